@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, makes the demo library in demo/ and starts Sorvinta there:
+# the program file is copied into the library folder, which is how Sorvinta finds its music.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+scripts/build.sh
+build/src/tools/make-demo-library demo
+cp -f build/src/player/sorvinta demo/sorvinta
+exec env OMP_WAIT_POLICY=passive demo/sorvinta

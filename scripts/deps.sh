@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Sorvinta needs (build, run, and with --test the test tools too).
+# Quick when everything is already there: it only calls apt-get for what is missing.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkg-config
+  qt6-base-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libfluidsynth-dev timgm6mb-soundfont
+  libsdl2-dev
+  fonts-vlgothic
+  ffmpeg            # makes the demo library and test media
+  libx11-dev
+  libgtest-dev libgmock-dev
+)
+if [[ "${1:-}" == "--test" ]]; then
+  packages+=(xvfb xauth x11-utils xdotool)
+fi
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if [[ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" != "installed" ]]; then
+    missing+=("$p")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+  as_root=()
+elif command -v sudo >/dev/null; then
+  as_root=(sudo)
+else
+  echo "Need root or sudo to install: ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

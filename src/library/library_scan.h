@@ -1,0 +1,24 @@
+#pragma once
+// The library scan: the application folder's immediate subfolders, and in each the files whose
+// names end in "wav", "wma", "mp3", "mp2", "mid" or "midi" (exact case), at most 50000.
+
+#include <QByteArray>
+#include <functional>
+
+#include "track_table.h"
+
+namespace sorvinta {
+
+struct ScanResult {
+    TrackTable tracks;
+    QByteArray ob;  // bare name of the last accepted file; empty if none was accepted
+};
+
+// True if a file of this bare name belongs in the library.
+bool isMusicFileName(const QByteArray& name);
+
+// Scans `appFolder`. `yield` runs after every file examined, accepted or not, except after the
+// 50000th accepted one, where the scan ends. A folder that cannot be read is passed over.
+ScanResult scanLibrary(const QByteArray& appFolder, const std::function<void()>& yield);
+
+}  // namespace sorvinta

@@ -1,0 +1,18 @@
+#pragma once
+// Writes "list.csv" in the application folder: one record per track, `i,"<entry>\r"\r\n`.
+
+#include <QByteArray>
+#include <QString>
+
+#include "track_table.h"
+
+namespace sorvinta {
+
+// The bytes of the list, as they go into the file.
+QByteArray trackListBytes(const TrackTable& tracks);
+
+// Replaces appFolder + "/list.csv" with the list. On failure the old list stays whole and
+// `error` (if given) says what failed, for the user.
+bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, QString* error);
+
+}  // namespace sorvinta

@@ -1,0 +1,38 @@
+#pragma once
+// The track table: tracks numbered 1..count() in the order the scan met them.
+// A track is a subfolder of the application folder and a file in it, both kept as the bytes of
+// their names, so names that hold "\", quotes or bytes that are not UTF-8 survive untouched.
+
+#include <QByteArray>
+#include <QList>
+
+namespace sorvinta {
+
+class TrackTable {
+public:
+    static constexpr int kMaxTracks = 50000;
+
+    int count() const { return int(tracks_.size()); }
+
+    // "\<folder>\<file>" for track n in 1..count(): the track's name as the window shows it
+    // and the list export writes it. Empty for any other n.
+    QByteArray entry(int n) const;
+
+    // Path of track n for the sound layer: appFolder + "/" + folder + "/" + file. For any other
+    // n, appFolder itself (an element that never opens).
+    QByteArray path(const QByteArray& appFolder, int n) const;
+
+    // Filling, by the scan. addFolder() returns the index that add() takes.
+    int addFolder(const QByteArray& name);
+    void add(int folder, const QByteArray& file);
+
+private:
+    struct Track {
+        int folder;
+        QByteArray file;
+    };
+    QList<QByteArray> folders_;
+    QList<Track> tracks_;
+};
+
+}  // namespace sorvinta

@@ -1,0 +1,31 @@
+#pragma once
+// An output pulls PCM (pcm_format.h) from the device through a render function, on a thread of
+// its own, while it plays. Paused, it calls nothing and costs no CPU.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace mci {
+
+class AudioOutput {
+public:
+    // Called on the output's own thread while playing: fill `frames` frames of `out`.
+    using Render = std::function<void(float* out, std::size_t frames)>;
+
+    virtual ~AudioOutput() = default;
+
+    // Opens the device. False if there is none; the output is then unusable.
+    virtual bool open(Render render) = 0;
+    // Starts (or resumes) pulling render(). Returns at once.
+    virtual void play() = 0;
+    // Stops pulling render(); when it returns, render() is not running and will not run.
+    virtual void pause() = 0;
+    // Releases the device. Implies pause().
+    virtual void close() = 0;
+};
+
+// Makes the output a device starts with.
+using OutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
+
+}  // namespace mci

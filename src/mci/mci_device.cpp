@@ -1,0 +1,2 @@
+#include "mci_device.h"
+// placeholder: the command interpreter is being written

@@ -1,0 +1,67 @@
+#pragma once
+// The sound command layer: one command string in, a result code and a reply out.
+//
+//   open "<path>"            play "<path>"       pause "<path>"     stop "<path>"
+//   seek "<path>" to start   close "<path>"      status "<path>" mode
+//
+// Command words match without regard to case. The element is the text between the first and
+// the last double quote, whatever it holds. Modes: "stopped", "playing", "paused".
+// A command for an element that is not open fails without effect and replies empty.
+//
+// Threads: send() may be called from one thread at a time (the caller thread). It never waits
+// for playback; only "open" touches the file system. Decoding runs on the device's decoder
+// thread and output on the output's own thread.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "audio_output.h"
+
+namespace mci {
+
+enum class Code : int {
+    Ok = 0,
+    UnknownCommand = 1,  // the command word is none of the seven
+    BadSyntax = 2,       // no element, or words after it that the command does not take
+    NotOpen = 3,         // the element is not open
+    AlreadyOpen = 4,     // "open" of an element that is open
+    CannotOpen = 5,      // missing, empty or unreadable file, or content no decoder knows
+};
+
+// A short English text for a code, for tools and traces.
+std::string_view describe(Code code);
+
+struct Result {
+    Code code = Code::Ok;
+    std::string reply;  // the status word; empty for every other command and on failure
+    std::string error;  // empty on success; otherwise what failed, for tools and traces
+    bool ok() const { return code == Code::Ok; }
+};
+
+struct DeviceOptions {
+    // General MIDI SoundFont (Debian's alternative points it at the installed one).
+    std::string soundfont_path = "/usr/share/sounds/sf2/default-GM.sf2";
+    // The output to play into. Empty: the sound card through SDL, and when no device can be
+    // opened, a silent output that keeps real time.
+    OutputFactory make_output;
+};
+
+class Device {
+public:
+    explicit Device(DeviceOptions options = {});
+    ~Device();  // closes every element
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    Result send(std::string_view command);
+
+    // Closes every open element (end of a session of the command tool, end of the program).
+    void closeAll();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mci

@@ -1,0 +1,13 @@
+#include "device_port.h"
+
+#include <string_view>
+
+namespace sorvinta {
+
+MciAnswer DevicePort::send(const QByteArray& command) {
+    const mci::Result r =
+        device_.send(std::string_view(command.constData(), static_cast<size_t>(command.size())));
+    return {static_cast<int>(r.code), QByteArray(r.reply.data(), qsizetype(r.reply.size()))};
+}
+
+}  // namespace sorvinta

@@ -1,0 +1,19 @@
+#pragma once
+// MciPort over the real sound layer.
+
+#include "mci_device.h"
+#include "mci_port.h"
+
+namespace sorvinta {
+
+class DevicePort final : public MciPort {
+public:
+    explicit DevicePort(mci::DeviceOptions options = {}) : device_(std::move(options)) {}
+    MciAnswer send(const QByteArray& command) override;
+    mci::Device& device() { return device_; }
+
+private:
+    mci::Device device_;
+};
+
+}  // namespace sorvinta

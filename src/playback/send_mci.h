@@ -1,0 +1,23 @@
+#pragma once
+// SendMci: the player's one way to the sound layer.
+//
+// Trace: the logging category "sorvinta.mci" (off by default). With
+// QT_LOGGING_RULES="sorvinta.mci.debug=true" every command writes one line to standard error:
+// "sorvinta.mci: " and the command exactly as sent, then, where a reply was asked for,
+// " => " and the reply.
+
+#include <QByteArray>
+#include <QLoggingCategory>
+
+#include "mci_port.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcMci)
+
+namespace sorvinta {
+
+// Sends `command` through `port`. With `wantReply` the reply text comes back (empty when the
+// command failed); without it the reply is dropped. `code`, when given, receives the result
+// code, which the player reads only to move on past a track that does not open.
+QByteArray SendMci(MciPort& port, const QByteArray& command, bool wantReply, int* code = nullptr);
+
+}  // namespace sorvinta

@@ -1,0 +1,53 @@
+// make-demo-library DIR: writes a small music library into DIR, short melodies in all six
+// formats in three subfolders (some with Japanese names). Files that exist are left alone.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "media_fixtures.h"
+
+namespace fs = std::filesystem;
+using testkit::Encoding;
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-demo-library DIR\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    struct Item {
+        const char* folder;
+        const char* file;
+        int kind;  // -1 MIDI, otherwise an Encoding
+        double seconds;
+    };
+    const Item items[] = {
+        {"01 クラシック", "ピアノの練習.mid", -1, 8},
+        {"01 クラシック", "scale.midi", -1, 6},
+        {"01 クラシック", "tones.wav", int(Encoding::Wav), 5},
+        {"02 Pop", "three tones.mp3", int(Encoding::Mp3), 6},
+        {"02 Pop", "fanfare.wma", int(Encoding::Wma), 5},
+        {"03 日本の歌", "さくら.mp2", int(Encoding::Mp2), 5},
+        {"03 日本の歌", "夕焼け.mp3", int(Encoding::Mp3), 7},
+    };
+    int failed = 0;
+    for (const Item& it : items) {
+        const fs::path dir = root / it.folder;
+        const fs::path file = dir / it.file;
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (fs::exists(file)) continue;
+        bool ok;
+        std::string error;
+        if (it.kind < 0)
+            ok = testkit::writeMidi(file, testkit::melody(it.seconds));
+        else
+            ok = testkit::writeTone(file, Encoding(it.kind), it.seconds, &error);
+        if (!ok) {
+            std::fprintf(stderr, "make-demo-library: %s: %s\n", file.c_str(), error.c_str());
+            ++failed;
+        }
+    }
+    return failed ? 1 : 0;
+}

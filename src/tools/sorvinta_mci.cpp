@@ -1,0 +1,2 @@
+#include "mci_device.h"
+int main() { return 0; }
