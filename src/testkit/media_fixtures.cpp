@@ -103,9 +103,9 @@ bool writeMidi(const std::filesystem::path& path, const std::vector<MidiNote>& n
 
     std::string track;
     putVarLen(track, 0);
-    track += "\xff\x51\x03\x07\xa1\x20";  // tempo 500000 us per quarter
+    track.append("\xff\x51\x03\x07\xa1\x20", 6);  // tempo 500000 us per quarter
     putVarLen(track, 0);
-    track += "\xc0\x00";  // program 0, acoustic grand piano
+    track.append("\xc0\x00", 2);  // program 0, acoustic grand piano
     std::uint32_t now = 0;
     for (const Event& ev : events) {
         putVarLen(track, ev.tick - now);
@@ -113,7 +113,7 @@ bool writeMidi(const std::filesystem::path& path, const std::vector<MidiNote>& n
         track += ev.bytes;
     }
     putVarLen(track, 0);
-    track += "\xff\x2f\x00";  // end of track
+    track.append("\xff\x2f\x00", 3);  // end of track
 
     std::string file = "MThd";
     put32(file, 6);
