@@ -1,0 +1,47 @@
+#pragma once
+// The file-system layer of the library scan: what one folder holds, as bare names in bytes,
+// ordered by name (name_order.h). One object is meant to be reused for many folders, so its
+// buffers are allocated once. Not shared between threads; the scan runs it on the window's
+// thread.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <vector>
+
+namespace sorvinta {
+
+class FolderListing {
+  public:
+    // Reads the folder at `path`. Subfolders are the entries that are folders or symbolic links
+    // to folders; files are the regular files and links to regular files. Anything else
+    // (fifos, sockets, devices, dangling links, "." and "..") is neither. False if the folder
+    // cannot be opened or read to its end; the listing is then empty.
+    bool read(const QByteArray& path);
+
+    qsizetype folderCount() const { return qsizetype(folders_.size()); }
+    qsizetype fileCount() const { return qsizetype(files_.size()); }
+
+    // Bare names, valid until the next read(); i in 0..count-1, in order of name.
+    QByteArrayView folder(qsizetype i) const { return view(folders_[size_t(i)]); }
+    QByteArrayView file(qsizetype i) const { return view(files_[size_t(i)]); }
+
+  private:
+    struct Name {
+        qsizetype offset;  // in bytes_
+        qsizetype size;
+        size_t keyOffset;  // in keys_
+        size_t keySize;
+    };
+
+    void clear();
+    void addName(const char* name, std::vector<Name>* to);
+    void sortByName(std::vector<Name>* names) const;
+    QByteArrayView view(const Name& n) const { return {bytes_.constData() + n.offset, n.size}; }
+
+    QByteArray bytes_;            // every name read, one after another
+    std::vector<char32_t> keys_;  // their sort keys, one after another
+    std::vector<Name> folders_;
+    std::vector<Name> files_;
+};
+
+}  // namespace sorvinta

@@ -1,0 +1,113 @@
+#include "track_list_export.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <csignal>
+
+#include "temp_tree.h"
+
+using sorvinta::exportTrackList;
+using sorvinta::trackListBytes;
+using sorvinta::TrackTable;
+
+namespace {
+
+TrackTable threeTracks() {
+    TrackTable t;
+    const int a = t.addFolder("a");
+    const int j = t.addFolder("\xe6\x9b\xb2");  // 曲
+    t.add(a, "x.mp3");
+    t.add(a, "y \"2\".wav");
+    t.add(j, "\xe5\xa4\x9c.mid");  // 夜.mid
+    return t;
+}
+
+const QByteArray kThreeTracks =
+    "1,\"\\a\\x.mp3\r\"\r\n"
+    "2,\"\\a\\y \"2\".wav\r\"\r\n"
+    "3,\"\\\xe6\x9b\xb2\\\xe5\xa4\x9c.mid\r\"\r\n";
+
+// Everything in the folder, hidden files included.
+QStringList contents(const TempTree& t) {
+    return QDir(QFile::decodeName(t.root()))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDir::Name);
+}
+
+}  // namespace
+
+TEST(TrackListExport, WritesOneRecordPerTrackAndReplacesTheOldList) {
+    TempTree t;
+    EXPECT_EQ(trackListBytes(threeTracks()), kThreeTracks);
+
+    t.file("list.csv", QByteArray(5000, 'o'));  // longer than the new list: nothing may remain
+    QString error;
+    ASSERT_TRUE(exportTrackList(t.root(), threeTracks(), &error)) << error.toStdString();
+    EXPECT_EQ(readFile(t.at("list.csv")), kThreeTracks);
+
+    TrackTable one;
+    one.add(one.addFolder("b"), "z.mp2");
+    ASSERT_TRUE(exportTrackList(t.root(), one, nullptr));
+    EXPECT_EQ(readFile(t.at("list.csv")), "1,\"\\b\\z.mp2\r\"\r\n");
+    EXPECT_EQ(contents(t), QStringList{"list.csv"});  // no temporary left behind
+
+    ASSERT_TRUE(exportTrackList(t.root(), TrackTable(), nullptr));
+    EXPECT_EQ(readFile(t.at("list.csv")), QByteArray());
+    EXPECT_EQ(contents(t), QStringList{"list.csv"});
+}
+
+TEST(TrackListExport, FiftyThousandRecordsInOrder) {
+    TrackTable big;
+    const int f = big.addFolder("f");
+    for (int i = 1; i <= TrackTable::kMaxTracks + 1; ++i) big.add(f, QByteArray::number(i));
+    ASSERT_EQ(big.count(), TrackTable::kMaxTracks);  // the table holds no more
+    const QByteArray bytes = trackListBytes(big);
+    EXPECT_EQ(bytes.count("\r\"\r\n"), TrackTable::kMaxTracks);
+    EXPECT_TRUE(bytes.startsWith("1,\"\\f\\1\r\"\r\n2,\"\\f\\2\r\"\r\n"));
+    EXPECT_TRUE(bytes.endsWith("\r\"\r\n50000,\"\\f\\50000\r\"\r\n"));
+}
+
+TEST(TrackListExport, AFailedExportLeavesTheOldListAndNoTemporary) {
+    TempTree t;
+    QString error;
+
+    // The folder does not exist: nothing can be created.
+    EXPECT_FALSE(exportTrackList(t.at("missing"), threeTracks(), &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // "list.csv" is a folder with something in it: the final rename fails.
+    t.folder("list.csv");
+    t.file("list.csv/keep", "kept");
+    error.clear();
+    EXPECT_FALSE(exportTrackList(t.root(), threeTracks(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readFile(t.at("list.csv/keep")), "kept");
+    EXPECT_EQ(contents(t), QStringList{"list.csv"});
+}
+
+TEST(TrackListExport, AWriteThatFailsHalfwayLeavesTheOldListWhole) {
+    TempTree t;
+    t.file("list.csv", "old list");
+    TrackTable big;
+    const int f = big.addFolder("f");
+    for (int i = 0; i < 1000; ++i) big.add(f, "track" + QByteArray::number(i) + ".mp3");
+
+    // A file size limit makes the write stop part way, whoever runs the test.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool ok = exportTrackList(t.root(), big, &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readFile(t.at("list.csv")), "old list");
+    EXPECT_EQ(contents(t), QStringList{"list.csv"});
+}
