@@ -1,0 +1,25 @@
+#include "midi_stream.h"
+
+#include <utility>
+
+namespace mci {
+
+MidiStream::MidiStream(std::shared_ptr<MidiSynth> synth, std::vector<std::uint8_t> smf)
+    : synth_(std::move(synth)) {
+    state_.smf = std::move(smf);
+}
+
+MidiStream::~MidiStream() {
+    synth_->release(state_);
+}
+
+std::size_t MidiStream::read(float* out, std::size_t frames) {
+    return synth_->read(state_, out, frames);
+}
+
+bool MidiStream::rewind() {
+    synth_->rewind(state_);
+    return true;
+}
+
+}  // namespace mci

@@ -1,0 +1,29 @@
+#pragma once
+// One open MIDI element: its file's bytes and its place, played on the device's shared
+// synthesizer (midi_synth.h).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "decoder.h"
+#include "midi_synth.h"
+
+namespace mci {
+
+class MidiStream final : public DecoderStream {
+  public:
+    // Caller thread. `smf` is a checked Standard MIDI File (smf_check.h).
+    MidiStream(std::shared_ptr<MidiSynth> synth, std::vector<std::uint8_t> smf);
+    // Any thread. Leaves nothing of this stream sounding on the synthesizer.
+    ~MidiStream() override;
+
+    std::size_t read(float* out, std::size_t frames) override;  // decoder thread
+    bool rewind() override;                                     // decoder thread
+
+  private:
+    std::shared_ptr<MidiSynth> synth_;
+    MidiPlayState state_;
+};
+
+}  // namespace mci

@@ -1,0 +1,101 @@
+#pragma once
+// The one FluidSynth synthesizer of a device, shared by all its MIDI streams. The SoundFont is
+// loaded once, when the synthesizer is made (the device's first MIDI open), and reused by every
+// MIDI element after that.
+//
+// FluidSynth's file player drives the synthesizer through its sample timer, so only one player
+// may exist on it at a time. The synthesizer therefore has one owner: the stream that renders
+// now. A stream that reads while another owns the synthesizer (or after it was rewound) takes it
+// over: the old player is stopped and deleted, the synthesizer reset and its release and effect
+// tails rendered away, and a new player started from the stream's bytes at the stream's place.
+// So no note or reverb tail of one track sounds in the next one.
+//
+// Two streams reading at the same time: the newest reader owns the synthesizer; the one it
+// displaced renders silence without moving on while the owner keeps reading, and takes the
+// synthesizer back once the owner is closed or has not read for a while.
+//
+// Threads: every member may be called from any thread; one mutex guards the synthesizer and the
+// owner bookkeeping (streams read on the decoder thread and may be closed on the caller thread).
+
+#include <fluidsynth/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace mci {
+
+// What the synthesizer keeps for one MIDI stream. The stream owns it; the synthesizer reads and
+// writes it under its mutex only.
+struct MidiPlayState {
+    std::vector<std::uint8_t> smf;  // the Standard MIDI File, all of it
+    int resume_tick = 0;            // where to go on when the stream takes the synthesizer back
+    bool restart = false;           // rewound while owner: start again on the next read
+    bool content_done = false;      // the player has sent the file's last event
+    std::size_t tail_frames = 0;    // frames rendered since then (release and reverb tail)
+    std::size_t quiet_frames = 0;   // frames of the tail that have been quiet in a row
+    bool ended = false;             // the sound is over: read gives 0
+    bool displaced = false;         // another stream took the synthesizer while this one read
+    std::chrono::steady_clock::time_point last_read{};
+};
+
+class MidiSynth {
+  public:
+    // Loudness: FluidSynth's own 0.2 leaves General MIDI files far quieter than ordinary PCM.
+    // 0.5 puts a full band arrangement (drums, bass, pads, melody) at about -16 dBFS RMS with
+    // its peaks still 1-2 dB below full scale; 0.6 and up already clip on such a file.
+    static constexpr double kGain = 0.5;
+
+    // Caller thread. Makes the synthesizer and loads `soundfont_path`. On failure the object is
+    // still made, holds no synthesizer and reports the reason (so a device does not retry a
+    // SoundFont that failed on every MIDI open).
+    static std::shared_ptr<MidiSynth> create(const std::string& soundfont_path);
+
+    ~MidiSynth();
+    MidiSynth(const MidiSynth&) = delete;
+    MidiSynth& operator=(const MidiSynth&) = delete;
+
+    bool ok() const { return synth_ != nullptr; }
+    const std::string& error() const { return error_; }
+    const std::string& soundfontPath() const { return soundfont_path_; }
+
+    // SoundFonts loaded successfully by this process so far.
+    static int soundfontLoads();
+
+    // Decoder thread. Renders up to `frames` stereo frames of `state`'s file into `out`
+    // (interleaved); 0 at the end of its sound.
+    std::size_t read(MidiPlayState& state, float* out, std::size_t frames);
+
+    // Decoder thread. Moves `state` back to its first frame.
+    void rewind(MidiPlayState& state);
+
+    // Any thread; the stream calls it when it is destroyed. If `state` owns the synthesizer, its
+    // player is stopped and deleted and the synthesizer reset, so nothing of it sounds later.
+    void release(MidiPlayState& state);
+
+  private:
+    explicit MidiSynth(std::string soundfont_path);
+
+    void takeOver(MidiPlayState& state);
+    bool playerPastLastEvent();
+    void dropPlayer();
+    void renderAwayTail();
+    void render(float* out, std::size_t frames);
+
+    const std::string soundfont_path_;
+    std::string error_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+
+    std::mutex mutex_;
+    fluid_player_t* player_ = nullptr;  // the owner's player
+    MidiPlayState* owner_ = nullptr;
+    std::vector<float> scratch_;  // blocks rendered only to be thrown away
+};
+
+}  // namespace mci

@@ -1,0 +1,171 @@
+#include "smf_check.h"
+
+#include <cstring>
+
+namespace mci {
+
+namespace {
+
+bool hasTag(std::span<const std::uint8_t> bytes, std::size_t at, const char* tag) {
+    return bytes.size() >= at + 4 && std::memcmp(bytes.data() + at, tag, 4) == 0;
+}
+
+std::uint32_t big32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+std::uint32_t little32(const std::uint8_t* p) {
+    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+// Walks the events of one track chunk.
+class TrackReader {
+  public:
+    explicit TrackReader(std::span<const std::uint8_t> data) : data_(data) {}
+
+    // False with a reason if an event is malformed or runs past the chunk.
+    bool read(bool& plays_note, std::string& error) {
+        std::uint8_t running = 0;  // last channel status, 0 when none applies
+        while (pos_ < data_.size()) {
+            std::uint32_t delta = 0;
+            if (!varLen(delta)) return fail("a delta time runs past the track", error);
+            std::uint8_t status = 0;
+            if (!byte(status)) return fail("the track ends after a delta time", error);
+            if (status < 0x80) {
+                if (running == 0) return fail("a data byte with no status before it", error);
+                --pos_;  // the byte is the first data byte of a running-status event
+                status = running;
+            }
+            if (status < 0xf0) {
+                running = status;
+                const std::size_t size = (status & 0xf0) == 0xc0 || (status & 0xf0) == 0xd0 ? 1 : 2;
+                if (pos_ + size > data_.size()) return fail("an event runs past the track", error);
+                if ((status & 0xf0) == 0x90 && data_[pos_ + 1] != 0) plays_note = true;
+                pos_ += size;
+                continue;
+            }
+            running = 0;  // sysex and meta events cancel running status
+            if (status == 0xf0 || status == 0xf7) {
+                if (!skipBlock()) return fail("a sysex event runs past the track", error);
+            } else if (status == 0xff) {
+                std::uint8_t type = 0;
+                if (!byte(type) || !skipBlock())
+                    return fail("a meta event runs past the track", error);
+                if (type == 0x2f) return true;  // end of track: the rest of the chunk is unused
+            } else {
+                return fail("a status byte that a MIDI file cannot hold", error);
+            }
+        }
+        return true;  // no end-of-track event; the chunk's end ends the track
+    }
+
+  private:
+    bool fail(const char* why, std::string& error) {
+        error = std::string(why) + " (byte " + std::to_string(pos_) + ")";
+        return false;
+    }
+
+    bool byte(std::uint8_t& b) {
+        if (pos_ >= data_.size()) return false;
+        b = data_[pos_++];
+        return true;
+    }
+
+    // A variable-length quantity: at most four bytes of seven bits.
+    bool varLen(std::uint32_t& value) {
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            std::uint8_t b = 0;
+            if (!byte(b)) return false;
+            value = value << 7 | (b & 0x7f);
+            if ((b & 0x80) == 0) return true;
+        }
+        return false;
+    }
+
+    // A length as a variable-length quantity, then that many bytes.
+    bool skipBlock() {
+        std::uint32_t size = 0;
+        if (!varLen(size) || size > data_.size() - pos_) return false;
+        pos_ += size;
+        return true;
+    }
+
+    std::span<const std::uint8_t> data_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+bool looksLikeMidi(std::span<const std::uint8_t> head) {
+    return hasTag(head, 0, "MThd") || (hasTag(head, 0, "RIFF") && hasTag(head, 8, "RMID"));
+}
+
+std::span<const std::uint8_t> findSmf(std::span<const std::uint8_t> file, std::string& error) {
+    if (hasTag(file, 0, "MThd")) return file;
+    if (!hasTag(file, 0, "RIFF") || !hasTag(file, 8, "RMID")) {
+        error = "not a MIDI file";
+        return {};
+    }
+    // RIFF chunks: a four-character id, a little-endian size, the data padded to an even size.
+    std::size_t pos = 12;
+    while (pos + 8 <= file.size()) {
+        const std::size_t size = little32(file.data() + pos + 4);
+        const std::size_t start = pos + 8;
+        if (size > file.size() - start) break;
+        if (hasTag(file, pos, "data")) return file.subspan(start, size);
+        pos = start + size + (size & 1);
+    }
+    error = "RMID file holds no MIDI data";
+    return {};
+}
+
+bool smfPlaysNotes(std::span<const std::uint8_t> smf, std::string& error) {
+    if (!hasTag(smf, 0, "MThd") || smf.size() < 14) {
+        error = "not a MIDI file: no MIDI header";
+        return false;
+    }
+    const std::size_t header_size = big32(smf.data() + 4);
+    if (header_size < 6 || header_size > smf.size() - 8) {
+        error = "MIDI header has a bad size";
+        return false;
+    }
+    const unsigned tracks = unsigned(smf[10]) << 8 | smf[11];
+    if (tracks == 0) {
+        error = "MIDI file has no tracks";
+        return false;
+    }
+
+    // The header's count of track chunks, other chunk kinds skipped between them.
+    bool plays_note = false;
+    std::size_t pos = 8 + header_size;
+    for (unsigned found = 0; found < tracks;) {
+        if (pos + 8 > smf.size()) {
+            error = "MIDI file is cut short: it holds " + std::to_string(found) + " of " +
+                    std::to_string(tracks) + " tracks";
+            return false;
+        }
+        const std::size_t size = big32(smf.data() + pos + 4);
+        const std::size_t start = pos + 8;
+        if (size > smf.size() - start) {
+            error = "MIDI file is cut short: a chunk runs past the end of the file";
+            return false;
+        }
+        if (hasTag(smf, pos, "MTrk")) {
+            ++found;
+            std::string why;
+            if (!TrackReader(smf.subspan(start, size)).read(plays_note, why)) {
+                error = "MIDI track " + std::to_string(found) + " is damaged: " + why;
+                return false;
+            }
+        }
+        pos = start + size;
+    }
+    if (!plays_note) {
+        error = "MIDI file plays no notes";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace mci

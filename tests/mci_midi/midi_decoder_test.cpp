@@ -1,0 +1,304 @@
+// The MIDI decoder plugin driven through the decoder interface: open, read to the end, rewind,
+// and several elements in turn on the one shared synthesizer.
+
+#include "midi_decoder.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "media_fixtures.h"
+#include "midi_synth.h"
+#include "pcm_format.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mci::framesFromMs;
+using mci::kChannels;
+
+const char* const kSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+constexpr float kSilent = 3e-4f;   // -70 dBFS
+constexpr float kAudible = 2e-2f;  // the test melody peaks near 0.09
+
+float peak(std::span<const float> samples) {
+    float p = 0.0f;
+    for (float s : samples) p = std::max(p, std::fabs(s));
+    return p;
+}
+
+// Samples of frames [from_ms, to_ms) of interleaved stereo.
+std::span<const float> slice(const std::vector<float>& pcm, std::size_t from_ms,
+                             std::size_t to_ms) {
+    const std::size_t from = std::min(pcm.size(), framesFromMs(from_ms) * kChannels);
+    const std::size_t to = std::min(pcm.size(), framesFromMs(to_ms) * kChannels);
+    return std::span<const float>(pcm).subspan(from, to - from);
+}
+
+double seconds(const std::vector<float>& pcm) {
+    return double(pcm.size() / kChannels) / mci::kSampleRate;
+}
+
+// How far `b` is from `a`, as a share of `a`'s energy, at the best alignment within 6 ms: a new
+// player's first note can land a few dozen frames earlier or later, depending on where
+// FluidSynth's block of the moment falls. Different notes stay far apart at every alignment.
+double mismatch(const std::vector<float>& a, const std::vector<float>& b) {
+    const long max_lag = 256 * kChannels;
+    double best = 1e30;
+    for (long lag = -max_lag; lag <= max_lag; lag += kChannels) {
+        double diff = 0.0, energy = 0.0;
+        for (long i = max_lag; i + max_lag < long(a.size()); ++i) {
+            diff += (b[i + lag] - a[i]) * (b[i + lag] - a[i]);
+            energy += a[i] * a[i];
+        }
+        best = std::min(best, diff / energy);
+    }
+    return best;
+}
+
+// Notes held together from `start_ms`, loud, for `length_ms`.
+std::vector<testkit::MidiNote> chord(int start_ms, int length_ms) {
+    std::vector<testkit::MidiNote> notes;
+    for (int key : {48, 60, 64, 67}) notes.push_back({key, start_ms, length_ms, 127});
+    return notes;
+}
+
+// The test melody, starting after a rest.
+std::vector<testkit::MidiNote> melodyAfterRest(int rest_ms, double seconds) {
+    std::vector<testkit::MidiNote> notes = testkit::melody(seconds);
+    for (auto& n : notes) n.start_ms += rest_ms;
+    return notes;
+}
+
+class MidiDecoderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "sorvinta-midi-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        context_.soundfont_path = kSoundFont;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path writeMidi(const std::string& name, const std::vector<testkit::MidiNote>& notes) {
+        const fs::path path = dir_ / name;
+        EXPECT_TRUE(testkit::writeMidi(path, notes));
+        return path;
+    }
+
+    std::unique_ptr<mci::DecoderStream> open(const fs::path& path, std::string* error = nullptr) {
+        std::string why;
+        auto stream = mci::kMidiDecoderPlugin.open(path.string(), context_, why);
+        if (error) *error = why;
+        EXPECT_EQ(stream == nullptr, !why.empty()) << why;
+        return stream;
+    }
+
+    // Reads up to `ms` milliseconds (or to the end), in the device's way: blocks of 1024 frames.
+    static std::vector<float> read(mci::DecoderStream& stream, std::size_t ms) {
+        std::vector<float> pcm;
+        const std::size_t want = framesFromMs(ms);
+        float block[1024 * kChannels];
+        for (std::size_t got = 0; got < want;) {
+            const std::size_t n = stream.read(block, std::min<std::size_t>(1024, want - got));
+            if (n == 0) break;
+            pcm.insert(pcm.end(), block, block + n * kChannels);
+            got += n;
+        }
+        return pcm;
+    }
+    static std::vector<float> readToEnd(mci::DecoderStream& stream) { return read(stream, 60000); }
+
+    fs::path dir_;
+    mci::DecoderContext context_;
+};
+
+TEST_F(MidiDecoderTest, RendersTheMelodyThenAShortTail) {
+    auto stream = open(writeMidi("melody.mid", testkit::melody(3.0)));
+    ASSERT_NE(stream, nullptr);
+    const std::vector<float> pcm = readToEnd(*stream);
+
+    EXPECT_GE(seconds(pcm), 3.0);
+    EXPECT_LE(seconds(pcm), 3.0 + 2.1);             // the release and reverb tail is capped
+    EXPECT_GT(peak(slice(pcm, 0, 250)), kAudible);  // the first note sounds at once
+    EXPECT_GT(peak(slice(pcm, 2750, 3000)), kAudible);
+    EXPECT_LT(peak(slice(pcm, 0, 60000)), 1.0f);
+    for (int channel = 0; channel < kChannels; ++channel) {
+        float p = 0.0f;
+        for (std::size_t i = channel; i < pcm.size(); i += kChannels)
+            p = std::max(p, std::fabs(pcm[i]));
+        EXPECT_GT(p, 0.05f) << "channel " << channel;  // raised gain: not FluidSynth's quiet 0.2
+    }
+    EXPECT_TRUE(std::all_of(pcm.begin(), pcm.end(), [](float s) { return std::isfinite(s); }));
+
+    float block[64 * kChannels];
+    EXPECT_EQ(stream->read(block, 64), 0u);
+    EXPECT_EQ(stream->read(block, 64), 0u);
+}
+
+TEST_F(MidiDecoderTest, RewindPlaysTheSameSoundFromTheStart) {
+    auto stream = open(writeMidi("melody.mid", testkit::melody(2.0)));
+    ASSERT_NE(stream, nullptr);
+    const std::vector<float> first = read(*stream, 1000);
+
+    // Rewound in the middle, and again after the end (where FluidSynth's own seek is refused).
+    for (std::size_t played_ms : {500, 60000}) {
+        ASSERT_TRUE(stream->rewind());
+        read(*stream, played_ms);
+        ASSERT_TRUE(stream->rewind());
+        const std::vector<float> again = read(*stream, 1000);
+        ASSERT_EQ(again.size(), first.size()) << "after " << played_ms << " ms";
+        EXPECT_LT(mismatch(first, again), 0.01) << "after " << played_ms << " ms";
+    }
+}
+
+TEST_F(MidiDecoderTest, NothingOfAClosedTrackSoundsInTheNext) {
+    const int loads_before = mci::MidiSynth::soundfontLoads();
+    auto loud = open(writeMidi("loud.mid", chord(0, 10000)));
+    ASSERT_NE(loud, nullptr);
+    const auto synth = context_.midi_synth;
+    EXPECT_GT(peak(read(*loud, 1000)), 0.1f);
+    loud.reset();  // closed in the middle of the held chord
+
+    auto next = open(writeMidi("next.mid", melodyAfterRest(500, 1.0)));
+    ASSERT_NE(next, nullptr);
+    EXPECT_LT(peak(read(*next, 400)), kSilent);  // no held note, no reverb tail
+    EXPECT_GT(peak(read(*next, 600)), kAudible);
+
+    EXPECT_EQ(context_.midi_synth, synth);
+    EXPECT_EQ(mci::MidiSynth::soundfontLoads(), loads_before + 1);
+}
+
+TEST_F(MidiDecoderTest, AStoppedTrackLeavesNothingInTheNextAndGoesOnLater) {
+    std::vector<testkit::MidiNote> notes = chord(0, 3000);
+    notes.push_back({72, 3000, 1000, 110});
+    auto first = open(writeMidi("first.mid", notes));
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(peak(read(*first, 1000)), 0.1f);  // then stopped: open, but no longer read
+
+    auto second = open(writeMidi("second.mid", melodyAfterRest(500, 1.0)));
+    ASSERT_NE(second, nullptr);
+    EXPECT_LT(peak(read(*second, 400)), kSilent);
+    EXPECT_GT(peak(readToEnd(*second)), kAudible);
+    second.reset();
+
+    // The first goes on from its place (1 s in), not from the start: 3 s to go, then its tail.
+    const std::vector<float> rest = readToEnd(*first);
+    EXPECT_GE(seconds(rest), 2.9);
+    EXPECT_LE(seconds(rest), 3.0 + 2.1);
+    EXPECT_GT(peak(slice(rest, 2000, 3000)), kAudible);  // the note at 3 s
+}
+
+TEST_F(MidiDecoderTest, TwoTracksReadAtOnceStaySane) {
+    auto a = open(writeMidi("a.mid", testkit::melody(2.0)));
+    auto b = open(writeMidi("b.mid", testkit::melody(2.0)));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    std::vector<float> from_a, from_b;
+    for (int i = 0; i < 40; ++i) {
+        for (auto [stream, out] : {std::pair{a.get(), &from_a}, std::pair{b.get(), &from_b}}) {
+            const std::vector<float> block = read(*stream, 20);
+            out->insert(out->end(), block.begin(), block.end());
+        }
+    }
+    for (const auto* pcm : {&from_a, &from_b}) {
+        EXPECT_TRUE(std::all_of(pcm->begin(), pcm->end(),
+                                [](float s) { return std::isfinite(s) && std::fabs(s) <= 1.0f; }));
+    }
+    EXPECT_GT(peak(from_b), kAudible);  // the newer reader plays
+
+    b.reset();
+    const std::vector<float> rest = readToEnd(*a);  // and the other takes over and ends
+    EXPECT_GT(peak(rest), kAudible);
+    EXPECT_LT(seconds(rest), 2.0 + 2.1);
+}
+
+TEST_F(MidiDecoderTest, ContentThatRendersNothingFailsToOpen) {
+    const std::string header("MThd\0\0\0\6\0\0\0\1\1\xe0", 14);
+    const std::string melody_bytes = testkit::readBytes(writeMidi("m.mid", testkit::melody(2.0)));
+    std::mt19937 random(7);
+    std::string garbage(400, '\0');
+    for (char& c : garbage) c = char(random());
+    ASSERT_TRUE(testkit::writeTone(dir_ / "tone.mp3", testkit::Encoding::Mp3, 1.0));
+    std::string oversized = melody_bytes;
+    oversized.resize((16u << 20) + 1);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool claimed;
+    };
+    const std::vector<Case> cases = {
+        {"zero bytes", "", false},
+        {"bare header", header, true},
+        {"header and garbage", header + garbage, true},
+        {"truncated", melody_bytes.substr(0, melody_bytes.size() / 2), true},
+        {"no notes", testkit::readBytes(writeMidi("none.mid", {})), true},
+        {"only silent notes", testkit::readBytes(writeMidi("zero.mid", {{60, 0, 500, 0}})), true},
+        {"larger than 16 MiB", oversized, true},
+        {"random bytes", garbage, false},
+        {"mp3", testkit::readBytes(dir_ / "tone.mp3"), false},
+    };
+    const int loads_before = mci::MidiSynth::soundfontLoads();
+    for (const Case& c : cases) {
+        const fs::path path = dir_ / "bad.mid";
+        ASSERT_TRUE(testkit::writeBytes(path, c.bytes));
+        const auto* head = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
+        EXPECT_EQ(mci::kMidiDecoderPlugin.claims({head, std::min<std::size_t>(64, c.bytes.size())}),
+                  c.claimed)
+            << c.name;
+        std::string error;
+        EXPECT_EQ(open(path, &error), nullptr) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+    std::string error;
+    EXPECT_EQ(open(dir_ / "missing.mid", &error), nullptr);
+    // Bad files are turned away before the synthesizer is needed.
+    EXPECT_EQ(mci::MidiSynth::soundfontLoads(), loads_before);
+    EXPECT_EQ(context_.midi_synth, nullptr);
+}
+
+TEST_F(MidiDecoderTest, MissingOrBrokenSoundFontFailsEveryOpenCleanly) {
+    const fs::path midi = writeMidi("melody.mid", testkit::melody(1.0));
+    const fs::path broken = dir_ / "broken.sf2";
+    ASSERT_TRUE(testkit::writeBytes(broken, "RIFF\x10\0\0\0sfbkLIST this is no SoundFont"));
+    for (const fs::path& soundfont : {dir_ / "absent.sf2", broken}) {
+        context_ = {};
+        context_.soundfont_path = soundfont.string();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::string error;
+            EXPECT_EQ(open(midi, &error), nullptr);
+            EXPECT_NE(error.find(soundfont.string()), std::string::npos) << error;
+        }
+    }
+    context_.soundfont_path = kSoundFont;  // a working SoundFont set later is used
+    EXPECT_NE(open(midi), nullptr);
+}
+
+TEST_F(MidiDecoderTest, RmidFileOpensAndPlays) {
+    const std::string smf = testkit::readBytes(writeMidi("inner.mid", testkit::melody(1.0)));
+    auto le32 = [](std::size_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
+    const std::string data = "data" + le32(smf.size()) + smf + (smf.size() % 2 ? "\0" : "");
+    const std::string rmid = "RIFF" + le32(4 + data.size()) + "RMID" + data;
+    const fs::path path = dir_ / "song.rmi";
+    ASSERT_TRUE(testkit::writeBytes(path, rmid));
+
+    const auto* head = reinterpret_cast<const std::uint8_t*>(rmid.data());
+    EXPECT_TRUE(mci::kMidiDecoderPlugin.claims({head, 64}));
+    auto stream = open(path);
+    ASSERT_NE(stream, nullptr);
+    const std::vector<float> pcm = readToEnd(*stream);
+    EXPECT_GE(seconds(pcm), 1.0);
+    EXPECT_GT(peak(pcm), kAudible);
+}
+
+}  // namespace
