@@ -7,4 +7,4 @@ scripts/deps.sh
 scripts/build.sh
 build/src/tools/make-demo-library demo
 cp -f build/src/player/sorvinta demo/sorvinta
-exec env OMP_WAIT_POLICY=passive demo/sorvinta
+exec demo/sorvinta

@@ -1,6 +1,9 @@
 #pragma once
 // An output pulls PCM (pcm_format.h) from the device through a render function, on a thread of
 // its own, while it plays. Paused, it calls nothing and costs no CPU.
+//
+// Threads: the device calls open(), play(), pause() and close() from its decoder thread only,
+// never while holding a lock that render() takes.
 
 #include <cstddef>
 #include <functional>
@@ -9,7 +12,7 @@
 namespace mci {
 
 class AudioOutput {
-public:
+  public:
     // Called on the output's own thread while playing: fill `frames` frames of `out`.
     using Render = std::function<void(float* out, std::size_t frames)>;
 
@@ -23,6 +26,11 @@ public:
     virtual void pause() = 0;
     // Releases the device. Implies pause().
     virtual void close() = 0;
+
+    // True for a clock that is not a sound card (tests): render() may then wait, bounded, for
+    // the decoder to catch up rather than play silence, so what is mixed does not depend on
+    // thread timing. A real-time output never waits.
+    virtual bool rendersOnDemand() const { return false; }
 };
 
 // Makes the output a device starts with.

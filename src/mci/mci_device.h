@@ -8,9 +8,19 @@
 // the last double quote, whatever it holds. Modes: "stopped", "playing", "paused".
 // A command for an element that is not open fails without effect and replies empty.
 //
+// An element without quotes is the next word. "open" chooses the decoder from the file's
+// content, never its suffix; "stop" keeps the position and a later "play" goes on from it;
+// "seek ... to start" rewinds without playing; "play" after the end ends again at once;
+// "pause" holds a playing element and leaves a stopped one stopped.
+//
+// Output: the sound card or sound server through SDL2; when no device can be opened (no
+// sound server, no card, as in CI) a silent output that keeps real time, so tracks still
+// progress and end. The environment variable SORVINTA_OUTPUT=null forces the silent output
+// (developers, tests); DeviceOptions::make_output overrides both.
+//
 // Threads: send() may be called from one thread at a time (the caller thread). It never waits
 // for playback; only "open" touches the file system. Decoding runs on the device's decoder
-// thread and output on the output's own thread.
+// thread (which also opens and starts the output) and output on the output's own thread.
 
 #include <memory>
 #include <string>
@@ -42,13 +52,14 @@ struct Result {
 struct DeviceOptions {
     // General MIDI SoundFont (Debian's alternative points it at the installed one).
     std::string soundfont_path = "/usr/share/sounds/sf2/default-GM.sf2";
-    // The output to play into. Empty: the sound card through SDL, and when no device can be
-    // opened, a silent output that keeps real time.
+    // The output to play into. Empty: SORVINTA_OUTPUT=null gives the silent output, otherwise
+    // the sound card through SDL, and when no device can be opened, the silent output. Called
+    // once, in the constructor; the output is opened on the decoder thread.
     OutputFactory make_output;
 };
 
 class Device {
-public:
+  public:
     explicit Device(DeviceOptions options = {});
     ~Device();  // closes every element
     Device(const Device&) = delete;
@@ -59,7 +70,7 @@ public:
     // Closes every open element (end of a session of the command tool, end of the program).
     void closeAll();
 
-private:
+  private:
     class Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,22 @@
+#pragma once
+// Chooses the decoder for a file from its content: the MIDI plugin when it claims the first
+// bytes, then FFmpeg. The suffix plays no part.
+
+#include <memory>
+#include <string>
+
+#include "decoder.h"
+
+namespace mci {
+
+struct OpenedStream {
+    std::unique_ptr<DecoderStream> stream;  // null on failure
+    const char* plugin = nullptr;           // name of the plugin that opened it
+    std::string error;                      // why it failed; empty on success
+};
+
+// Caller thread. Opens `path` through the first plugin that claims its content and opens it.
+// A missing, empty or non-regular file, or content no plugin can decode, fails.
+OpenedStream openDecoder(const std::string& path, DecoderContext& context);
+
+}  // namespace mci

@@ -1,0 +1,38 @@
+#pragma once
+// One open device element: its decoder stream and the PCM decoded ahead of playback.
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "decoder.h"
+#include "pcm_fifo.h"
+
+namespace mci {
+
+enum class Mode { Stopped, Playing, Paused };
+
+struct Element {
+    static constexpr std::size_t kFifoFrames = framesFromMs(400);
+
+    explicit Element(std::unique_ptr<DecoderStream> s) : stream(std::move(s)), fifo(kFifoFrames) {}
+
+    // Decoder thread only (and whichever thread drops the last reference, which the device
+    // arranges to be the decoder thread).
+    std::unique_ptr<DecoderStream> stream;
+
+    // Guards everything below. Held only for flags and memcpy-sized work, never across I/O or
+    // decoding, so the caller thread and the output's render never wait on the decoder.
+    std::mutex mutex;
+    std::condition_variable data_cv;  // the decoder added data or reached the end
+    PcmFifo fifo;
+    Mode mode = Mode::Stopped;
+    bool at_end = false;          // the decoder has delivered the last frame (this generation)
+    bool rewind_pending = false;  // the decoder thread must rewind the stream
+    bool closed = false;
+    std::uint64_t generation = 0;  // bumped by each rewind; older decoded data is dropped
+    std::uint64_t played = 0;      // frames mixed since open or the last rewind
+};
+
+}  // namespace mci

@@ -1,0 +1,16 @@
+#pragma once
+// Decoder plugin for everything FFmpeg demuxes from plain audio containers (wav, asf/wma,
+// mp3/mp2, mpeg, flac, ogg, aiff).
+//
+// The file is read through our own I/O callbacks on a file descriptor and FFmpeg is given an
+// empty URL, so the format comes from the content alone (never the suffix) and no FFmpeg
+// protocol ("concat:", "http:", pipes ...) can be reached through a file name. Nested opens
+// (playlists that name other files) are refused and only the containers above are accepted.
+
+#include "decoder.h"
+
+namespace mci {
+
+extern const DecoderPlugin kFfmpegDecoderPlugin;
+
+}  // namespace mci

@@ -1,0 +1,68 @@
+#include "manual_output.h"
+
+#include <algorithm>
+
+#include "pcm_format.h"
+
+namespace mci {
+
+bool ManualOutput::open(Render render) {
+    std::lock_guard lock(mutex_);
+    render_ = std::move(render);
+    opened_ = true;
+    cv_.notify_all();
+    return true;
+}
+
+void ManualOutput::play() {
+    std::lock_guard lock(mutex_);
+    started_ = true;
+    cv_.notify_all();
+}
+
+void ManualOutput::pause() {
+    std::lock_guard lock(mutex_);
+    started_ = false;
+    cv_.notify_all();
+}
+
+void ManualOutput::close() {
+    std::lock_guard lock(mutex_);
+    started_ = false;
+    opened_ = false;
+    render_ = nullptr;
+    cv_.notify_all();
+}
+
+bool ManualOutput::advance(std::size_t frames) {
+    Render render;
+    {
+        std::unique_lock lock(mutex_);
+        if (!cv_.wait_for(lock, std::chrono::seconds(5), [this] { return opened_; })) return false;
+        render = render_;
+    }
+    // The render runs without our lock: it may wait for the decoder thread, which may call
+    // play() or pause() meanwhile.
+    std::vector<float> period(kPeriodFrames * kChannels);
+    while (frames > 0) {
+        const std::size_t n = std::min(frames, kPeriodFrames);
+        render(period.data(), n);
+        captured_.insert(captured_.end(), period.begin(), period.begin() + n * kChannels);
+        frames -= n;
+    }
+    return true;
+}
+
+std::vector<float> ManualOutput::takeCaptured() {
+    std::vector<float> out;
+    out.swap(captured_);
+    return out;
+}
+
+bool ManualOutput::waitStarted(bool want, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, timeout, [&] { return started_ == want; });
+    return started_;
+}
+
+}  // namespace mci

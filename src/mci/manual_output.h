@@ -1,0 +1,52 @@
+#pragma once
+// An output driven by a test's own clock: the test calls advance(frames) and the device's render
+// runs at once on the test's thread, and what it mixed is kept for the test to inspect. It
+// renders whether or not the device has started it (a device that has not renders silence, as
+// it mixes only playing elements), and the render waits for the decoder rather than underrun,
+// so what a test hears does not depend on thread timing.
+//
+// Use: options.make_output = [&] { auto o = std::make_unique<mci::ManualOutput>(); out = o.get();
+// return o; }; the device calls make_output once, in its constructor, and opens the output on
+// its decoder thread (advance() waits for that).
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "audio_output.h"
+
+namespace mci {
+
+class ManualOutput final : public AudioOutput {
+  public:
+    static constexpr std::size_t kPeriodFrames = 1024;
+
+    // Device side (decoder thread).
+    bool open(Render render) override;
+    void play() override;
+    void pause() override;
+    void close() override;
+    bool rendersOnDemand() const override { return true; }
+
+    // Test thread. Renders `frames` frames in periods of kPeriodFrames and appends them to the
+    // capture. False if the device did not open the output within a few seconds.
+    bool advance(std::size_t frames);
+
+    // Test thread. The interleaved frames rendered since the last call.
+    std::vector<float> takeCaptured();
+
+    // Whether the device has the output started (between its play() and pause()); waits up to
+    // `timeout` for it to become `want`, and returns the state then.
+    bool waitStarted(bool want, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    Render render_;
+    bool opened_ = false;
+    bool started_ = false;
+    std::vector<float> captured_;
+};
+
+}  // namespace mci

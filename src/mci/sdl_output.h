@@ -1,0 +1,34 @@
+#pragma once
+// The sound card or sound server through SDL2: float32, 44100 Hz, stereo, 1024-frame periods.
+// SDL calls render() on its own audio thread.
+
+#include <SDL2/SDL.h>
+
+#include <memory>
+
+#include "audio_output.h"
+
+namespace mci {
+
+class SdlOutput final : public AudioOutput {
+  public:
+    SdlOutput() = default;
+    ~SdlOutput() override;
+
+    // False when SDL's audio cannot start or no device opens (no sound server, no card).
+    bool open(Render render) override;
+    void play() override;
+    void pause() override;
+    void close() override;
+
+  private:
+    static void callback(void* self, Uint8* stream, int len);
+
+    Render render_;
+    SDL_AudioDeviceID device_ = 0;
+    bool subsystem_ = false;
+};
+
+std::unique_ptr<AudioOutput> makeSdlOutput();
+
+}  // namespace mci

@@ -1,0 +1,266 @@
+#include "sound_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "null_output.h"
+
+namespace mci {
+
+SoundEngine::SoundEngine(std::unique_ptr<AudioOutput> output) : output_(std::move(output)) {
+    decoder_thread_ = std::thread([this] { run(); });
+}
+
+SoundEngine::~SoundEngine() {
+    removeAll();
+    {
+        std::lock_guard lock(wake_mutex_);
+        quit_ = true;
+    }
+    wake_cv_.notify_all();
+    decoder_thread_.join();
+}
+
+std::shared_ptr<Element> SoundEngine::find(const std::string& name) const {
+    auto it = elements_.find(name);
+    return it == elements_.end() ? nullptr : it->second;
+}
+
+void SoundEngine::wake() {
+    {
+        std::lock_guard lock(wake_mutex_);
+        wake_pending_ = true;
+    }
+    wake_cv_.notify_one();
+}
+
+void SoundEngine::add(const std::string& name, std::unique_ptr<DecoderStream> stream) {
+    auto element = std::make_shared<Element>(std::move(stream));
+    {
+        std::lock_guard lock(table_mutex_);
+        elements_[name] = std::move(element);
+    }
+    wake();  // decode ahead at once
+}
+
+void SoundEngine::remove(const std::string& name) {
+    auto it = elements_.find(name);
+    if (it == elements_.end()) return;
+    std::shared_ptr<Element> element = it->second;
+    {
+        std::lock_guard lock(table_mutex_);
+        elements_.erase(it);
+    }
+    {
+        std::lock_guard lock(element->mutex);
+        element->closed = true;
+        element->mode = Mode::Stopped;
+    }
+    // The stream is destroyed on the decoder thread, which may still be reading from it.
+    {
+        std::lock_guard lock(wake_mutex_);
+        retired_.push_back(std::move(element));
+        wake_pending_ = true;
+    }
+    wake_cv_.notify_one();
+}
+
+void SoundEngine::removeAll() {
+    while (!elements_.empty()) remove(elements_.begin()->first);
+}
+
+std::optional<Mode> SoundEngine::play(const std::string& name) {
+    auto e = find(name);
+    if (!e) return std::nullopt;
+    Mode mode;
+    {
+        std::lock_guard lock(e->mutex);
+        // At the end of the sound (and not rewound), playing ends again at once.
+        if (!(e->fifo.empty() && e->at_end)) e->mode = Mode::Playing;
+        mode = e->mode;
+    }
+    wake();
+    return mode;
+}
+
+std::optional<Mode> SoundEngine::pause(const std::string& name) {
+    auto e = find(name);
+    if (!e) return std::nullopt;
+    Mode mode;
+    {
+        std::lock_guard lock(e->mutex);
+        if (e->mode == Mode::Playing) e->mode = Mode::Paused;
+        mode = e->mode;
+    }
+    wake();
+    return mode;
+}
+
+std::optional<Mode> SoundEngine::stop(const std::string& name) {
+    auto e = find(name);
+    if (!e) return std::nullopt;
+    {
+        std::lock_guard lock(e->mutex);
+        e->mode = Mode::Stopped;  // the FIFO is kept: a later play goes on from here
+    }
+    wake();
+    return Mode::Stopped;
+}
+
+std::optional<Mode> SoundEngine::rewind(const std::string& name) {
+    auto e = find(name);
+    if (!e) return std::nullopt;
+    {
+        std::lock_guard lock(e->mutex);
+        e->mode = Mode::Stopped;
+        // Nothing played yet (the player seeks right after every open): the FIFO already
+        // starts at the first frame, so it is kept and play starts at once.
+        if (e->played == 0) return Mode::Stopped;
+        e->played = 0;
+        e->fifo.clear();
+        e->at_end = false;
+        e->rewind_pending = true;
+        ++e->generation;
+    }
+    wake();
+    return Mode::Stopped;
+}
+
+std::optional<Mode> SoundEngine::mode(const std::string& name) const {
+    auto e = find(name);
+    if (!e) return std::nullopt;
+    std::lock_guard lock(e->mutex);
+    return e->mode;
+}
+
+// ---- decoder thread ----
+
+void SoundEngine::openOutput() {
+    on_demand_ = output_->rendersOnDemand();
+    auto render = [this](float* out, std::size_t frames) { this->render(out, frames); };
+    if (output_->open(render)) return;
+    std::fprintf(stderr, "sorvinta: no sound device could be opened; playing silently\n");
+    output_ = makeNullOutput();
+    on_demand_ = false;
+    output_->open(render);
+}
+
+void SoundEngine::run() {
+    openOutput();
+    std::vector<float> buffer(kDecodeChunkFrames * kChannels);
+    std::vector<std::shared_ptr<Element>> snapshot;
+    std::vector<std::shared_ptr<Element>> retired;
+    for (;;) {
+        {
+            std::unique_lock lock(wake_mutex_);
+            wake_cv_.wait(lock, [this] { return wake_pending_ || quit_; });
+            wake_pending_ = false;
+            retired.swap(retired_);
+        }
+        retired.clear();  // closed elements: their streams end here
+        if (quit_) break;
+        // Passes over every element, one chunk each, until none needs more.
+        for (bool worked = true; worked && !quit_;) {
+            {
+                std::lock_guard lock(table_mutex_);
+                for (auto& [name, e] : elements_) snapshot.push_back(e);
+            }
+            worked = false;
+            for (auto& e : snapshot) worked |= decodeStep(*e, buffer);
+            updateOutput(snapshot);
+            snapshot.clear();
+        }
+    }
+    output_->close();
+}
+
+// One chunk of decoding for one element, or a rewind and a chunk. False if it needed nothing.
+bool SoundEngine::decodeStep(Element& e, std::vector<float>& buffer) {
+    bool rewind = false;
+    std::uint64_t generation;
+    std::size_t want;
+    {
+        std::lock_guard lock(e.mutex);
+        if (e.closed) return false;
+        if (e.rewind_pending) {
+            rewind = true;
+            e.rewind_pending = false;
+        } else if (e.at_end || e.fifo.space() < kMinDecodeFrames) {
+            return false;
+        }
+        generation = e.generation;
+        want = std::min(e.fifo.space(), kDecodeChunkFrames);
+    }
+    // I/O and decoding, with no lock held.
+    const bool ready = !rewind || e.stream->rewind();
+    const std::size_t got = ready ? e.stream->read(buffer.data(), want) : 0;
+    {
+        std::lock_guard lock(e.mutex);
+        if (e.closed || generation != e.generation) return true;  // rewound meanwhile: drop it
+        if (got == 0)
+            e.at_end = true;
+        else
+            e.fifo.push(buffer.data(), got);
+    }
+    e.data_cv.notify_all();
+    return true;
+}
+
+void SoundEngine::updateOutput(const std::vector<std::shared_ptr<Element>>& elements) {
+    bool playing = false;
+    for (const auto& e : elements) {
+        std::lock_guard lock(e->mutex);
+        playing = playing || e->mode == Mode::Playing;
+    }
+    if (playing == output_started_) return;
+    output_started_ = playing;
+    if (playing)
+        output_->play();
+    else
+        output_->pause();
+}
+
+// ---- output thread ----
+
+void SoundEngine::render(float* out, std::size_t frames) {
+    if (on_demand_) waitForData(frames);
+    std::fill(out, out + frames * kChannels, 0.0f);
+    bool wake_decoder = false;
+    {
+        std::lock_guard table(table_mutex_);
+        for (auto& [name, e] : elements_) {
+            std::lock_guard lock(e->mutex);
+            if (e->mode != Mode::Playing) continue;
+            e->played += e->fifo.popAddInto(out, frames);
+            if (e->at_end && e->fifo.empty()) {
+                e->mode = Mode::Stopped;  // the end of the sound; the decoder pauses the output
+                wake_decoder = true;
+            } else if (!e->at_end && e->fifo.size() < e->fifo.capacity() / 2) {
+                wake_decoder = true;
+            }
+        }
+    }
+    if (wake_decoder) wake();
+}
+
+// Only for outputs that render on demand (tests): waits, bounded, until every playing element
+// has `frames` frames decoded or has reached its end.
+void SoundEngine::waitForData(std::size_t frames) {
+    std::vector<std::shared_ptr<Element>> elements;
+    {
+        std::lock_guard table(table_mutex_);
+        for (auto& [name, e] : elements_) elements.push_back(e);
+    }
+    for (auto& e : elements) {
+        std::unique_lock lock(e->mutex);
+        auto ready = [&] {
+            return e->mode != Mode::Playing || e->closed || e->at_end || e->fifo.size() >= frames;
+        };
+        if (ready()) continue;
+        wake();
+        e->data_cv.wait_for(lock, std::chrono::seconds(5), ready);
+    }
+}
+
+}  // namespace mci

@@ -1,0 +1,80 @@
+#pragma once
+// The element table, the decoder thread and the mix.
+//
+// One decoder thread per device decodes ahead into each element's FIFO (~0.4 s), also right
+// after open so that "play" starts at once, and sleeps on a condition variable when every FIFO
+// is full or at its end. The output's render mixes the FIFOs of playing elements (short locks,
+// memcpy only: no I/O, no decoding) and marks an element stopped when its FIFO is empty and its
+// decoder has reached the end. The decoder thread opens the output, starts it while something
+// plays and pauses it when nothing does.
+//
+// Threads: the public functions are for the caller thread (one at a time); they never wait for
+// the decoder or the output. render() runs on the output's thread.
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_output.h"
+#include "element.h"
+
+namespace mci {
+
+class SoundEngine {
+  public:
+    explicit SoundEngine(std::unique_ptr<AudioOutput> output);
+    ~SoundEngine();
+    SoundEngine(const SoundEngine&) = delete;
+    SoundEngine& operator=(const SoundEngine&) = delete;
+
+    bool contains(const std::string& name) const { return elements_.count(name) != 0; }
+    void add(const std::string& name, std::unique_ptr<DecoderStream> stream);
+    void remove(const std::string& name);
+    void removeAll();
+
+    // Each returns the element's mode afterwards, or nothing when it is not open.
+    std::optional<Mode> play(const std::string& name);
+    std::optional<Mode> pause(const std::string& name);
+    std::optional<Mode> stop(const std::string& name);
+    std::optional<Mode> rewind(const std::string& name);  // to the start, stopped
+    std::optional<Mode> mode(const std::string& name) const;
+
+  private:
+    static constexpr std::size_t kDecodeChunkFrames = 4096;
+    static constexpr std::size_t kMinDecodeFrames = 1024;
+
+    std::shared_ptr<Element> find(const std::string& name) const;
+    void wake();
+    void run();
+    void openOutput();
+    bool decodeStep(Element& e, std::vector<float>& buffer);
+    void updateOutput(const std::vector<std::shared_ptr<Element>>& elements);
+    void render(float* out, std::size_t frames);
+    void waitForData(std::size_t frames);
+
+    // Written by the caller thread under table_mutex_; read by it without the lock, and by the
+    // decoder thread and render under it.
+    std::map<std::string, std::shared_ptr<Element>> elements_;
+    mutable std::mutex table_mutex_;
+
+    std::mutex wake_mutex_;
+    std::condition_variable wake_cv_;
+    bool wake_pending_ = false;                      // under wake_mutex_
+    std::vector<std::shared_ptr<Element>> retired_;  // closed, to be dropped by the decoder thread
+    std::atomic<bool> quit_{false};
+
+    // Decoder thread only (set up before it starts).
+    std::unique_ptr<AudioOutput> output_;
+    bool output_started_ = false;
+    std::atomic<bool> on_demand_{false};  // output_->rendersOnDemand(), for render()
+
+    std::thread decoder_thread_;
+};
+
+}  // namespace mci

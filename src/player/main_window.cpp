@@ -1,0 +1,103 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "print_surface.h"
+#include "window_look.h"
+
+namespace sorvinta {
+
+namespace {
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, int left) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    QFont f(kWindowFace, 18);
+    f.setBold(true);
+    button->setFont(f);
+    button->setGeometry(left, 24, 113, 25);
+    return button;
+}
+
+QAction* makeItem(QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    installFaceSubstitutions();
+    setObjectName(QStringLiteral("Sorvinta"));
+    setWindowTitle(QStringLiteral("Form1"));
+    setWindowIcon(makeWindowIcon());
+    // The window's default face, which the print surface and the plain controls use.
+    setFont(QFont(kWindowFace, 9));
+
+    surface = new PrintSurface(this);
+    surface->setObjectName(QStringLiteral("surface"));
+    surface->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(surface);
+
+    Combo1 = new QComboBox(surface);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setEditable(true);
+    Combo1->setCompleter(nullptr);  // no inline completion: a typed text stays as typed
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo1->setEditText(QStringLiteral("Combo1"));
+    Combo1->setGeometry(0, 24, 97, 20);
+
+    // Left to right: "<<", "<", "| |", ">", ">>".
+    Command3 = makeButton(surface, "Command3", QStringLiteral("<<"), 96);
+    Command2 = makeButton(surface, "Command2", QStringLiteral("<"), 208);
+    Command4 = makeButton(surface, "Command4", QStringLiteral("| |"), 320);
+    Command5 = makeButton(surface, "Command5", QStringLiteral(">"), 432);
+    Command1 = makeButton(surface, "Command1", QStringLiteral(">>"), 544);
+
+    Text1 = new QLineEdit(QStringLiteral("Text1"), surface);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(80, 48, 41, 18);
+
+    HScroll1 = new QScrollBar(Qt::Horizontal, surface);
+    HScroll1->setObjectName(QStringLiteral("HScroll1"));
+    HScroll1->setRange(0, 32767);
+    HScroll1->setSingleStep(1);
+    HScroll1->setPageStep(1);
+    HScroll1->setValue(0);
+    HScroll1->setTracking(false);  // a drag of the thumb reports once, at its release
+    HScroll1->setFocusPolicy(Qt::StrongFocus);
+    HScroll1->setGeometry(120, 48, 537, 17);
+
+    // Tab order: Combo1, Command1, Command2, Command3, Command4, Command5, HScroll1, Text1.
+    QWidget* order[] = {Combo1, Command1, Command2, Command3, Command4, Command5, HScroll1, Text1};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    nmu = menuBar()->addMenu(QStringLiteral("メニュー"));
+    nmu->setObjectName(QStringLiteral("nmu"));
+    ra = makeItem(nmu, "ra", QStringLiteral("ランダム再生"));
+    jun = makeItem(nmu, "jun", QStringLiteral("最初から順番に再生"));
+    gya = makeItem(nmu, "gya", QStringLiteral("最後から逆順に再生"));
+    lis = makeItem(nmu, "lis", QStringLiteral("再生対象ファイル名リスト作成"));
+
+    // Just the menu bar and the client area; left alone, the first show would add a margin.
+    resize(sizeHint());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    emit unloadRequested();
+    event->accept();
+}
+
+}  // namespace sorvinta

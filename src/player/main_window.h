@@ -1,0 +1,55 @@
+#pragma once
+// The player's one window: a print surface as the client area, the controls on it, the menu
+// bar above it and the monitor's timer. The window only shows and emits; the Player owns the
+// state and handles every event. UI thread only.
+
+#include <QMainWindow>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+
+namespace sorvinta {
+
+class PrintSurface;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    // Client area 9840 x 960 twips at 15 twips a pixel.
+    static constexpr int kClientWidth = 656;
+    static constexpr int kClientHeight = 64;
+
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    // The controls, by the names the handlers use.
+    PrintSurface* surface;
+    QComboBox* Combo1;
+    QPushButton* Command1;  // ">>"
+    QPushButton* Command2;  // "<"
+    QPushButton* Command3;  // "<<"
+    QPushButton* Command4;  // "| |"
+    QPushButton* Command5;  // ">"
+    QLineEdit* Text1;
+    QScrollBar* HScroll1;
+    QTimer* Timer1;
+    QMenu* nmu;
+    QAction* ra;
+    QAction* jun;
+    QAction* gya;
+    QAction* lis;
+
+  signals:
+    // The user (or the window system) closes the window; the window goes away whatever the
+    // handler does.
+    void unloadRequested();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+}  // namespace sorvinta

@@ -1,0 +1,180 @@
+#include "player.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <chrono>
+#include <cmath>
+
+#include "library_scan.h"
+#include "main_window.h"
+#include "print_surface.h"
+#include "send_mci.h"
+#include "settings_file.h"
+
+namespace sorvinta {
+
+template <typename Sender, typename Signal>
+void Player::on(Sender* sender, Signal signal, void (Player::*handler)()) {
+    connect(sender, signal, this, [this, handler] {
+        if (!ended_) (this->*handler)();
+    });
+}
+
+Player::Player(MainWindow& window, MciPort& port, QByteArray appFolder, RandomSource random)
+    : Pare(std::move(appFolder)), window_(window), port_(port), random_(std::move(random)) {
+    if (!random_) {
+        // 24 random bits scaled into [0, 1): never 1.
+        random_ = [this] { return float(generator_() >> 8) * (1.0f / 16777216.0f); };
+    }
+    endProgram_ = [] { QCoreApplication::exit(0); };
+    warn_ = [this](const QString& text) {
+        QMessageBox::warning(&window_, QStringLiteral("Sorvinta"), text);
+    };
+
+    on(window.Timer1, &QTimer::timeout, &Player::Timer1_Timer);
+    on(window.Command1, &QPushButton::clicked, &Player::Command1_Click);
+    on(window.Command2, &QPushButton::clicked, &Player::Command2_Click);
+    on(window.Command3, &QPushButton::clicked, &Player::Command3_Click);
+    on(window.Command4, &QPushButton::clicked, &Player::Command4_Click);
+    on(window.Command5, &QPushButton::clicked, &Player::Command5_Click);
+    on(window.Combo1, &QComboBox::editTextChanged, &Player::Combo1_Change);
+    on(window.HScroll1, &QScrollBar::valueChanged, &Player::HScroll1_Change);
+    on(window.Text1, &QLineEdit::textChanged, &Player::Text1_Change);
+    on(window.ra, &QAction::triggered, &Player::ra_Click);
+    on(window.jun, &QAction::triggered, &Player::jun_Click);
+    on(window.gya, &QAction::triggered, &Player::gya_Click);
+    on(window.lis, &QAction::triggered, &Player::lis_Click);
+    on(&window, &MainWindow::unloadRequested, &Player::Form_Unload);
+}
+
+void Player::Form_Load() {
+    // Step 1, ending a second copy of the program, runs in main() before the window exists.
+    PrintSurface& surface = *window_.surface;
+    surface.Cls();
+    surface.setFontSize(18);
+    surface.Print(QStringLiteral("読み込み中です・・・"));
+
+    window_.Timer1->start(100);  // the monitor's ticks start here
+
+    // Pare was given at construction: the folder that holds the program file.
+    if (settingsFilePresent(Pare)) {
+        // A file that cannot be read as two numbers counts as two empty items.
+        const SettingsItems saved = readSettingsFile(Pare);
+        a1 = saved.first;
+        a2 = saved.second;
+        if (a1 < 0) a1 = 0;
+        if (a1 > 2) a1 = 2;
+    } else {
+        a1 = 0;
+    }
+    a3 = a2;
+
+    ModeName = {QStringLiteral("ランダム"), QStringLiteral("順番"), QStringLiteral("逆順")};
+    {
+        // Filling the list must not touch the text: an editable QComboBox would otherwise make
+        // the first item current and show it.
+        QComboBox& combo = *window_.Combo1;
+        const QString text = combo.currentText();
+        const QSignalBlocker blocker(combo);
+        for (const QString& name : ModeName) combo.addItem(name);
+        combo.setEditText(text);
+    }
+    window_.Combo1->setEditText(window_.Combo1->itemText(a1));  // runs Combo1_Change
+
+    // The scan yields after every file; pending events are served at most every 10 ms, so a
+    // large library scans at full speed while the ticks still come.
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    ScanResult scan = scanLibrary(Pare, [&sinceYield] {
+        if (sinceYield.elapsed() < 10) return;
+        QCoreApplication::processEvents();
+        sinceYield.restart();
+    });
+    FileList = std::move(scan.tracks);
+    ob = std::move(scan.ob);
+    nmax = FileList.count();
+
+    // Saturating pre-clamp.
+    if (a2 > nmax) a2 = nmax;
+    if (a2 < 1) a2 = 1;
+    StepAndOpenPlayable();
+    ShowTrack(true);
+    SendMci(port_, "play " + SoundFile, true);
+}
+
+void Player::Form_Unload() {
+    if (ended_) return;
+    ended_ = true;  // no handler of the window runs from here on
+    window_.Timer1->stop();
+    SendMci(port_, "stop " + SoundFile, true);
+    SendMci(port_, "close " + SoundFile, true);
+    // The file is replaced in one step: a failure leaves the previous settings whole. Nothing
+    // is reported; the program ends either way.
+    writeSettingsFile(Pare, a1, a2);
+    endProgram_();
+}
+
+void Player::StepTrack() {
+    generator_.seed(
+        std::uint32_t(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+    if (a1 == 0 && b2 == 0) a2 = int(std::floor(double(random_()) * nmax)) + 1;
+    if (a1 == 0 && b2 == 1) {
+        a2 = a3;
+        b2 = 0;
+    }
+    if (a1 == 1) a2 = a2 + 1;
+    if (a1 == 2) a2 = a2 - 1;
+    if (a2 > nmax) a2 = 1;
+    if (a2 < 1) a2 = nmax;
+    a3 = a2;
+}
+
+bool Player::OpenTrack() {
+    // Track numbers outside 1..nmax name the application folder itself, which never opens.
+    SoundFile = '"' + FileList.path(Pare, a2) + '"';
+    int code = 0;
+    SendMci(port_, "Open " + SoundFile, false, &code);
+    return code == 0;
+}
+
+void Player::StepAndOpenPlayable() {
+    StepTrack();
+    int failedInRow = 0;
+    while (!OpenTrack()) {
+        // A track that does not open is passed over at once, in play order; when as many
+        // tracks as the library holds have failed in a row, nothing more is tried.
+        if (++failedInRow >= nmax) return;
+        StepTrack();
+    }
+}
+
+void Player::ShowTrack(bool startUpForm) {
+    PrintSurface& surface = *window_.surface;
+    surface.Cls();
+    surface.setFontSize(18);
+    surface.Print(QFile::decodeName(FileList.entry(a2)));
+    surface.Print(QString());
+    surface.setFontSize(11);
+    surface.Print(QStringLiteral("全 %1 曲").arg(nmax));
+    if (startUpForm && nmax == 0) {
+        surface.Cls();
+        surface.setFontSize(18);
+        surface.Print(QStringLiteral("演奏できるファイルがありません。"));
+    }
+    // Track numbers go up to 50000 while the bar starts at 0..32767: the range is widened
+    // first, which moves no value, so that setting the value never changes a2.
+    QScrollBar& bar = *window_.HScroll1;
+    if (a2 > bar.maximum()) bar.setMaximum(a2);
+    if (a2 < bar.minimum()) bar.setMinimum(a2);
+    bar.setValue(a2);  // runs HScroll1_Change when the value changes
+    window_.Text1->setText(QString::number(a2));
+}
+
+}  // namespace sorvinta

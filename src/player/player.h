@@ -1,0 +1,107 @@
+#pragma once
+// The player: the state that belongs to the window and the handlers of all its events.
+//
+// Every member runs on the UI thread that owns the window. Handlers are named after the events
+// they handle; they run to their end, and only two places yield to pending events on the way:
+// the library scan in Form_Load (after every file) and the start of every Timer1_Timer.
+// Setting a control from a handler raises the control's Change handler at once, nested, and
+// only when its text or value really changes (Qt's setText / setValue / setEditText do that).
+//
+// The handlers live in the files of the subsystems they belong to:
+//   player.cpp             construction, start-up, shutdown, StepTrack, OpenTrack, ShowTrack
+//   player_controls.cpp    Combo1, HScroll1, Text1, the menu items
+//   playback_monitor.cpp   Timer1_Timer (src/playback)
+//   transport_buttons.cpp  Command1_Click .. Command5_Click (src/playback)
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+#include <random>
+
+#include "mci_port.h"
+#include "track_table.h"
+
+namespace sorvinta {
+
+class MainWindow;
+
+class Player : public QObject {
+    Q_OBJECT
+  public:
+    // A pseudo-random value in [0, 1).
+    using RandomSource = std::function<float()>;
+
+    // `appFolder`: the folder that holds the program file, as the bytes of its path. Without a
+    // `random`, StepTrack draws from a generator it reseeds from the clock on every step.
+    Player(MainWindow& window, MciPort& port, QByteArray appFolder, RandomSource random = {});
+
+    // How shutdown ends the program (default: leave the application's event loop).
+    void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+    // How the list export reports a failure (default: a small warning box over the window).
+    void setWarning(std::function<void(const QString&)> warn) { warn_ = std::move(warn); }
+    // True once shutdown has run: from then on no handler of the window runs again.
+    bool ended() const { return ended_; }
+
+    // --- The player state. Numbers are plain ints; the empty value is 0. ---
+    QByteArray Pare;       // application folder: the root of the music tree
+    QByteArray ob;         // bare name of the last file the scan accepted (empty: none)
+    QByteArray SoundFile;  // device element of the current track: '"' path '"'; empty at first
+    int nmax = 0;          // number of tracks, 0..50000
+    int a1 = 0;            // play order: 0 random, 1 sequential, 2 reverse
+    int a2 = 0;            // track cursor: the track the next step starts from
+    int a3 = 0;            // track chosen by the last selection
+    int b1 = 0;            // pause flag: 1 while paused by the pause button
+    int b2 = 0;            // rewind flag: 1 makes the next random selection take a3 again
+    TrackTable FileList;   // the track table, tracks 1..nmax
+    std::array<QString, 3> ModeName;  // play-order names, slots 0..2
+
+    // --- Handlers of the window's events. ---
+    void Form_Load();       // start-up, before the window is first shown
+    void Form_Unload();     // shutdown, when the window is closed
+    void Timer1_Timer();    // the playback monitor, every 100 ms
+    void Command1_Click();  // ">>" next track
+    void Command2_Click();  // "<" restart the track
+    void Command3_Click();  // "<<" previous track
+    void Command4_Click();  // "| |" pause
+    void Command5_Click();  // ">" resume, or restart the track
+    void Combo1_Change();
+    void HScroll1_Change();
+    void Text1_Change();
+    void ra_Click();
+    void jun_Click();
+    void gya_Click();
+    void lis_Click();
+
+    // --- Steps shared by start-up and the monitor. ---
+    // Chooses the next track into a2 (and a3) by the play order; the caller clamps a2 first.
+    void StepTrack();
+    // Makes SoundFile the element of track a2 and opens it. True if the element opened.
+    bool OpenTrack();
+    // StepTrack + OpenTrack until a track opens, at most nmax tries in a row; with every try
+    // failing the last element stays unopened and nothing plays.
+    void StepAndOpenPlayable();
+    // Refreshes the now-playing display and sets HScroll1 and Text1 to a2. The start-up form
+    // shows the empty-library notice in place of the three lines when nmax is 0.
+    void ShowTrack(bool startUpForm = false);
+
+  private:
+    // The three tests that take the play order from the text of Combo1.
+    void playOrderFromCombo();
+    // The steps shared by the three play-order items.
+    void choosePlayOrder(int code);
+    // Runs `handler` for a signal of the window, unless shutdown has run.
+    template <typename Sender, typename Signal>
+    void on(Sender* sender, Signal signal, void (Player::*handler)());
+
+    MainWindow& window_;
+    MciPort& port_;
+    RandomSource random_;
+    std::mt19937 generator_;
+    std::function<void()> endProgram_;
+    std::function<void(const QString&)> warn_;
+    bool ended_ = false;
+};
+
+}  // namespace sorvinta

@@ -1,0 +1,67 @@
+// The play-order and position controls: Combo1, the menu items, HScroll1 and Text1.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "main_window.h"
+#include "player.h"
+#include "send_mci.h"
+#include "track_list_export.h"
+
+namespace sorvinta {
+
+void Player::playOrderFromCombo() {
+    // Exact comparisons, one after the other; a text that is none of the names leaves a1.
+    if (window_.Combo1->currentText() == ModeName[0]) a1 = 0;
+    if (window_.Combo1->currentText() == ModeName[1]) a1 = 1;
+    if (window_.Combo1->currentText() == ModeName[2]) a1 = 2;
+}
+
+void Player::Combo1_Change() {
+    playOrderFromCombo();
+}
+
+void Player::choosePlayOrder(int code) {
+    b1 = 0;
+    a1 = code;
+    if (code == 1) a2 = 1;
+    if (code == 2) a2 = nmax;
+    window_.Combo1->setEditText(ModeName[code]);  // runs Combo1_Change
+    // The next tick finds the device stopped and moves on at once.
+    SendMci(port_, "stop " + SoundFile, true);
+}
+
+void Player::ra_Click() {
+    choosePlayOrder(0);
+}
+void Player::jun_Click() {
+    choosePlayOrder(1);
+}
+void Player::gya_Click() {
+    choosePlayOrder(2);
+}
+
+void Player::HScroll1_Change() {
+    QScrollBar& bar = *window_.HScroll1;
+    bar.setMinimum(1);
+    // With an empty library the range 1..0 would be inverted; 1..1 holds the bar still.
+    bar.setMaximum(std::max(nmax, 1));
+    a2 = bar.value();
+    window_.Text1->setText(QString::number(a2));  // runs Text1_Change
+}
+
+void Player::Text1_Change() {
+    // The box only shows a2: whatever is typed is replaced at once.
+    window_.Text1->setText(QString::number(a2));
+}
+
+void Player::lis_Click() {
+    QString error;
+    if (exportTrackList(Pare, FileList, &error)) return;
+    warn_(QStringLiteral("list.csv を書き込めませんでした。\nCould not write list.csv.\n\n") +
+          error);
+}
+
+}  // namespace sorvinta

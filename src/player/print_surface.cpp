@@ -1,0 +1,45 @@
+#include "print_surface.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace sorvinta {
+
+PrintSurface::PrintSurface(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    pointSize_ = font().pointSize() > 0 ? font().pointSize() : 9;
+}
+
+void PrintSurface::Cls() {
+    lines_.clear();
+    currentY_ = 0;
+    update();
+}
+
+void PrintSurface::setFontSize(int pointSize) {
+    pointSize_ = pointSize;
+}
+
+void PrintSurface::Print(const QString& text) {
+    lines_.append({text, pointSize_, currentY_});
+    currentY_ += QFontMetrics(fontOfSize(pointSize_)).height();
+    update();
+}
+
+QFont PrintSurface::fontOfSize(int pointSize) const {
+    QFont f = font();
+    f.setPointSize(pointSize);
+    return f;
+}
+
+void PrintSurface::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (const Line& line : lines_) {
+        const QFont f = fontOfSize(line.pointSize);
+        painter.setFont(f);
+        painter.drawText(0, line.top + QFontMetrics(f).ascent(), line.text);
+    }
+}
+
+}  // namespace sorvinta

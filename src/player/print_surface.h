@@ -1,0 +1,46 @@
+#pragma once
+// The window's client area as a retained print surface: printed lines stay until the surface is
+// cleared and are drawn again on every repaint, so printing works while the window is hidden.
+// UI thread only.
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+namespace sorvinta {
+
+class PrintSurface : public QWidget {
+    Q_OBJECT
+  public:
+    struct Line {
+        QString text;
+        int pointSize;
+        int top;  // pixels from the top edge of the surface
+    };
+
+    explicit PrintSurface(QWidget* parent = nullptr);
+
+    // Forgets every printed line and moves the print position to the top-left corner.
+    void Cls();
+    // Size of the print font for the lines printed from now on.
+    void setFontSize(int pointSize);
+    // Prints `text` at the print position, then moves the position one line of the current
+    // font lower. Text wider than the surface is clipped at its right edge.
+    void Print(const QString& text);
+
+    const QList<Line>& lines() const { return lines_; }
+    int fontSize() const { return pointSize_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QFont fontOfSize(int pointSize) const;
+
+    QList<Line> lines_;
+    int pointSize_ = 9;
+    int currentY_ = 0;
+};
+
+}  // namespace sorvinta

@@ -1,0 +1,36 @@
+#pragma once
+// The settings file "muini.dat" in the application folder: one line "<a1>,<a2>" CR LF.
+// Any thread, but the player uses it on the UI thread only (start-up and shutdown).
+
+#include <QByteArray>
+
+namespace sorvinta {
+
+inline constexpr char kSettingsFileName[] = "muini.dat";
+
+// True when the folder holds a regular file named exactly "muini.dat" (letter case counts, on
+// any file system).
+bool settingsFilePresent(const QByteArray& appFolder);
+
+struct SettingsItems {
+    int first = 0;   // the play order as stored; empty reads as 0
+    int second = 0;  // the track number as stored; empty reads as 0
+};
+
+// The first two items of `bytes`. An item ends at a comma or a line break and is taken as a
+// decimal integer; an item with nothing in it is empty (0). Content that cannot be read as
+// two such items (text, one item only, no content) counts as two empty items.
+SettingsItems parseSettings(const QByteArray& bytes);
+
+// Reads the settings file of the folder; an unreadable file gives two empty items.
+SettingsItems readSettingsFile(const QByteArray& appFolder);
+
+// The file's bytes: play order 1 with track 237 is "1,237\r\n".
+QByteArray settingsBytes(int a1, int a2);
+
+// Replaces the settings file with the line of `a1` and `a2`. The new file takes the old one's
+// place in one step (written aside, then renamed), so a failure part way leaves the previous
+// file whole. False if it could not be written.
+bool writeSettingsFile(const QByteArray& appFolder, int a1, int a2);
+
+}  // namespace sorvinta

@@ -1,0 +1,12 @@
+#pragma once
+// One running copy per program file. Main thread, before anything else is touched.
+
+namespace sorvinta {
+
+// Takes an exclusive lock on the running program's own file and keeps it for the life of the
+// process; the kernel drops it on any exit, a crash included, so no stale lock is left.
+// False if another process holds it (another copy of this program file is running). A file
+// that cannot be opened or locked for any other reason does not stop the program.
+bool claimSingleInstance();
+
+}  // namespace sorvinta

@@ -1,0 +1,260 @@
+// The real program in a real window (under Xvfb), with the real sound layer playing into its
+// silent output. The test follows what it plays through the command trace on its standard
+// error, works its buttons, menu and combo box with xdotool, and closes it as a window manager
+// would. Waits are generous and on trace lines, never on timings.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <filesystem>
+#include <functional>
+
+#include "media_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kWaitMs = 30000;
+
+// The running program and the trace lines it has written so far.
+class Program {
+  public:
+    Program(const QString& file, const QStringList& args = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SORVINTA_OUTPUT", "null");
+        env.insert("QT_LOGGING_RULES", "sorvinta.mci.debug=true");
+        env.insert("OMP_WAIT_POLICY", "passive");
+        process.setProcessEnvironment(env);
+        process.start(file, args);
+        process.waitForStarted();
+    }
+    ~Program() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    // Waits for a trace line from index `from` on that `match` accepts; its index, or -1.
+    qsizetype waitFor(qsizetype from, const std::function<bool(const QByteArray&)>& match,
+                      int ms = kWaitMs) {
+        QDeadlineTimer deadline(ms);
+        for (;;) {
+            collect();
+            for (qsizetype i = from; i < lines.size(); ++i)
+                if (match(lines[i])) return i;
+            from = lines.size();
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning) return -1;
+            process.waitForReadyRead(100);
+        }
+    }
+    qsizetype waitForPrefix(qsizetype from, const QByteArray& prefix, int ms = kWaitMs) {
+        return waitFor(
+            from, [&](const QByteArray& l) { return l.startsWith(prefix); }, ms);
+    }
+    void collect() {
+        pending += process.readAllStandardError();
+        qsizetype nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(nl);
+            pending.remove(0, nl + 1);
+            if (line.startsWith("sorvinta.mci: ")) lines.append(line.mid(14));
+        }
+    }
+
+    QProcess process;
+    QByteArrayList lines;  // trace lines without their "sorvinta.mci: " prefix
+    QByteArray pending;
+};
+
+QByteArray run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(kWaitMs);
+    return p.readAllStandardOutput().trimmed();
+}
+
+// The element of a trace line: the text between its first and last double quote.
+QByteArray elementOf(const QByteArray& line) {
+    const qsizetype a = line.indexOf('"'), b = line.lastIndexOf('"');
+    return a >= 0 && b > a ? line.mid(a, b - a + 1) : QByteArray();
+}
+
+class EndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        root = fs::path(dir.path().toStdString());
+        fs::create_directory(root / "a");
+        fs::create_directory(root / "b");
+        std::string error;
+        ASSERT_TRUE(testkit::writeTone(root / "a" / "t1.wav", testkit::Encoding::Wav, 1.0, &error))
+            << error;
+        ASSERT_TRUE(testkit::writeTone(root / "a" / "t2.mp3", testkit::Encoding::Mp3, 1.5, &error))
+            << error;
+        ASSERT_TRUE(testkit::writeMidi(root / "b" / "t3.mid", testkit::melody(1.5)));
+        ASSERT_TRUE(testkit::writeTone(root / "b" / "t4.mp2", testkit::Encoding::Mp2, 1.0, &error))
+            << error;
+        program = QString::fromStdString((root / "sorvinta").string());
+        fs::copy_file(SORVINTA_PROGRAM, program.toStdString());
+        // Sequential order from track 0: the first track is 2.
+        testkit::writeBytes(root / "muini.dat", "1,0\r\n");
+    }
+
+    // '"' + the path of track n + '"'.
+    QByteArray element(int n) const {
+        static const char* names[] = {"", "a/t1.wav", "a/t2.mp3", "b/t3.mid", "b/t4.mp2"};
+        return '"' + QFile::encodeName(dir.path()) + '/' + names[n] + '"';
+    }
+    int trackOf(const QByteArray& el) const {
+        for (int n = 1; n <= 4; ++n)
+            if (element(n) == el) return n;
+        return 0;
+    }
+    static int nextOf(int n, int order) { return order == 1 ? n % 4 + 1 : (n + 2) % 4 + 1; }
+
+    QTemporaryDir dir;
+    fs::path root;
+    QString program;
+};
+
+TEST_F(EndToEnd, PlaysThroughAndAnswersTheControls) {
+    Program player(program);
+    qsizetype at = player.waitForPrefix(0, "play " + element(2));
+    ASSERT_GE(at, 0) << "the first track did not start";
+    // The next three tracks, one after the other without end.
+    for (int n : {3, 4, 1}) {
+        at = player.waitForPrefix(at, "Open " + element(n));
+        ASSERT_GE(at, 0) << "no advance to track " << n;
+        at = player.waitForPrefix(at, "play " + element(n));
+        ASSERT_GE(at, 0);
+    }
+
+    // A second copy of the same program file ends at once and touches nothing.
+    {
+        Program second(program);
+        ASSERT_TRUE(second.process.waitForFinished(kWaitMs));
+        EXPECT_EQ(second.process.exitCode(), 0);
+        second.collect();
+        EXPECT_TRUE(second.lines.isEmpty());
+        EXPECT_EQ(testkit::readBytes(root / "muini.dat"), "1,0\r\n");
+        EXPECT_EQ(player.process.state(), QProcess::Running);
+    }
+
+    const QByteArray window =
+        run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Sorvinta"})
+            .split('\n')
+            .first();
+    ASSERT_FALSE(window.isEmpty());
+    // The client area is the bottom 64 px of the window; the menu bar is above it.
+    const QByteArray geometry = run("xdotool", {"getwindowgeometry", "--shell", window});
+    int height = 0;
+    for (const QByteArray& l : geometry.split('\n'))
+        if (l.startsWith("HEIGHT=")) height = l.mid(7).toInt();
+    ASSERT_GT(height, 64);
+    const int top = height - 64;
+    auto click = [&](int x, int y) {
+        run("xdotool", {"mousemove", "--window", window, QString::number(x),
+                        QString::number(top + y), "click", "1"});
+    };
+    auto menuItem = [&](int downs) {  // opens "メニュー" and chooses the item
+        run("xdotool",
+            {"mousemove", "--window", window, "20", QString::number(top / 2), "click", "1"});
+        QThread::msleep(300);
+        QStringList keys = {"key", "--delay", "100"};
+        for (int i = 0; i < downs; ++i) keys << "Down";
+        run("xdotool", keys << "Return");
+    };
+    // The track the first "stop " from `from` on was sent for, and the track opened after it.
+    auto stopAndNext = [&](qsizetype from, int* stopped, int* opened) {
+        qsizetype s = player.waitForPrefix(from, "stop ");
+        ASSERT_GE(s, 0) << "no stop";
+        *stopped = trackOf(elementOf(player.lines[s]));
+        qsizetype o = player.waitForPrefix(s, "Open ");
+        ASSERT_GE(o, 0) << "no advance after the stop";
+        *opened = trackOf(elementOf(player.lines[o]));
+        at = o;
+    };
+    int stopped = 0, opened = 0;
+
+    // ">>": the track after the one it stopped.
+    click(544 + 56, 24 + 12);
+    stopAndNext(at, &stopped, &opened);
+    EXPECT_EQ(opened, nextOf(stopped, 1));
+
+    // "| |" pauses (the last scanned file is an mp2): nothing advances; ">" resumes.
+    player.collect();
+    qsizetype mark = player.lines.size();
+    click(320 + 56, 24 + 12);
+    qsizetype p = player.waitForPrefix(mark, "pause ");
+    ASSERT_GE(p, 0);
+    const QByteArray pausedElement = elementOf(player.lines[p]);
+    EXPECT_EQ(player.waitForPrefix(p, "Open ", 3000), -1) << "advanced while paused";
+    player.collect();
+    mark = player.lines.size();
+    click(432 + 56, 24 + 12);
+    ASSERT_GE(player.waitForPrefix(mark, "play " + pausedElement), 0);
+    at = player.waitForPrefix(mark, "Open ");  // it plays on to the next track
+    ASSERT_GE(at, 0);
+
+    // The menu: "最初から順番に再生" lands on track 2, "最後から逆順に再生" on track 3.
+    player.collect();
+    menuItem(2);
+    stopAndNext(player.lines.size(), &stopped, &opened);
+    EXPECT_EQ(opened, 2);
+    player.collect();
+    menuItem(3);
+    stopAndNext(player.lines.size(), &stopped, &opened);
+    EXPECT_EQ(opened, 3);
+    // Reverse order plays on downwards.
+    at = player.waitForPrefix(at + 1, "Open ");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(trackOf(elementOf(player.lines[at])), 2);
+
+    // Typing a name into the combo box: sequential order from the next track on.
+    click(40, 24 + 10);
+    run("xdotool", {"key", "ctrl+a"});
+    run("xdotool", {"type", "--delay", "100", "順番"});
+    QThread::msleep(500);
+    click(544 + 56, 24 + 12);
+    stopAndNext(player.lines.size(), &stopped, &opened);
+    EXPECT_EQ(opened, nextOf(stopped, 1));
+
+    // The list export writes four records.
+    menuItem(4);
+    const fs::path list = root / "list.csv";
+    for (int i = 0; i < 100 && !fs::exists(list); ++i) QThread::msleep(100);
+    EXPECT_EQ(testkit::readBytes(list),
+              "1,\"\\a\\t1.wav\r\"\r\n2,\"\\a\\t2.mp3\r\"\r\n3,\"\\b\\t3.mid\r\"\r\n"
+              "4,\"\\b\\t4.mp2\r\"\r\n");
+
+    // Closing the window as a window manager does: stop, close, settings, end.
+    player.collect();
+    mark = player.lines.size();
+    run(QStringLiteral(WM_CLOSE_PROGRAM), {window});
+    ASSERT_TRUE(player.process.waitForFinished(kWaitMs));
+    EXPECT_EQ(player.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.process.exitCode(), 0);
+    player.collect();
+    ASSERT_GE(player.lines.size(), mark + 2);
+    const QByteArray last = elementOf(player.lines.last());
+    EXPECT_TRUE(player.lines[player.lines.size() - 2].startsWith("stop " + last));
+    EXPECT_TRUE(player.lines.last().startsWith("close " + last));
+    // The saved track is the one playing at the end (a2), in sequential order.
+    EXPECT_EQ(testkit::readBytes(root / "muini.dat"),
+              "1," + std::to_string(trackOf(last)) + "\r\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,131 @@
+#pragma once
+// Shared pieces of the sound layer's tests: a temp dir, a device on the manual clock, and
+// helpers that play an element to its end without waiting in real time.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "manual_output.h"
+#include "mci_device.h"
+#include "media_fixtures.h"
+#include "pcm_format.h"
+
+namespace mcitest {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "sorvinta-mci-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    fs::path path_;
+};
+
+inline std::string quoted(const fs::path& p) {
+    return "\"" + p.string() + "\"";
+}
+
+// A device whose output is the manual clock.
+class ManualDevice {
+  public:
+    ManualDevice() {
+        mci::DeviceOptions options;
+        options.make_output = [this] {
+            auto o = std::make_unique<mci::ManualOutput>();
+            out_ = o.get();
+            return o;
+        };
+        device_ = std::make_unique<mci::Device>(std::move(options));
+    }
+
+    mci::Result send(const std::string& command) { return device_->send(command); }
+    std::string mode(const std::string& element) {
+        return send("status \"" + element + "\" mode").reply;
+    }
+    mci::ManualOutput& out() { return *out_; }
+
+    // Renders `frames` frames and returns them.
+    std::vector<float> render(std::size_t frames) {
+        EXPECT_TRUE(out_->advance(frames));
+        return out_->takeCaptured();
+    }
+
+    // Renders period by period until the element is no longer playing (or `limit_seconds` of
+    // sound have passed). Returns what was rendered; `periods` receives how many periods.
+    std::vector<float> renderToEnd(const std::string& element, double limit_seconds = 30,
+                                   std::size_t* periods = nullptr) {
+        const std::size_t limit = std::size_t(limit_seconds * mci::kSampleRate);
+        std::size_t n = 0;
+        while (n * mci::ManualOutput::kPeriodFrames < limit && mode(element) == "playing") {
+            EXPECT_TRUE(out_->advance(mci::ManualOutput::kPeriodFrames));
+            ++n;
+        }
+        if (periods) *periods = n;
+        return out_->takeCaptured();
+    }
+
+  private:
+    mci::ManualOutput* out_ = nullptr;
+    std::unique_ptr<mci::Device> device_;
+};
+
+inline double seconds(const std::vector<float>& pcm) {
+    return double(pcm.size() / mci::kChannels) / mci::kSampleRate;
+}
+
+inline double rmsDb(const std::vector<float>& pcm) {
+    double sum = 0;
+    for (float v : pcm) sum += double(v) * v;
+    const double rms = pcm.empty() ? 0 : std::sqrt(sum / double(pcm.size()));
+    return rms > 0 ? 20 * std::log10(rms) : -200;
+}
+
+// Drops trailing exact zeros (the silence rendered after the end), whole frames only.
+inline std::vector<float> trimmed(std::vector<float> pcm) {
+    std::size_t n = pcm.size();
+    while (n >= 2 && pcm[n - 1] == 0.0f && pcm[n - 2] == 0.0f) n -= 2;
+    pcm.resize(n);
+    return pcm;
+}
+
+// Writes a tone or a MIDI melody in the format named by `format` ("wav", "wma", "mp3", "mp2",
+// "mid", "midi") to `path`.
+inline bool writeMedia(const fs::path& path, const std::string& format, double secs) {
+    using testkit::Encoding;
+    if (format == "mid" || format == "midi") return testkit::writeMidi(path, testkit::melody(secs));
+    const Encoding e = format == "wav"   ? Encoding::Wav
+                       : format == "wma" ? Encoding::Wma
+                       : format == "mp3" ? Encoding::Mp3
+                                         : Encoding::Mp2;
+    std::string error;
+    const bool ok = testkit::writeTone(path, e, secs, &error);
+    if (!ok) ADD_FAILURE() << error;
+    return ok;
+}
+
+inline bool isMidi(const std::string& format) {
+    return format == "mid" || format == "midi";
+}
+
+// The MIDI plugin reports "not built yet" until it exists; its rows are skipped until then.
+inline bool midiUnavailable(const mci::Result& open_result) {
+    return !open_result.ok() && open_result.error.find("not built") != std::string::npos;
+}
+
+}  // namespace mcitest

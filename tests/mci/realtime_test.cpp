@@ -1,0 +1,136 @@
+// The silent real-time output, and the sorvinta-mci tool driven as a process.
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "mci_test_support.h"
+
+namespace mcitest {
+namespace {
+
+TEST(NullOutput, KeepsRoughlyRealTime) {
+    ::setenv("SORVINTA_OUTPUT", "null", 1);
+    TempDir dir;
+    const fs::path wav = dir / "half.wav";
+    ASSERT_TRUE(writeMedia(wav, "wav", 0.5));
+    mci::Device device;
+    ASSERT_TRUE(device.send("open " + quoted(wav)).ok());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(device.send("play " + quoted(wav)).ok());
+    EXPECT_EQ(device.send("status " + quoted(wav) + " mode").reply, "playing");
+    double elapsed = 0;
+    while (device.send("status " + quoted(wav) + " mode").reply == "playing" && elapsed < 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    EXPECT_EQ(device.send("status " + quoted(wav) + " mode").reply, "stopped");
+    EXPECT_GT(elapsed, 0.4);
+    EXPECT_LT(elapsed, 3.0);
+}
+
+// SDL's disk driver stands in for a sound card: it writes what it is given, faster than real
+// time, so the SDL output path is heard end to end.
+TEST(SdlOutput, PlaysTheWholeSoundThroughSdl) {
+    TempDir dir;
+    const fs::path wav = dir / "tone.wav", disk = dir / "disk.raw";
+    ASSERT_TRUE(writeMedia(wav, "wav", 1.0));
+    ::unsetenv("SORVINTA_OUTPUT");
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", disk.c_str(), 1);
+    ::setenv("SDL_DISKAUDIODELAY", "2", 1);  // ms per period: ~10x real time
+    {
+        mci::Device device;
+        ASSERT_TRUE(device.send("open " + quoted(wav)).ok());
+        ASSERT_TRUE(device.send("play " + quoted(wav)).ok());
+        for (int i = 0; i < 1000; ++i) {
+            if (device.send("status " + quoted(wav) + " mode").reply != "playing") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(device.send("status " + quoted(wav) + " mode").reply, "stopped");
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::setenv("SORVINTA_OUTPUT", "null", 1);
+
+    // What was written: silence, the sound, silence (float32 stereo).
+    const std::string bytes = testkit::readBytes(disk);
+    std::vector<float> pcm(bytes.size() / sizeof(float));
+    std::memcpy(pcm.data(), bytes.data(), pcm.size() * sizeof(float));
+    std::size_t first = 0, last = pcm.size();
+    while (first < pcm.size() && pcm[first] == 0.0f) ++first;
+    while (last > first && pcm[last - 1] == 0.0f) --last;
+    const std::vector<float> sound(pcm.begin() + std::ptrdiff_t(first & ~std::size_t(1)),
+                                   pcm.begin() + std::ptrdiff_t(last));
+    EXPECT_NEAR(seconds(sound), 1.0, 0.01);
+    EXPECT_GT(rmsDb(sound), -40);
+}
+
+TEST(Tool, AnswersOneLinePerCommand) {
+    TempDir dir;
+    const fs::path wav = dir / "a.wav";
+    ASSERT_TRUE(writeMedia(wav, "wav", 2.0));
+    const std::string e = quoted(wav), missing = quoted(dir / "missing.wav");
+    const fs::path script = dir / "script.txt";
+    {
+        std::ofstream out(script, std::ios::binary);
+        out << "open " << e << "\n"
+            << "status " << e << " mode\n"
+            << "Play " << e << "\r\n"
+            << "STATUS " << e << " MODE\n"
+            << "\n"
+            << "jump " << e << "\n"
+            << "open " << missing << "\n"
+            << "status " << missing << " mode\n"
+            << "pause " << e << "\n"
+            << "status " << e << " mode\n"
+            << "close " << e << "\n"
+            << "status " << e << " mode";  // no newline at the end
+    }
+    const std::string command =
+        "SORVINTA_OUTPUT=null '" SORVINTA_MCI_TOOL "' < '" + script.string() + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 12u) << output;
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "stopped");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "playing");
+    EXPECT_EQ(lines[4].rfind("error 1: unknown command", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[5].rfind("error 1: unknown command: jump", 0), 0u) << lines[5];
+    EXPECT_EQ(lines[6].rfind("error 5: cannot open: ", 0), 0u) << lines[6];
+    EXPECT_EQ(lines[7].rfind("error 3: not open", 0), 0u) << lines[7];
+    EXPECT_EQ(lines[8], "");
+    EXPECT_EQ(lines[9], "paused");
+    EXPECT_EQ(lines[10], "");
+    EXPECT_EQ(lines[11].rfind("error 3: not open", 0), 0u) << lines[11];
+}
+
+TEST(Tool, AnyArgumentPrintsUsage) {
+    const std::string command = "'" SORVINTA_MCI_TOOL "' --help </dev/null 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(output.find("sleep"), std::string::npos) << "usage shows how to keep listening";
+}
+
+}  // namespace
+}  // namespace mcitest

@@ -1,0 +1,186 @@
+// The play-order and position controls: the menu items, the combo box, the scroll bar, the
+// number box, and the list export item.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include "player_rig.h"
+#include "print_surface.h"
+
+namespace sorvinta::testing {
+namespace {
+
+using Commands = std::vector<std::string>;
+
+void typeInto(QWidget* widget, const QString& text) {
+    for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, ch, {});
+}
+
+struct MenuCase {
+    const char* name;
+    const char* item;  // "ra", "jun", "gya"
+    int order;         // play order before
+    int n, k;          // tracks, the playing track
+    bool paused;
+    bool rewind;  // "<" was clicked in sequential order before (b2 = 1)
+    const char* combo;
+    int a1;
+    std::vector<int> next;  // the tracks that then play, one per finished track
+};
+
+TEST(MenuItems, SwitchTheOrderAndMoveOnAtOnce) {
+    // The random source gives 0.7: track 4 of 5.
+    const MenuCase cases[] = {
+        {"jun", "jun", 0, 5, 4, false, false, "順番", 1, {2, 3, 4, 5, 1, 2}},
+        {"gya", "gya", 1, 5, 2, false, false, "逆順", 2, {4, 3, 2, 1, 5, 4}},
+        {"ra", "ra", 1, 5, 2, false, false, "ランダム", 0, {4, 4}},
+        {"jun paused", "jun", 1, 5, 3, true, false, "順番", 1, {2}},
+        {"gya paused", "gya", 1, 5, 3, true, false, "逆順", 2, {4}},
+        {"ra after <", "ra", 1, 5, 2, false, true, "ランダム", 0, {2, 4}},
+        {"one track ra", "ra", 1, 1, 1, false, false, "ランダム", 0, {1}},
+        {"one track jun", "jun", 0, 1, 1, false, false, "順番", 1, {1}},
+        {"one track gya", "gya", 0, 1, 1, false, false, "逆順", 2, {1}},
+    };
+    for (const MenuCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRig rig(c.n, QByteArray::number(c.order) + ',' +
+                               QByteArray::number(c.k == 1 ? c.n : c.k - 1) + "\r\n");
+        rig.random = 0.7f;
+        rig.load();
+        if (c.order != 0) {
+            ASSERT_EQ(rig.lastPlayed(), c.k);
+        }
+        const int k = rig.lastPlayed();
+        if (c.rewind) {
+            rig.window.Command2->click();
+            rig.tick();
+            ASSERT_EQ(rig.lastPlayed(), k);
+        }
+        if (c.paused) rig.window.Command4->click();
+        const qsizetype from = rig.port.log.size();
+        rig.window.findChild<QAction*>(QString::fromLatin1(c.item))->trigger();
+        EXPECT_EQ(rig.commands(from), (Commands{"stop #" + std::to_string(k)}));
+        EXPECT_EQ(rig.player->b1, 0);
+        EXPECT_EQ(rig.player->a1, c.a1);
+        EXPECT_EQ(rig.window.Combo1->currentText(), QString::fromUtf8(c.combo));
+        std::vector<int> played;
+        rig.tick();
+        played.push_back(rig.lastPlayed());
+        while (played.size() < c.next.size()) {
+            rig.finishAndTick();
+            played.push_back(rig.lastPlayed());
+        }
+        EXPECT_EQ(played, c.next);
+    }
+}
+
+TEST(ComboBox, TakesThePlayOrderFromExactNamesOnly) {
+    struct Case {
+        QString typed;
+        int a1;
+    };
+    const Case cases[] = {
+        {QStringLiteral("順番"), 1},       {QStringLiteral("逆順"), 2},
+        {QStringLiteral("ランダム"), 0},   {QStringLiteral("順"), 0},
+        {QStringLiteral("順番 "), 1},  // "順番" matched on the way; the space leaves it
+        {QStringLiteral("じゅんばん"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        PlayerRig rig(5);
+        rig.random = 0.5f;
+        rig.load();  // random order, track 3
+        rig.window.Combo1->lineEdit()->clear();
+        typeInto(rig.window.Combo1->lineEdit(), c.typed);
+        EXPECT_EQ(rig.window.Combo1->currentText(), c.typed);  // typed text stays as typed
+        EXPECT_EQ(rig.player->a1, c.a1);
+        EXPECT_EQ(rig.window.Combo1->count(), 3);
+        // The playing track goes on; the new order applies from the next selection.
+        rig.tick();
+        EXPECT_EQ(rig.lastPlayed(), 3);
+        rig.random = 0.9f;
+        rig.finishAndTick();
+        EXPECT_EQ(rig.lastPlayed(), c.a1 == 1 ? 4 : c.a1 == 2 ? 2 : 5);
+    }
+}
+
+TEST(ComboBox, APickFromTheListSetsThePlayOrder) {
+    PlayerRig rig(5);
+    rig.load();
+    rig.window.Combo1->setCurrentIndex(2);
+    EXPECT_EQ(rig.player->a1, 2);
+    EXPECT_EQ(rig.window.Combo1->currentText(), QStringLiteral("逆順"));
+}
+
+TEST(ScrollBar, MovesTheCursorOnly) {
+    PlayerRig rig(100, QByteArray("1,1\r\n"));
+    rig.load();  // plays 2
+    const qsizetype from = rig.port.log.size();
+    rig.window.HScroll1->setValue(40);
+    EXPECT_EQ(rig.player->a2, 40);
+    EXPECT_EQ(rig.window.Text1->text(), QStringLiteral("40"));
+    EXPECT_EQ(rig.window.surface->lines()[0].text, QStringLiteral("\\d100\\t100002.mp3"));
+    EXPECT_EQ(rig.port.log.size(), from);
+    rig.window.HScroll1->triggerAction(QAbstractSlider::SliderSingleStepAdd);  // an arrow
+    EXPECT_EQ(rig.player->a2, 41);
+    rig.window.HScroll1->triggerAction(QAbstractSlider::SliderPageStepSub);  // the trough
+    EXPECT_EQ(rig.player->a2, 40);
+    rig.finishAndTick();
+    EXPECT_EQ(rig.lastPlayed(), 41);
+    // And then ">" replays the chosen track itself from its start.
+    rig.window.HScroll1->setValue(70);
+    rig.window.Command5->click();
+    rig.tick();
+    EXPECT_EQ(rig.lastPlayed(), 70);
+    EXPECT_EQ(rig.window.HScroll1->value(), 70);
+    EXPECT_EQ(rig.window.HScroll1->minimum(), 1);
+    EXPECT_EQ(rig.window.HScroll1->maximum(), 100);
+    EXPECT_EQ(rig.window.Text1->text(), QStringLiteral("70"));
+}
+
+TEST(ScrollBar, RandomOrderDrawsWhateverTheCursor) {
+    PlayerRig rig(10);
+    rig.random = 0.05f;
+    rig.load();
+    rig.window.HScroll1->setValue(7);
+    rig.random = 0.25f;
+    rig.finishAndTick();
+    EXPECT_EQ(rig.lastPlayed(), 3);
+}
+
+TEST(NumberBox, RevertsToTheCursor) {
+    PlayerRig rig(10, QByteArray("1,4\r\n"));
+    rig.load();
+    rig.window.Text1->setFocus();
+    typeInto(rig.window.Text1, QStringLiteral("9"));
+    EXPECT_EQ(rig.window.Text1->text(), QStringLiteral("5"));
+    rig.window.Text1->setText(QStringLiteral("abc"));
+    EXPECT_EQ(rig.window.Text1->text(), QStringLiteral("5"));
+    EXPECT_EQ(rig.player->a2, 5);
+}
+
+TEST(ListExport, WritesTheListAndReportsAFailure) {
+    PlayerRig rig(3, QByteArray("1,1\r\n"));
+    rig.load();
+    rig.window.lis->trigger();
+    QFile list(QFile::decodeName(rig.folder + "/list.csv"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(list.readAll().startsWith("1,\"\\d100\\t100001.mp3\r\"\r\n"));
+    EXPECT_TRUE(rig.warnings.isEmpty());
+    // A folder in the way of the list: it cannot be replaced, and the box says so.
+    list.remove();
+    ASSERT_TRUE(QDir(QFile::decodeName(rig.folder)).mkpath(QStringLiteral("list.csv/x")));
+    rig.window.lis->trigger();
+    ASSERT_EQ(rig.warnings.size(), 1);
+    EXPECT_TRUE(rig.warnings[0].startsWith(QStringLiteral("list.csv を書き込めませんでした。")));
+    EXPECT_EQ(rig.lastPlayed(), 2);  // playback goes on
+}
+
+}  // namespace
+}  // namespace sorvinta::testing

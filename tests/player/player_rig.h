@@ -1,0 +1,57 @@
+#pragma once
+// A player over a real temporary music tree and the scripted port, with the window's widgets
+// real but never shown. The monitor's timer is stopped after start-up: tests tick by hand.
+
+#include <QAction>
+#include <QByteArray>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_window.h"
+#include "player.h"
+#include "scripted_port.h"
+
+namespace sorvinta::testing {
+
+class PlayerRig {
+  public:
+    // A tree with `tracks` empty files "d/t00001.mp3" ... (folders of 1000 files each), plus
+    // `settings` as the bytes of "muini.dat" if given.
+    explicit PlayerRig(int tracks, std::optional<QByteArray> settings = std::nullopt,
+                       const QByteArray& lastName = {});
+
+    void load();  // Form_Load, then the timer is stopped
+    void tick() { player->Timer1_Timer(); }
+    // The track plays to its end and the next tick advances.
+    void finishAndTick();
+
+    QByteArray element(int track) const;           // '"' + path of track + '"'
+    int trackOf(const QByteArray& element) const;  // 0 if none
+    // The track the last "play " command was sent for (0: none, or not a track).
+    int lastPlayed() const;
+    // The log without "status " commands, from `from` on; commands of track elements are
+    // written "<verb> #n", others as sent.
+    std::vector<std::string> commands(qsizetype from = 0) const;
+    QByteArray settingsFile() const;
+
+    QTemporaryDir dir;
+    QByteArray folder;
+    ScriptedPort port;
+    MainWindow window;
+    std::unique_ptr<Player> player;
+    float random = 0.0f;   // what the random source gives
+    bool ended = false;    // the player asked to end the program
+    QStringList warnings;  // texts the player showed in a warning box
+    int tracks;
+};
+
+}  // namespace sorvinta::testing

@@ -1,0 +1,31 @@
+#pragma once
+// A stand-in for the sound layer: records every command string in order and keeps the mode of
+// each open element. An element opens when its path names a regular file that the test has not
+// marked broken. "stopped" after open, stop and seek; "playing" after play; "paused" after
+// pause. A command for an element that is not open fails and replies empty.
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QMap>
+#include <QSet>
+
+#include "mci_port.h"
+
+namespace sorvinta::testing {
+
+class ScriptedPort : public MciPort {
+  public:
+    MciAnswer send(const QByteArray& command) override;
+
+    // The element of a command: the text between its first and last double quote.
+    static QByteArray elementOf(const QByteArray& command);
+
+    // The playing element comes to its end.
+    void finishPlaying();
+
+    QByteArrayList log;                  // every command, in order
+    QSet<QByteArray> broken;             // paths that do not open
+    QMap<QByteArray, QByteArray> modes;  // open elements (quoted) and their modes
+};
+
+}  // namespace sorvinta::testing

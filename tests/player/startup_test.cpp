@@ -1,0 +1,236 @@
+// Start-up, shutdown and the window as start-up leaves it.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "player_rig.h"
+#include "print_surface.h"
+
+namespace sorvinta::testing {
+namespace {
+
+using Commands = std::vector<std::string>;
+
+std::string openPlay(int n) {
+    return "Open #" + std::to_string(n) + "|play #" + std::to_string(n);
+}
+
+std::string joined(const Commands& c) {
+    std::string s;
+    for (const auto& x : c) s += (s.empty() ? "" : "|") + x;
+    return s;
+}
+
+struct ResumeCase {
+    const char* name;
+    std::optional<QByteArray> settings;  // muini.dat, or none
+    const char* fileName;                // the name it is written under
+    int order;                           // a1 after start-up
+    int first;                           // the first track
+};
+
+TEST(StartUp, ResumesFromTheSettingsFile) {
+    // Ten tracks; the random source gives 0.45, so a random start lands on track 5.
+    const ResumeCase cases[] = {
+        {"no file", std::nullopt, "muini.dat", 0, 5},
+        {"1,5", QByteArray("1,5\r\n"), "muini.dat", 1, 6},
+        {"1,10", QByteArray("1,10\r\n"), "muini.dat", 1, 1},
+        {"1,15", QByteArray("1,15\r\n"), "muini.dat", 1, 1},
+        {"2,15", QByteArray("2,15\r\n"), "muini.dat", 2, 9},
+        {"2,1", QByteArray("2,1\r\n"), "muini.dat", 2, 10},
+        {"2,0", QByteArray("2,0\r\n"), "muini.dat", 2, 10},
+        {"7 reads as 2", QByteArray("7,3\r\n"), "muini.dat", 2, 2},
+        {"-3 reads as 0", QByteArray("-3,8\r\n"), "muini.dat", 0, 5},
+        {"empty track item", QByteArray("1,\r\n"), "muini.dat", 1, 2},
+        {"garbled", QByteArray("\x01zz\xff\r\n"), "muini.dat", 0, 5},
+        {"capitalised name", QByteArray("1,5\r\n"), "MUINI.DAT", 0, 5},
+    };
+    const QString names[] = {QStringLiteral("ランダム"), QStringLiteral("順番"),
+                             QStringLiteral("逆順")};
+    for (const ResumeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRig rig(10);
+        if (c.settings) {
+            QFile f(QFile::decodeName(rig.folder + '/' + c.fileName));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*c.settings);
+        }
+        rig.random = 0.45f;
+        rig.load();
+        Player& p = *rig.player;
+        EXPECT_EQ(p.a1, c.order);
+        EXPECT_EQ(rig.window.Combo1->currentText(), names[c.order]);
+        EXPECT_EQ(p.a2, c.first);
+        EXPECT_EQ(p.a3, c.first);
+        EXPECT_EQ(joined(rig.commands()), openPlay(c.first));
+        EXPECT_EQ(rig.window.Text1->text(), QString::number(c.first));
+        EXPECT_EQ(rig.window.HScroll1->value(), c.first);
+        EXPECT_EQ(rig.window.HScroll1->minimum(), 1);
+        EXPECT_EQ(rig.window.HScroll1->maximum(), 10);
+    }
+}
+
+TEST(StartUp, PrintsTheTrackAndTheLibrarySize) {
+    PlayerRig rig(3, QByteArray("1,1\r\n"));
+    rig.load();
+    const auto& lines = rig.window.surface->lines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].text, QStringLiteral("\\d100\\t100002.mp3"));
+    EXPECT_EQ(lines[0].pointSize, 18);
+    EXPECT_EQ(lines[1].text, QString());
+    EXPECT_EQ(lines[2].text, QStringLiteral("全 3 曲"));
+    EXPECT_EQ(lines[2].pointSize, 11);
+    // The face mapped for the window prints 18-point lines 24 px apart, so the count line
+    // stands in the second row, left of Text1, and fits the client area.
+    EXPECT_EQ(lines[1].top, 24);
+    EXPECT_EQ(lines[2].top, 48);
+    EXPECT_EQ(rig.window.windowTitle(), QStringLiteral("Form1"));
+}
+
+TEST(StartUp, EmptyLibraryShowsTheNoticeAndPlaysNothing) {
+    struct Case {
+        QByteArray settings;
+        const char* text1;
+        const char* saved;
+    };
+    for (const Case& c : {Case{"0,0\r\n", "1", "0,1\r\n"}, Case{"1,9\r\n", "1", "1,1\r\n"},
+                          Case{"2,9\r\n", "0", "2,0\r\n"}}) {
+        SCOPED_TRACE(c.settings.toStdString());
+        PlayerRig rig(0, c.settings);
+        rig.load();
+        const auto& lines = rig.window.surface->lines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0].text, QStringLiteral("演奏できるファイルがありません。"));
+        EXPECT_EQ(rig.window.Text1->text(), QString::fromLatin1(c.text1));
+        // The element names the application folder itself: nothing opens, nothing plays.
+        const QByteArray folderElement = '"' + rig.folder + '"';
+        EXPECT_EQ(rig.commands(), (Commands{("Open " + folderElement).toStdString(),
+                                            ("play " + folderElement).toStdString()}));
+        EXPECT_TRUE(rig.port.modes.isEmpty());
+        // Ticks only ask for the mode; the title shows the program name alone.
+        const qsizetype before = rig.port.log.size();
+        for (int i = 0; i < 3; ++i) rig.tick();
+        EXPECT_EQ(rig.port.log.size(), before + 3);
+        EXPECT_EQ(rig.window.windowTitle(), QStringLiteral("Sorvinta"));
+        rig.window.close();
+        EXPECT_TRUE(rig.ended);
+        EXPECT_EQ(rig.settingsFile(), QByteArray(c.saved));
+    }
+}
+
+TEST(Shutdown, StopsClosesAndSavesTheOrderAndTrack) {
+    PlayerRig rig(10, QByteArray("1,237\r\n"));
+    rig.load();
+    ASSERT_EQ(rig.player->a2, 1);  // 237 beyond ten tracks: saturates to 10, then steps to 1
+    const qsizetype before = rig.port.log.size();
+    rig.window.close();
+    EXPECT_EQ(rig.commands(before), (Commands{"stop #1", "close #1"}));
+    EXPECT_EQ(rig.settingsFile(), QByteArray("1,1\r\n"));
+    EXPECT_TRUE(rig.ended);
+    EXPECT_TRUE(rig.player->ended());
+    EXPECT_FALSE(rig.window.Timer1->isActive());
+    // No handler runs after shutdown: neither a click nor a second close.
+    rig.window.Command1->click();
+    rig.window.close();
+    EXPECT_EQ(rig.port.log.size(), before + 2);
+}
+
+TEST(Shutdown, ReplacesAnUnreadableSettingsFileAndKeepsCapitalisedOnes) {
+    PlayerRig rig(4, QByteArray("oops"));
+    QFile other(QFile::decodeName(rig.folder + "/MUINI.DAT"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("2,3\r\n");
+    other.close();
+    rig.random = 0.0f;
+    rig.load();
+    EXPECT_EQ(rig.player->a1, 0);
+    rig.player->a2 = -7;  // a cursor a button left below the range is saved as it stands
+    rig.window.close();
+    EXPECT_EQ(rig.settingsFile(), QByteArray("0,-7\r\n"));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("2,3\r\n"));
+}
+
+TEST(StartUp, TrackNumbersAboveTheScrollBarsStartingRangeSurvive) {
+    PlayerRig rig(40000, QByteArray("1,39999\r\n"));
+    rig.load();
+    EXPECT_EQ(rig.player->nmax, 40000);
+    EXPECT_EQ(rig.player->a2, 40000);
+    EXPECT_EQ(rig.window.HScroll1->value(), 40000);
+    EXPECT_EQ(rig.window.HScroll1->maximum(), 40000);
+    EXPECT_EQ(rig.window.Text1->text(), QStringLiteral("40000"));
+    EXPECT_EQ(rig.lastPlayed(), 40000);
+    // Sequential order wraps from the last track to the first.
+    rig.finishAndTick();
+    EXPECT_EQ(rig.lastPlayed(), 1);
+    EXPECT_EQ(rig.window.HScroll1->value(), 1);
+    rig.player->a2 = 32768;
+    rig.window.close();
+    EXPECT_EQ(rig.settingsFile(), QByteArray("1,32768\r\n"));
+}
+
+TEST(Window, ControlsSitWhereTheLayoutPutsThem) {
+    MainWindow w;
+    EXPECT_EQ(w.objectName(), QStringLiteral("Sorvinta"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Form1"));
+    EXPECT_FALSE(w.windowIcon().isNull());
+    EXPECT_EQ(w.centralWidget()->size(), QSize(656, 64));
+    const struct {
+        QWidget* widget;
+        QRect place;
+        QString caption;
+    } controls[] = {
+        {w.Combo1, {0, 24, 97, 20}, QStringLiteral("Combo1")},
+        {w.Command3, {96, 24, 113, 25}, QStringLiteral("<<")},
+        {w.Command2, {208, 24, 113, 25}, QStringLiteral("<")},
+        {w.Command4, {320, 24, 113, 25}, QStringLiteral("| |")},
+        {w.Command5, {432, 24, 113, 25}, QStringLiteral(">")},
+        {w.Command1, {544, 24, 113, 25}, QStringLiteral(">>")},
+        {w.Text1, {80, 48, 41, 18}, QStringLiteral("Text1")},
+        {w.HScroll1, {120, 48, 537, 17}, QString()},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.widget->objectName().toStdString());
+        EXPECT_EQ(c.widget->geometry(), c.place);
+        if (auto* b = qobject_cast<QPushButton*>(c.widget)) {
+            EXPECT_EQ(b->text(), c.caption);
+            EXPECT_EQ(b->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+            EXPECT_EQ(b->font().pointSize(), 18);
+            EXPECT_TRUE(b->font().bold());
+        }
+    }
+    EXPECT_EQ(w.Combo1->currentText(), QStringLiteral("Combo1"));
+    EXPECT_EQ(w.Text1->text(), QStringLiteral("Text1"));
+    EXPECT_EQ(w.HScroll1->minimum(), 0);
+    EXPECT_EQ(w.HScroll1->maximum(), 32767);
+    EXPECT_EQ(w.HScroll1->value(), 0);
+    EXPECT_EQ(w.nmu->title(), QStringLiteral("メニュー"));
+    QStringList items;
+    for (QAction* a : w.nmu->actions()) items << a->objectName() + '=' + a->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("ra=ランダム再生"),
+                                  QStringLiteral("jun=最初から順番に再生"),
+                                  QStringLiteral("gya=最後から逆順に再生"),
+                                  QStringLiteral("lis=再生対象ファイル名リスト作成")}));
+    // Tab order, as far as the eight controls go.
+    const QList<QWidget*> expected = {w.Combo1,   w.Command1, w.Command2, w.Command3,
+                                      w.Command4, w.Command5, w.HScroll1, w.Text1};
+    QList<QWidget*> chain;
+    QWidget* at = w.Combo1;
+    do {
+        if (expected.contains(at) && !chain.contains(at)) chain << at;
+        at = at->nextInFocusChain();
+    } while (at != w.Combo1 && chain.size() < expected.size());
+    EXPECT_EQ(chain, expected);
+    // Shown, the window is the menu bar and the client area below it, nothing more.
+    w.show();
+    EXPECT_EQ(w.height(), w.menuBar()->height() + 64);
+    EXPECT_EQ(w.centralWidget()->geometry(), QRect(0, w.menuBar()->height(), 656, 64));
+}
+
+}  // namespace
+}  // namespace sorvinta::testing

@@ -1,0 +1,165 @@
+// Where the transport buttons land: the commands a click sends and the track the next tick
+// opens, in every play order, paused and not, at the ends of the range.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "player_rig.h"
+
+namespace sorvinta::testing {
+namespace {
+
+using Commands = std::vector<std::string>;
+enum Button { B1 = 1, B2, B3, B4, B5 };  // Command1 ">>" .. Command5 ">"
+
+QPushButton* buttonOf(MainWindow& w, Button b) {
+    QPushButton* buttons[] = {w.Command1, w.Command2, w.Command3, w.Command4, w.Command5};
+    return buttons[b - 1];
+}
+
+// Settings that make start-up land on track k in play order `order` of `n` tracks (random
+// order lands through the random source instead).
+QByteArray settingsFor(int order, int n, int k) {
+    int saved = order == 1 ? (k == 1 ? n : k - 1) : order == 2 ? (k == n ? 1 : k + 1) : k;
+    return QByteArray::number(order) + ',' + QByteArray::number(saved) + "\r\n";
+}
+
+struct Landing {
+    const char* name;
+    int order;  // 0 random, 1 sequential, 2 reverse
+    int n;      // tracks
+    int k;      // the playing track
+    bool paused;
+    std::vector<Button> clicks;
+    Commands sent;  // verbs the clicks send, all for the playing track
+    int next;       // the track the next tick opens; 0: the tick does not advance
+};
+
+TEST(TransportButtons, LandWhereThePlayOrderSays) {
+    // Random order: start-up draws 0.5 (track 3 of 5); later draws give 0.9 (track 5).
+    const Landing cases[] = {
+        // sequential, five tracks
+        {">> k=1", 1, 5, 1, false, {B1}, {"stop"}, 2},
+        {">> k=n", 1, 5, 5, false, {B1}, {"stop"}, 1},
+        {">> paused", 1, 5, 3, true, {B1}, {"play", "stop"}, 4},
+        {"< k=1", 1, 5, 1, false, {B2}, {"stop"}, 1},
+        {"< k=2", 1, 5, 2, false, {B2}, {"stop"}, 2},
+        {"< k=n", 1, 5, 5, false, {B2}, {"stop"}, 5},
+        {"< paused", 1, 5, 2, true, {B2}, {"play", "stop"}, 2},
+        {"<< k=1", 1, 5, 1, false, {B3}, {"stop"}, 5},
+        {"<< k=2", 1, 5, 2, false, {B3}, {"stop"}, 1},
+        {"<< k=n", 1, 5, 5, false, {B3}, {"stop"}, 4},
+        {"<< paused", 1, 5, 3, true, {B3}, {"play", "stop"}, 2},
+        {"<< twice quickly", 1, 5, 5, false, {B3, B3}, {"stop", "stop"}, 2},
+        {"> k=1", 1, 5, 1, false, {B5}, {"stop"}, 1},
+        {"> k=n", 1, 5, 5, false, {B5}, {"stop"}, 5},
+        {"> paused resumes", 1, 5, 3, true, {B5}, {"play"}, 0},
+        {"| | pauses", 1, 5, 3, false, {B4}, {"pause"}, 0},
+        {"| | paused again", 1, 5, 3, true, {B4}, {"pause"}, 0},
+        // reverse, five tracks
+        {"rev >> k=1", 2, 5, 1, false, {B1}, {"stop"}, 5},
+        {"rev >> k=n", 2, 5, 5, false, {B1}, {"stop"}, 4},
+        {"rev < k=1", 2, 5, 1, false, {B2}, {"stop"}, 1},
+        {"rev < k=n-1", 2, 5, 4, false, {B2}, {"stop"}, 4},
+        {"rev < k=n", 2, 5, 5, false, {B2}, {"stop"}, 5},
+        {"rev << k=1", 2, 5, 1, false, {B3}, {"stop"}, 2},
+        {"rev << k=n-1", 2, 5, 4, false, {B3}, {"stop"}, 5},
+        {"rev << k=n", 2, 5, 5, false, {B3}, {"stop"}, 1},
+        {"rev > k=n-1", 2, 5, 4, false, {B5}, {"stop"}, 4},
+        {"rev > k=n", 2, 5, 5, false, {B5}, {"stop"}, 5},
+        {"rev > paused", 2, 5, 4, true, {B5}, {"play"}, 0},
+        // random, five tracks
+        {"rnd >> draws", 0, 5, 3, false, {B1}, {"stop"}, 5},
+        {"rnd >> paused", 0, 5, 3, true, {B1}, {"play", "stop"}, 5},
+        {"rnd < replays a3", 0, 5, 3, false, {B2}, {"stop"}, 3},
+        {"rnd << nothing", 0, 5, 3, false, {B3}, {}, 0},
+        {"rnd << paused nothing", 0, 5, 3, true, {B3}, {}, 0},
+        {"rnd > nothing", 0, 5, 3, false, {B5}, {}, 0},
+        {"rnd > paused resumes", 0, 5, 3, true, {B5}, {"play"}, 0},
+        // one track: every stopping button plays it again
+        {"1 track >>", 1, 1, 1, false, {B1}, {"stop"}, 1},
+        {"1 track <", 1, 1, 1, false, {B2}, {"stop"}, 1},
+        {"1 track <<", 1, 1, 1, false, {B3}, {"stop"}, 1},
+        {"1 track >", 1, 1, 1, false, {B5}, {"stop"}, 1},
+        {"1 track rev <<", 2, 1, 1, false, {B3}, {"stop"}, 1},
+        {"1 track rev <", 2, 1, 1, false, {B2}, {"stop"}, 1},
+        {"1 track rnd >>", 0, 1, 1, false, {B1}, {"stop"}, 1},
+        // two tracks: >> and << switch, < and > replay
+        {"2 tracks >>", 1, 2, 1, false, {B1}, {"stop"}, 2},
+        {"2 tracks <<", 1, 2, 1, false, {B3}, {"stop"}, 2},
+        {"2 tracks <", 1, 2, 1, false, {B2}, {"stop"}, 1},
+        {"2 tracks >", 1, 2, 2, false, {B5}, {"stop"}, 2},
+        {"2 tracks rev >>", 2, 2, 2, false, {B1}, {"stop"}, 1},
+        {"2 tracks rev <<", 2, 2, 1, false, {B3}, {"stop"}, 2},
+        {"2 tracks rev <", 2, 2, 1, false, {B2}, {"stop"}, 1},
+    };
+    for (const Landing& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRig rig(c.n, settingsFor(c.order, c.n, c.k));
+        rig.random = (c.k - 0.5f) / c.n;
+        rig.load();
+        ASSERT_EQ(rig.lastPlayed(), c.k);
+        rig.random = 0.9f;
+        if (c.paused) rig.window.Command4->click();
+        const qsizetype from = rig.port.log.size();
+        for (Button b : c.clicks) buttonOf(rig.window, b)->click();
+        Commands expected;
+        for (const std::string& verb : c.sent)
+            expected.push_back(verb + " #" + std::to_string(c.k));
+        EXPECT_EQ(rig.commands(from), expected);
+        EXPECT_EQ(rig.player->b1, c.clicks.back() == B4 || (c.paused && c.sent.empty()) ? 1 : 0);
+        const qsizetype beforeTick = rig.port.log.size();
+        rig.tick();
+        if (c.next == 0) {
+            EXPECT_EQ(rig.port.log.size(), beforeTick + 1);  // the mode query only
+        } else {
+            const std::string n = std::to_string(c.next);
+            EXPECT_EQ(rig.commands(beforeTick),
+                      (Commands{"close #" + std::to_string(c.k), "Open #" + n,
+                                "seek #" + n + " to start", "play #" + n}));
+        }
+    }
+}
+
+TEST(TransportButtons, PauseStopsWhenTheLastScannedFileIsMidi) {
+    for (const char* last : {"z.mid", "z.midi", "z.mp3", "zmid"}) {
+        SCOPED_TRACE(last);
+        PlayerRig rig(3, QByteArray("1,1\r\n"), last);
+        rig.load();
+        const qsizetype from = rig.port.log.size();
+        rig.window.Command4->click();
+        const bool midi = QByteArray(last).endsWith("mid") || QByteArray(last).endsWith("midi");
+        EXPECT_EQ(rig.commands(from), (Commands{midi ? "stop #2" : "pause #2"}));
+    }
+}
+
+TEST(TransportButtons, RewindFlagOutlivesAChangeToRandomOrder) {
+    PlayerRig rig(5, QByteArray("1,2\r\n"));
+    rig.load();                    // plays 3
+    rig.window.Command2->click();  // "<" in sequential order: replays 3, leaves the flag set
+    rig.tick();
+    EXPECT_EQ(rig.lastPlayed(), 3);
+    EXPECT_EQ(rig.player->b2, 1);
+    rig.player->a2 = 5;  // the scroll bar moved meanwhile
+    rig.window.Combo1->setEditText(QStringLiteral("ランダム"));
+    rig.random = 0.0f;
+    rig.finishAndTick();
+    EXPECT_EQ(rig.lastPlayed(), 3);  // a3 again, not a draw
+    EXPECT_EQ(rig.player->b2, 0);
+    rig.finishAndTick();
+    EXPECT_EQ(rig.lastPlayed(), 1);  // now drawn
+}
+
+TEST(TransportButtons, WorkFromTheKeyboard) {
+    PlayerRig rig(3, QByteArray("1,1\r\n"));
+    rig.load();
+    const qsizetype from = rig.port.log.size();
+    QTest::keyClick(rig.window.Command4, Qt::Key_Space);
+    QTest::keyClick(rig.window.Command5, Qt::Key_Space);
+    EXPECT_EQ(rig.commands(from), (Commands{"pause #2", "play #2"}));
+}
+
+}  // namespace
+}  // namespace sorvinta::testing
