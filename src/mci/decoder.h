@@ -15,12 +15,13 @@ class MidiSynth;  // the one synthesizer shared by every MIDI stream of a device
 
 // Resources shared by all streams of one device. Lives as long as the device.
 struct DecoderContext {
-    std::string soundfont_path;             // General MIDI SoundFont for MIDI content
-    std::shared_ptr<MidiSynth> midi_synth;  // made by the MIDI plugin on its first open, then reused
+    std::string soundfont_path;  // General MIDI SoundFont for MIDI content
+    std::shared_ptr<MidiSynth>
+        midi_synth;  // made by the MIDI plugin on its first open, then reused
 };
 
 class DecoderStream {
-public:
+  public:
     virtual ~DecoderStream() = default;
 
     // Decoder thread only. Writes up to `frames` frames into `out` (frames * kChannels floats).

@@ -10,6 +10,8 @@ inline constexpr int kSampleRate = 44100;
 inline constexpr int kChannels = 2;
 
 // Frames <-> milliseconds, rounded down.
-inline constexpr std::size_t framesFromMs(std::size_t ms) { return ms * kSampleRate / 1000; }
+inline constexpr std::size_t framesFromMs(std::size_t ms) {
+    return ms * kSampleRate / 1000;
+}
 
 }  // namespace mci

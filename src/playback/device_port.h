@@ -7,12 +7,12 @@
 namespace sorvinta {
 
 class DevicePort final : public MciPort {
-public:
+  public:
     explicit DevicePort(mci::DeviceOptions options = {}) : device_(std::move(options)) {}
     MciAnswer send(const QByteArray& command) override;
     mci::Device& device() { return device_; }
 
-private:
+  private:
     mci::Device device_;
 };
 

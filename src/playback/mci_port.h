@@ -11,7 +11,7 @@ struct MciAnswer {
 };
 
 class MciPort {
-public:
+  public:
     virtual ~MciPort() = default;
     // UI thread. Carries out one command string; never waits for playback.
     virtual MciAnswer send(const QByteArray& command) = 0;

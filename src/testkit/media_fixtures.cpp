@@ -56,10 +56,14 @@ void putVarLen(std::string& s, std::uint32_t v) {
 
 const char* suffixOf(Encoding e) {
     switch (e) {
-        case Encoding::Wav: return "wav";
-        case Encoding::Wma: return "wma";
-        case Encoding::Mp3: return "mp3";
-        case Encoding::Mp2: return "mp2";
+        case Encoding::Wav:
+            return "wav";
+        case Encoding::Wma:
+            return "wma";
+        case Encoding::Mp3:
+            return "mp3";
+        case Encoding::Mp2:
+            return "mp2";
     }
     return "";
 }
@@ -72,13 +76,22 @@ bool writeTone(const std::filesystem::path& path, Encoding e, double seconds, st
           << "sine=frequency=554:sample_rate=44100:duration=" << third << "[b];"
           << "sine=frequency=659:sample_rate=44100:duration=" << (seconds - 2 * third) << "[c];"
           << "[a][b][c]concat=n=3:v=0:a=1,volume=0.5,aformat=channel_layouts=stereo[out]";
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
-                                     "-y", "-filter_complex", graph.str(), "-map", "[out]"};
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner",    "-loglevel",
+                                     "error",  "-y",       "-filter_complex", graph.str(),
+                                     "-map",   "[out]"};
     switch (e) {
-        case Encoding::Wav: args.insert(args.end(), {"-c:a", "pcm_s16le", "-f", "wav"}); break;
-        case Encoding::Wma: args.insert(args.end(), {"-c:a", "wmav2", "-b:a", "128k", "-f", "asf"}); break;
-        case Encoding::Mp3: args.insert(args.end(), {"-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3"}); break;
-        case Encoding::Mp2: args.insert(args.end(), {"-c:a", "mp2", "-b:a", "192k", "-f", "mp2"}); break;
+        case Encoding::Wav:
+            args.insert(args.end(), {"-c:a", "pcm_s16le", "-f", "wav"});
+            break;
+        case Encoding::Wma:
+            args.insert(args.end(), {"-c:a", "wmav2", "-b:a", "128k", "-f", "asf"});
+            break;
+        case Encoding::Mp3:
+            args.insert(args.end(), {"-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3"});
+            break;
+        case Encoding::Mp2:
+            args.insert(args.end(), {"-c:a", "mp2", "-b:a", "192k", "-f", "mp2"});
+            break;
     }
     args.push_back(path.string());
     return run(args, error);

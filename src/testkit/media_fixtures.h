@@ -21,9 +21,9 @@ bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
                std::string* error = nullptr);
 
 struct MidiNote {
-    int key;          // MIDI key number, 60 = middle C
-    int start_ms;     // from the start of the file
-    int length_ms;    // how long the key is held
+    int key;        // MIDI key number, 60 = middle C
+    int start_ms;   // from the start of the file
+    int length_ms;  // how long the key is held
     int velocity = 100;
 };
 
