@@ -7,6 +7,19 @@
 
 namespace sorvinta {
 
+// "<" and ">" in sequential or reverse order: a2 one step before the current track, so that the
+// monitor's step lands on it again. The wrap leaves 0 or nmax + 1 for the monitor's pre-clamp.
+void Player::cursorBeforeCurrent() {
+    if (a1 == 1) {
+        a2 = a2 - 1;
+        if (a2 == 0) a2 = nmax;
+    }
+    if (a1 == 2) {
+        a2 = a2 + 1;
+        if (a2 == nmax) a2 = 0;
+    }
+}
+
 void Player::Command1_Click() {
     if (b1 == 1) SendMci(port_, "play " + SoundFile, true);
     b1 = 0;
@@ -18,14 +31,7 @@ void Player::Command2_Click() {
     if (b1 == 1) SendMci(port_, "play " + SoundFile, true);
     b1 = 0;
     if (a1 == 0) a2 = a3;
-    if (a1 == 1) {
-        a2 = a2 - 1;
-        if (a2 == 0) a2 = nmax;
-    }
-    if (a1 == 2) {
-        a2 = a2 + 1;
-        if (a2 == nmax) a2 = 0;
-    }
+    cursorBeforeCurrent();
     SendMci(port_, "stop " + SoundFile, true);
 }
 
@@ -60,14 +66,7 @@ void Player::Command5_Click() {
         return;
     }
     if (a1 == 0) return;  // random order: nothing when not paused
-    if (a1 == 1) {
-        a2 = a2 - 1;
-        if (a2 == 0) a2 = nmax;
-    }
-    if (a1 == 2) {
-        a2 = a2 + 1;
-        if (a2 == nmax) a2 = 0;
-    }
+    cursorBeforeCurrent();
     SendMci(port_, "stop " + SoundFile, true);
 }
 

@@ -89,6 +89,8 @@ class Player : public QObject {
   private:
     // The three tests that take the play order from the text of Combo1.
     void playOrderFromCombo();
+    // The cursor steps shared by "<" and ">".
+    void cursorBeforeCurrent();
     // The steps shared by the three play-order items.
     void choosePlayOrder(int code);
     // Runs `handler` for a signal of the window, unless shutdown has run.
