@@ -1,0 +1,60 @@
+// SendMci's trace: one line per command on standard error, the command's own bytes, and the
+// reply where one was asked for.
+
+#include "send_mci.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QLoggingCategory>
+#include <QTemporaryFile>
+#include <cstdio>
+
+#include "scripted_port.h"
+
+namespace sorvinta {
+namespace {
+
+// Runs `body` with standard error sent to a file, and returns what was written.
+template <typename Body>
+QByteArray capturedStderr(Body body) {
+    QTemporaryFile file;
+    EXPECT_TRUE(file.open());
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file.handle(), STDERR_FILENO);
+    body();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    file.seek(0);
+    return file.readAll();
+}
+
+TEST(SendMciTrace, WritesEachCommandAsSentAndTheReplyWhereAsked) {
+    testing::ScriptedPort port;
+    QTemporaryFile track;
+    ASSERT_TRUE(track.open());
+    const QByteArray element = '"' + QFile::encodeName(track.fileName()) + '"';
+    // A path that is not UTF-8 and holds a quote: the trace keeps its bytes.
+    const QByteArray odd = "\"/tmp/no such dir/a\xff\"b.mp3\"";
+    auto sendAll = [&] {
+        SendMci(port, "Open " + element, false);
+        SendMci(port, "status " + element + " mode", true);
+        SendMci(port, "play " + odd, true);
+        SendMci(port, "status  mode", true);
+    };
+
+    EXPECT_EQ(capturedStderr(sendAll), QByteArray()) << "the trace is off by default";
+
+    QLoggingCategory::setFilterRules(QStringLiteral("sorvinta.mci.debug=true"));
+    const QByteArray trace = capturedStderr(sendAll);
+    QLoggingCategory::setFilterRules(QString());
+
+    EXPECT_EQ(trace, "sorvinta.mci: Open " + element + "\n" + "sorvinta.mci: status " + element +
+                         " mode => stopped\n" + "sorvinta.mci: play " + odd + " => \n" +
+                         "sorvinta.mci: status  mode => \n");
+}
+
+}  // namespace
+}  // namespace sorvinta
