@@ -1,8 +1,8 @@
 // The program: one window over the music folders next to the program file.
 
 #include <QApplication>
-#include <QFile>
 
+#include "app_folder.h"
 #include "device_port.h"
 #include "main_window.h"
 #include "player.h"
@@ -15,8 +15,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     sorvinta::DevicePort port;
     sorvinta::MainWindow window;
-    sorvinta::Player player(window, port,
-                            QFile::encodeName(QCoreApplication::applicationDirPath()));
+    sorvinta::Player player(window, port, sorvinta::applicationFolder());
     player.Form_Load();
     window.show();
     return app.exec();

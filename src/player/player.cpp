@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 #include "library_scan.h"
 #include "main_window.h"
@@ -146,12 +147,22 @@ bool Player::OpenTrack() {
 
 void Player::StepAndOpenPlayable() {
     StepTrack();
-    int failedInRow = 0;
+    // A track that does not open is passed over at once, in play order. The tries remember
+    // which tracks failed: a random draw that lands on one of them goes on to the next track
+    // not yet tried, so every track is tried once before nothing more is tried.
+    std::vector<bool> failed;
+    int failures = 0;
     while (!OpenTrack()) {
-        // A track that does not open is passed over at once, in play order; when as many
-        // tracks as the library holds have failed in a row, nothing more is tried.
-        if (++failedInRow >= nmax) return;
+        if (nmax < 1) return;
+        if (failed.empty()) failed.assign(size_t(nmax) + 1, false);
+        if (!failed[size_t(a2)]) {
+            failed[size_t(a2)] = true;
+            ++failures;
+        }
+        if (failures >= nmax) return;  // every track has failed: nothing plays
         StepTrack();
+        while (failed[size_t(a2)]) a2 = a2 % nmax + 1;
+        a3 = a2;
     }
 }
 
@@ -172,7 +183,6 @@ void Player::ShowTrack(bool startUpForm) {
     // first, which moves no value, so that setting the value never changes a2.
     QScrollBar& bar = *window_.HScroll1;
     if (a2 > bar.maximum()) bar.setMaximum(a2);
-    if (a2 < bar.minimum()) bar.setMinimum(a2);
     bar.setValue(a2);  // runs HScroll1_Change when the value changes
     window_.Text1->setText(QString::number(a2));
 }

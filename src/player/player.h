@@ -79,8 +79,8 @@ class Player : public QObject {
     void StepTrack();
     // Makes SoundFile the element of track a2 and opens it. True if the element opened.
     bool OpenTrack();
-    // StepTrack + OpenTrack until a track opens, at most nmax tries in a row; with every try
-    // failing the last element stays unopened and nothing plays.
+    // StepTrack + OpenTrack until a track opens; when every track of the library has failed,
+    // the last element stays unopened and nothing plays.
     void StepAndOpenPlayable();
     // Refreshes the now-playing display and sets HScroll1 and Text1 to a2. The start-up form
     // shows the empty-library notice in place of the three lines when nmax is 0.

@@ -60,7 +60,7 @@ void Player::Text1_Change() {
 void Player::lis_Click() {
     QString error;
     if (exportTrackList(Pare, FileList, &error)) return;
-    warn_(QStringLiteral("list.csv を書き込めませんでした。\nCould not write list.csv.\n\n") +
+    warn_(QStringLiteral("list.csv を書き込めませんでした。\n") +
           error);
 }
 

@@ -1,13 +1,16 @@
 #include "settings_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <QFile>
-#include <QSaveFile>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <optional>
+
+#include "file_replace.h"
 
 namespace sorvinta {
 
@@ -75,10 +78,17 @@ SettingsItems parseSettings(const QByteArray& bytes) {
 }
 
 SettingsItems readSettingsFile(const QByteArray& appFolder) {
-    QFile file(QFile::decodeName(appFolder + '/' + kSettingsFileName));
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray path = appFolder + '/' + kSettingsFileName;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
     // Two short numbers; a longer file is read only as far as they could reach.
-    return parseSettings(file.read(4096));
+    char buffer[4096];
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n > 0 ? parseSettings(QByteArray(buffer, qsizetype(n))) : SettingsItems{};
 }
 
 QByteArray settingsBytes(int a1, int a2) {
@@ -86,14 +96,10 @@ QByteArray settingsBytes(int a1, int a2) {
 }
 
 bool writeSettingsFile(const QByteArray& appFolder, int a1, int a2) {
-    QSaveFile file(QFile::decodeName(appFolder + '/' + kSettingsFileName));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = settingsBytes(a1, a2);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // In a folder that takes no new file, a settings file that is itself writable is rewritten
+    // in place rather than left with the last run's values.
+    return replaceFile(appFolder, kSettingsFileName, settingsBytes(a1, a2),
+                       WhenFolderIsReadOnly::WriteInPlace) == 0;
 }
 
 }  // namespace sorvinta

@@ -106,6 +106,19 @@ TEST(Monitor, StopsTryingWhenNoTrackOpens) {
     EXPECT_EQ(rig.window.windowTitle(), QStringLiteral("Sorvinta"));
 }
 
+TEST(Monitor, RandomOrderFindsTheOnePlayableTrack) {
+    // Every draw lands on track 1, which does not open, nor do 2..9: the tries go on to the
+    // tracks not yet tried until track 10 opens, rather than giving up after ten draws.
+    PlayerRig rig(10);
+    for (int n = 1; n <= 9; ++n)
+        rig.port.broken << rig.folder + "/d100/t10000" + QByteArray::number(n) + ".mp3";
+    rig.random = 0.0f;
+    rig.load();
+    EXPECT_EQ(rig.lastPlayed(), 10);
+    EXPECT_EQ(rig.player->a3, 10);
+    EXPECT_EQ(rig.window.Text1->text(), QStringLiteral("10"));
+}
+
 TEST(Monitor, EndsAtOnceWhenTheWindowClosesInsideTheYield) {
     PlayerRig rig(3, QByteArray("1,1\r\n"));
     rig.load();

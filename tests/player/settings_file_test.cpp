@@ -3,6 +3,15 @@
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace sorvinta {
 namespace {
@@ -42,6 +51,32 @@ TEST(SettingsFile, ReadsTheFirstTwoItems) {
         EXPECT_EQ(items.first, c.first);
         EXPECT_EQ(items.second, c.second);
     }
+}
+
+TEST(SettingsFile, LivesInAFolderWhoseNameIsNotUtf8) {
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/lib\xff\xfe";
+    ASSERT_EQ(mkdir(folder.constData(), 0755), 0);
+    EXPECT_FALSE(settingsFilePresent(folder));
+
+    ASSERT_TRUE(writeSettingsFile(folder, 1, 237));
+    EXPECT_TRUE(settingsFilePresent(folder));
+    const SettingsItems items = readSettingsFile(folder);
+    EXPECT_EQ(items.first, 1);
+    EXPECT_EQ(items.second, 237);
+    ASSERT_TRUE(writeSettingsFile(folder, 2, 5));  // replaces, leaves no temporary file behind
+    EXPECT_EQ(readSettingsFile(folder).second, 5);
+
+    // Qt cannot name this folder, so it is listed and removed by its bytes.
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.constData())) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.' || std::strlen(e->d_name) > 2) names.push_back(e->d_name);
+        closedir(d);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"muini.dat"});
+    for (const std::string& name : names) unlink((folder + '/' + name.c_str()).constData());
+    rmdir(folder.constData());
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// Replaces a file of the application folder in one step: the new bytes go into a fresh hidden
+// file beside it, which is then renamed over the old one, so the old file stays whole until the
+// new one is complete, whatever fails on the way. Paths are bytes (names need not be UTF-8).
+// No fsync: the rename protects against the program's own failures, and a sync to a slow disk
+// would hold up the window's thread. Any thread.
+
+#include <QByteArray>
+
+namespace sorvinta {
+
+enum class WhenFolderIsReadOnly {
+    Fail,          // nothing is written
+    WriteInPlace,  // an existing file that is itself writable is rewritten where it stands
+};
+
+// Writes `bytes` as folder + "/" + name. Returns 0, or the errno of what failed.
+int replaceFile(const QByteArray& folder, const char* name, const QByteArray& bytes,
+                WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
+
+}  // namespace sorvinta
