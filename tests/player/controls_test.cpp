@@ -98,9 +98,10 @@ TEST(ComboBox, TakesThePlayOrderFromExactNamesOnly) {
         rig.load();  // random order, track 3
         rig.window.Combo1->lineEdit()->clear();
         typeInto(rig.window.Combo1->lineEdit(), c.typed);
+        QTest::keyClick(rig.window.Combo1->lineEdit(), Qt::Key_Return);
         EXPECT_EQ(rig.window.Combo1->currentText(), c.typed);  // typed text stays as typed
         EXPECT_EQ(rig.player->a1, c.a1);
-        EXPECT_EQ(rig.window.Combo1->count(), 3);
+        EXPECT_EQ(rig.window.Combo1->count(), 3);  // Return adds nothing to the list
         // The playing track goes on; the new order applies from the next selection.
         rig.tick();
         EXPECT_EQ(rig.lastPlayed(), 3);
