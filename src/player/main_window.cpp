@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 
 #include "print_surface.h"
@@ -90,6 +91,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     jun = makeItem(nmu, "jun", QStringLiteral("最初から順番に再生"));
     gya = makeItem(nmu, "gya", QStringLiteral("最後から逆順に再生"));
     lis = makeItem(nmu, "lis", QStringLiteral("再生対象ファイル名リスト作成"));
+    // From the keyboard: Alt reaches the menu bar as usual; F10 opens the menu as desktop
+    // programs do (the caption carries no mnemonic, so it stays as it is).
+    auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(openMenu, &QShortcut::activated, this,
+            [this] { menuBar()->setActiveAction(nmu->menuAction()); });
 
     // Just the menu bar and the client area; left alone, the first show would add a margin.
     resize(sizeHint());
