@@ -1,6 +1,7 @@
 #pragma once
 // An output pulls PCM (pcm_format.h) from the device through a render function, on a thread of
-// its own, while it plays. Paused, it calls nothing and costs no CPU.
+// its own, while it plays. Paused, it calls nothing (and, unless costsWhilePaused(), costs no
+// CPU).
 //
 // Threads: the device calls open(), play(), pause() and close() from its decoder thread only,
 // never while holding a lock that render() takes.
@@ -24,8 +25,13 @@ class AudioOutput {
     virtual void play() = 0;
     // Stops pulling render(); when it returns, render() is not running and will not run.
     virtual void pause() = 0;
-    // Releases the device. Implies pause().
+    // Releases the device. Implies pause(). open() may be called again afterwards.
     virtual void close() = 0;
+
+    // True if a paused output still keeps a thread of its own busy (SDL feeds the device
+    // silence every period): the device then closes it after a while of silence and opens it
+    // again at the next play.
+    virtual bool costsWhilePaused() const { return false; }
 
     // True for a clock that is not a sound card (tests): render() may then wait, bounded, for
     // the decoder to catch up rather than play silence, so what is mixed does not depend on

@@ -31,6 +31,11 @@ class DecoderStream {
 
     // Decoder thread only. Goes back to the first frame; false if it cannot.
     virtual bool rewind() = 0;
+
+    // Any thread. Whether the device may decode this stream ahead while its element is not
+    // playing (right after open, paused, stopped). False for a stream that renders on a resource
+    // other elements share, so that an idle element never takes it from a playing one.
+    virtual bool decodesAheadWhileIdle() const { return true; }
 };
 
 struct DecoderPlugin {

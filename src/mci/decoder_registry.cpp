@@ -49,6 +49,11 @@ bool readHead(const std::string& path, std::array<std::uint8_t, 64>& head, std::
 
 OpenedStream openDecoder(const std::string& path, DecoderContext& context) {
     OpenedStream result;
+    // The system would open the file named by the part before the NUL, under another name.
+    if (path.find('\0') != std::string::npos) {
+        result.error = "the name holds a NUL byte";
+        return result;
+    }
     std::array<std::uint8_t, 64> head{};
     std::size_t size = 0;
     if (!readHead(path, head, size, result.error)) return result;

@@ -16,7 +16,8 @@ struct OpenedStream {
 };
 
 // Caller thread. Opens `path` through the first plugin that claims its content and opens it.
-// A missing, empty or non-regular file, or content no plugin can decode, fails.
+// A missing, empty or non-regular file, a name holding a NUL byte, or content no plugin can
+// decode, fails.
 OpenedStream openDecoder(const std::string& path, DecoderContext& context);
 
 }  // namespace mci

@@ -16,11 +16,15 @@ enum class Mode { Stopped, Playing, Paused };
 struct Element {
     static constexpr std::size_t kFifoFrames = framesFromMs(400);
 
-    explicit Element(std::unique_ptr<DecoderStream> s) : stream(std::move(s)), fifo(kFifoFrames) {}
+    explicit Element(std::unique_ptr<DecoderStream> s)
+        : stream(std::move(s)),
+          decodes_while_idle(stream->decodesAheadWhileIdle()),
+          fifo(kFifoFrames) {}
 
     // Decoder thread only (and whichever thread drops the last reference, which the device
     // arranges to be the decoder thread).
     std::unique_ptr<DecoderStream> stream;
+    const bool decodes_while_idle;  // stream->decodesAheadWhileIdle(), for any thread
 
     // Guards everything below. Held only for flags and memcpy-sized work, never across I/O or
     // decoding, so the caller thread and the output's render never wait on the decoder.

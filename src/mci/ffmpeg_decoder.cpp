@@ -115,28 +115,42 @@ class FfmpegStream final : public DecoderStream {
         demux_eof_ = false;
         bad_packets_ = 0;
         std::string error;
-        return ::lseek(source_.fd, 0, SEEK_SET) == 0 && setup(error);
+        // A failed start leaves parts unmade: read() must not touch them.
+        finished_ = !(::lseek(source_.fd, 0, SEEK_SET) == 0 && setup(error));
+        return !finished_;
     }
 
   private:
+    // On failure, what was made so far is freed by teardown() (the destructor, or the next
+    // rewind).
     bool setup(std::string& error) {
         static std::once_flag quiet;
         std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
         auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
-        io_ = avio_alloc_context(buffer, kIoBufferSize, 0, &source_, &FileSource::read, nullptr,
-                                 &FileSource::seek);
+        io_ = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, &source_, &FileSource::read,
+                                          nullptr, &FileSource::seek)
+                     : nullptr;
         if (!io_) {
             av_free(buffer);
             error = "out of memory";
             return false;
         }
         format_ = avformat_alloc_context();
+        if (!format_) {
+            error = "out of memory";
+            return false;
+        }
         format_->pb = io_;
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
         format_->io_open = &refuseNestedOpen;
-        format_->format_whitelist = av_strdup(kContainers);
         format_->probesize = kProbeSize;
+        // Without the list every container FFmpeg knows would be probed.
+        format_->format_whitelist = av_strdup(kContainers);
+        if (!format_->format_whitelist) {
+            error = "out of memory";
+            return false;
+        }
         int r = avformat_open_input(&format_, "", nullptr, nullptr);  // frees format_ on failure
         if (r < 0) {
             error = "no decoder recognises the content (" + avError(r) + ")";
@@ -163,15 +177,27 @@ class FfmpegStream final : public DecoderStream {
             return false;
         }
         codec_ = avcodec_alloc_context3(decoder);
-        avcodec_parameters_to_context(codec_, format_->streams[stream_index_]->codecpar);
+        if (!codec_) {
+            error = "out of memory";
+            return false;
+        }
+        const AVStream* audio = format_->streams[stream_index_];
+        if ((r = avcodec_parameters_to_context(codec_, audio->codecpar)) < 0) {
+            error = "cannot set up the decoder (" + avError(r) + ")";
+            return false;
+        }
         codec_->thread_count = 1;
-        codec_->pkt_timebase = format_->streams[stream_index_]->time_base;
+        codec_->pkt_timebase = audio->time_base;
         if ((r = avcodec_open2(codec_, decoder, nullptr)) < 0) {
             error = "cannot start the decoder (" + avError(r) + ")";
             return false;
         }
         packet_ = av_packet_alloc();
         frame_ = av_frame_alloc();
+        if (!packet_ || !frame_) {
+            error = "out of memory";
+            return false;
+        }
         if (!decodeMore()) {
             error = "no decodable audio";
             return false;
@@ -240,10 +266,17 @@ class FfmpegStream final : public DecoderStream {
         while (pending_.empty()) {
             int r = avcodec_receive_frame(codec_, frame_);
             if (r == 0) {
-                if (ensureResampler())
+                // No resampler for this frame's format (out of memory, or a layout swr refuses):
+                // the sound ends here, as it does at a decoding error.
+                const bool convertible = ensureResampler();
+                if (convertible)
                     convert(const_cast<const std::uint8_t**>(frame_->extended_data),
                             frame_->nb_samples);
                 av_frame_unref(frame_);
+                if (!convertible) {
+                    finished_ = true;
+                    break;
+                }
                 bad_packets_ = 0;
                 continue;
             }

@@ -16,12 +16,15 @@
 // Output: the sound card or sound server through SDL2; when no device can be opened (no
 // sound server, no card, as in CI) a silent output that keeps real time, so tracks still
 // progress and end. The environment variable SORVINTA_OUTPUT=null forces the silent output
-// (developers, tests); DeviceOptions::make_output overrides both.
+// (developers, tests); DeviceOptions::make_output overrides both. With nothing playing for
+// 3 s the sound card is let go (SDL keeps a thread busy even paused) and taken again at the
+// next "play".
 //
 // Threads: send() may be called from one thread at a time (the caller thread). It never waits
 // for playback; only "open" touches the file system. Decoding runs on the device's decoder
 // thread (which also opens and starts the output) and output on the output's own thread.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +59,9 @@ struct DeviceOptions {
     // the sound card through SDL, and when no device can be opened, the silent output. Called
     // once, in the constructor; the output is opened on the decoder thread.
     OutputFactory make_output;
+    // How long an output that costs CPU even while paused (SDL) stays open with nothing
+    // playing before the device closes it; it opens again at the next play. Tests shorten it.
+    std::chrono::milliseconds idle_output_close_delay{3000};
 };
 
 class Device {

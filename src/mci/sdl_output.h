@@ -20,6 +20,7 @@ class SdlOutput final : public AudioOutput {
     void play() override;
     void pause() override;
     void close() override;
+    bool costsWhilePaused() const override { return true; }  // SDL's thread feeds silence
 
   private:
     static void callback(void* self, Uint8* stream, int len);

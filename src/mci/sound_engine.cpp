@@ -8,7 +8,9 @@
 
 namespace mci {
 
-SoundEngine::SoundEngine(std::unique_ptr<AudioOutput> output) : output_(std::move(output)) {
+SoundEngine::SoundEngine(std::unique_ptr<AudioOutput> output,
+                         std::chrono::milliseconds idle_close_delay)
+    : output_(std::move(output)), idle_close_delay_(idle_close_delay) {
     decoder_thread_ = std::thread([this] { run(); });
 }
 
@@ -30,6 +32,17 @@ std::shared_ptr<Element> SoundEngine::find(const std::string& name) const {
 void SoundEngine::wake() {
     {
         std::lock_guard lock(wake_mutex_);
+        wake_pending_ = true;
+    }
+    wake_cv_.notify_one();
+}
+
+// Any thread. Hands references to the decoder thread, which drops them: the last reference to
+// a closed element destroys its stream, which must happen there.
+void SoundEngine::retire(std::vector<std::shared_ptr<Element>> elements) {
+    {
+        std::lock_guard lock(wake_mutex_);
+        for (auto& e : elements) retired_.push_back(std::move(e));
         wake_pending_ = true;
     }
     wake_cv_.notify_one();
@@ -58,12 +71,7 @@ void SoundEngine::remove(const std::string& name) {
         element->mode = Mode::Stopped;
     }
     // The stream is destroyed on the decoder thread, which may still be reading from it.
-    {
-        std::lock_guard lock(wake_mutex_);
-        retired_.push_back(std::move(element));
-        wake_pending_ = true;
-    }
-    wake_cv_.notify_one();
+    retire({std::move(element)});
 }
 
 void SoundEngine::removeAll() {
@@ -136,14 +144,24 @@ std::optional<Mode> SoundEngine::mode(const std::string& name) const {
 
 // ---- decoder thread ----
 
+// At start, and again at a play after the output was closed for being idle. An output that
+// cannot open is replaced by the silent real-time one, which always opens.
 void SoundEngine::openOutput() {
     on_demand_ = output_->rendersOnDemand();
     auto render = [this](float* out, std::size_t frames) { this->render(out, frames); };
+    output_open_ = true;
+    idle_since_ = std::chrono::steady_clock::now();
     if (output_->open(render)) return;
     std::fprintf(stderr, "sorvinta: no sound device could be opened; playing silently\n");
     output_ = makeNullOutput();
     on_demand_ = false;
     output_->open(render);
+}
+
+// Whether the output is open, paused and costing CPU that way: it is closed at
+// idle_since_ + idle_close_delay_ unless something plays before.
+bool SoundEngine::closesWhenIdle() const {
+    return output_open_ && !output_started_ && output_->costsWhilePaused();
 }
 
 void SoundEngine::run() {
@@ -152,14 +170,26 @@ void SoundEngine::run() {
     std::vector<std::shared_ptr<Element>> snapshot;
     std::vector<std::shared_ptr<Element>> retired;
     for (;;) {
+        bool idle_too_long = false;
         {
             std::unique_lock lock(wake_mutex_);
-            wake_cv_.wait(lock, [this] { return wake_pending_ || quit_; });
+            auto woken = [this] { return wake_pending_ || quit_; };
+            // A timed wait only while an idle output waits to be closed; otherwise nothing
+            // wakes this thread but the caller and the output.
+            if (closesWhenIdle())
+                idle_too_long = !wake_cv_.wait_until(lock, idle_since_ + idle_close_delay_, woken);
+            else
+                wake_cv_.wait(lock, woken);
             wake_pending_ = false;
             retired.swap(retired_);
         }
         retired.clear();  // closed elements: their streams end here
         if (quit_) break;
+        if (idle_too_long) {
+            output_->close();
+            output_open_ = false;
+            continue;
+        }
         // Passes over every element, one chunk each, until none needs more.
         for (bool worked = true; worked && !quit_;) {
             {
@@ -172,7 +202,7 @@ void SoundEngine::run() {
             snapshot.clear();
         }
     }
-    output_->close();
+    if (output_open_) output_->close();
 }
 
 // One chunk of decoding for one element, or a rewind and a chunk. False if it needed nothing.
@@ -183,6 +213,8 @@ bool SoundEngine::decodeStep(Element& e, std::vector<float>& buffer) {
     {
         std::lock_guard lock(e.mutex);
         if (e.closed) return false;
+        // Such a stream is read (and rewound) only while it plays; play() wakes us.
+        if (!e.decodes_while_idle && e.mode != Mode::Playing) return false;
         if (e.rewind_pending) {
             rewind = true;
             e.rewind_pending = false;
@@ -215,10 +247,13 @@ void SoundEngine::updateOutput(const std::vector<std::shared_ptr<Element>>& elem
     }
     if (playing == output_started_) return;
     output_started_ = playing;
-    if (playing)
+    if (playing) {
+        if (!output_open_) openOutput();  // closed for being idle
         output_->play();
-    else
+    } else {
         output_->pause();
+        idle_since_ = std::chrono::steady_clock::now();
+    }
 }
 
 // ---- output thread ----
@@ -247,12 +282,12 @@ void SoundEngine::render(float* out, std::size_t frames) {
 // Only for outputs that render on demand (tests): waits, bounded, until every playing element
 // has `frames` frames decoded or has reached its end.
 void SoundEngine::waitForData(std::size_t frames) {
-    std::vector<std::shared_ptr<Element>> elements;
+    std::vector<std::pair<std::string, std::shared_ptr<Element>>> elements;
     {
         std::lock_guard table(table_mutex_);
-        for (auto& [name, e] : elements_) elements.push_back(e);
+        for (auto& [name, e] : elements_) elements.emplace_back(name, e);
     }
-    for (auto& e : elements) {
+    for (auto& [name, e] : elements) {
         std::unique_lock lock(e->mutex);
         auto ready = [&] {
             return e->mode != Mode::Playing || e->closed || e->at_end || e->fifo.size() >= frames;
@@ -261,6 +296,19 @@ void SoundEngine::waitForData(std::size_t frames) {
         wake();
         e->data_cv.wait_for(lock, std::chrono::seconds(5), ready);
     }
+    // The caller thread may have closed some of these meanwhile, and our copy may then be the
+    // last reference. A copy of an element still in the table is dropped under the table lock
+    // (the table keeps it alive); the others go to the decoder thread.
+    std::vector<std::shared_ptr<Element>> closed;
+    {
+        std::lock_guard table(table_mutex_);
+        for (auto& [name, e] : elements) {
+            auto it = elements_.find(name);
+            if (it == elements_.end() || it->second != e) closed.push_back(std::move(e));
+        }
+        elements.clear();
+    }
+    if (!closed.empty()) retire(std::move(closed));
 }
 
 }  // namespace mci

@@ -3,15 +3,19 @@
 //
 // One decoder thread per device decodes ahead into each element's FIFO (~0.4 s), also right
 // after open so that "play" starts at once, and sleeps on a condition variable when every FIFO
-// is full or at its end. The output's render mixes the FIFOs of playing elements (short locks,
-// memcpy only: no I/O, no decoding) and marks an element stopped when its FIFO is empty and its
-// decoder has reached the end. The decoder thread opens the output, starts it while something
-// plays and pauses it when nothing does.
+// is full or at its end. A stream that must not be read while idle (MIDI, on the shared
+// synthesizer) is decoded only while its element plays. The output's render mixes the FIFOs of
+// playing elements (short locks, memcpy only: no I/O, no decoding) and marks an element stopped
+// when its FIFO is empty and its decoder has reached the end. The decoder thread opens the
+// output, starts it while something plays and pauses it when nothing does. An output that
+// costs CPU even paused (SDL) is closed once nothing has played for a while and opened again,
+// on the decoder thread, at the next play.
 //
 // Threads: the public functions are for the caller thread (one at a time); they never wait for
 // the decoder or the output. render() runs on the output's thread.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -28,7 +32,9 @@ namespace mci {
 
 class SoundEngine {
   public:
-    explicit SoundEngine(std::unique_ptr<AudioOutput> output);
+    // `idle_close_delay`: how long an output that costs CPU while paused stays open with
+    // nothing playing (DeviceOptions::idle_output_close_delay).
+    SoundEngine(std::unique_ptr<AudioOutput> output, std::chrono::milliseconds idle_close_delay);
     ~SoundEngine();
     SoundEngine(const SoundEngine&) = delete;
     SoundEngine& operator=(const SoundEngine&) = delete;
@@ -51,8 +57,10 @@ class SoundEngine {
 
     std::shared_ptr<Element> find(const std::string& name) const;
     void wake();
+    void retire(std::vector<std::shared_ptr<Element>> elements);
     void run();
     void openOutput();
+    bool closesWhenIdle() const;
     bool decodeStep(Element& e, std::vector<float>& buffer);
     void updateOutput(const std::vector<std::shared_ptr<Element>>& elements);
     void render(float* out, std::size_t frames);
@@ -66,13 +74,16 @@ class SoundEngine {
     std::mutex wake_mutex_;
     std::condition_variable wake_cv_;
     bool wake_pending_ = false;                      // under wake_mutex_
-    std::vector<std::shared_ptr<Element>> retired_;  // closed, to be dropped by the decoder thread
+    std::vector<std::shared_ptr<Element>> retired_;  // references for the decoder thread to drop
     std::atomic<bool> quit_{false};
 
     // Decoder thread only (set up before it starts).
     std::unique_ptr<AudioOutput> output_;
+    const std::chrono::milliseconds idle_close_delay_;
+    bool output_open_ = false;
     bool output_started_ = false;
-    std::atomic<bool> on_demand_{false};  // output_->rendersOnDemand(), for render()
+    std::chrono::steady_clock::time_point idle_since_;  // when the output last paused or opened
+    std::atomic<bool> on_demand_{false};                // output_->rendersOnDemand(), for render()
 
     std::thread decoder_thread_;
 };

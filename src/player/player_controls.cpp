@@ -60,8 +60,7 @@ void Player::Text1_Change() {
 void Player::lis_Click() {
     QString error;
     if (exportTrackList(Pare, FileList, &error)) return;
-    warn_(QStringLiteral("list.csv を書き込めませんでした。\n") +
-          error);
+    warn_(QStringLiteral("list.csv を書き込めませんでした。\n") + error);
 }
 
 }  // namespace sorvinta

@@ -228,6 +228,11 @@ TEST_F(Commands, ElementNamesAreTakenWhole) {
     }
     // A name that exists only with a different case is another file: it does not open.
     EXPECT_EQ(dev_.send("open \"" + (dir_ / "TONE.wav").string() + "\"").code, Code::CannotOpen);
+    // Nor does a name with a NUL byte, though the part before it names a file.
+    const std::string with_nul = wav_ + std::string("\0.mp3", 5);
+    EXPECT_EQ(dev_.send("open \"" + with_nul + "\"").code, Code::CannotOpen);
+    EXPECT_EQ(dev_.mode(with_nul), "");
+    EXPECT_EQ(dev_.mode(wav_), "");
 }
 
 TEST_F(Commands, TwoElementsMix) {

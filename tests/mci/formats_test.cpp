@@ -165,6 +165,37 @@ TEST_F(Formats, ATruncatedFilePlaysWhatItHoldsAndEndsEarly) {
     }
 }
 
+// A MIDI element opened while another plays leaves the shared synthesizer to the playing one:
+// it decodes nothing until it plays itself, so the held chord of the playing one goes on
+// without a gap. Played later, it sounds at once.
+TEST_F(Formats, AnIdleMidiElementLeavesThePlayingOneAlone) {
+    const fs::path a = dir_ / "chord.mid", b = dir_ / "other.mid";
+    std::vector<testkit::MidiNote> chord;
+    for (int key : {48, 60, 64, 67}) chord.push_back({key, 0, 2500, 127});
+    ASSERT_TRUE(testkit::writeMidi(a, chord));
+    ASSERT_TRUE(writeMedia(b, "mid", 1.0));
+    const mci::Result r = dev_.send("open " + quoted(a));
+    if (midiUnavailable(r)) GTEST_SKIP() << "MIDI is not built yet";
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_TRUE(dev_.send("play " + quoted(a)).ok());
+    std::vector<float> pcm = dev_.render(mci::framesFromMs(300));
+    ASSERT_TRUE(dev_.send("open " + quoted(b)).ok());
+    for (float v : dev_.render(mci::framesFromMs(1700))) pcm.push_back(v);
+
+    const std::size_t window = mci::framesFromMs(5) * mci::kChannels;
+    for (std::size_t at = mci::framesFromMs(50) * mci::kChannels; at + window <= pcm.size();
+         at += window) {
+        const std::vector<float> part(pcm.begin() + std::ptrdiff_t(at),
+                                      pcm.begin() + std::ptrdiff_t(at + window));
+        ASSERT_GT(rmsDb(part), -60)
+            << "silent at " << at / mci::kChannels * 1000 / mci::kSampleRate << " ms";
+    }
+
+    ASSERT_TRUE(dev_.send("stop " + quoted(a)).ok());
+    ASSERT_TRUE(dev_.send("play " + quoted(b)).ok());
+    EXPECT_GT(rmsDb(dev_.render(mci::framesFromMs(250))), -40);
+}
+
 // A large tag before the first frame (cover art) must not defeat the content probe.
 TEST_F(Formats, Mp3BehindALargeTagOpens) {
     const fs::path mp3 = dir_ / "plain.mp3";

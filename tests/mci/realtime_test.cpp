@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,101 @@ TEST(NullOutput, KeepsRoughlyRealTime) {
     EXPECT_EQ(device.send("status " + quoted(wav) + " mode").reply, "stopped");
     EXPECT_GT(elapsed, 0.4);
     EXPECT_LT(elapsed, 3.0);
+}
+
+// Stands for a sound card whose paused stream still costs CPU (as SDL's does). It renders
+// nothing; it counts what the device asks of it, and its open() fails from the
+// `fail_from`-th call on.
+class CountingOutput final : public mci::AudioOutput {
+  public:
+    struct Counts {
+        std::atomic<int> opens{0}, closes{0};
+        std::atomic<bool> started{false};
+    };
+
+    CountingOutput(std::shared_ptr<Counts> counts, int fail_from)
+        : counts_(std::move(counts)), fail_from_(fail_from) {}
+    bool open(Render) override { return ++counts_->opens < fail_from_; }
+    void play() override { counts_->started = true; }
+    void pause() override { counts_->started = false; }
+    void close() override {
+        counts_->started = false;
+        ++counts_->closes;
+    }
+    bool costsWhilePaused() const override { return true; }
+
+  private:
+    std::shared_ptr<Counts> counts_;
+    const int fail_from_;
+};
+
+mci::DeviceOptions countingOptions(const std::shared_ptr<CountingOutput::Counts>& counts,
+                                   int fail_from = 1000) {
+    mci::DeviceOptions options;
+    options.make_output = [=] { return std::make_unique<CountingOutput>(counts, fail_from); };
+    options.idle_output_close_delay = std::chrono::milliseconds(50);
+    return options;
+}
+
+// Polls `condition` for up to 10 s of wall-clock time.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST(IdleOutput, IsClosedWhileNothingPlaysAndOpenedAgainAtPlay) {
+    TempDir dir;
+    const fs::path wav = dir / "tone.wav";
+    ASSERT_TRUE(writeMedia(wav, "wav", 0.5));
+    const std::string e = quoted(wav);
+    auto counts = std::make_shared<CountingOutput::Counts>();
+    {
+        mci::Device device(countingOptions(counts));
+        ASSERT_TRUE(device.send("open " + e).ok());
+        EXPECT_TRUE(eventually([&] { return counts->closes == 1; })) << "idle since the start";
+        EXPECT_EQ(counts->opens, 1);
+
+        ASSERT_TRUE(device.send("play " + e).ok());
+        EXPECT_TRUE(eventually([&] { return counts->opens == 2 && counts->started; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(counts->closes, 1) << "an output that plays stays open";
+
+        ASSERT_TRUE(device.send("pause " + e).ok());
+        EXPECT_TRUE(eventually([&] { return counts->closes == 2; }));
+        EXPECT_EQ(device.send("status " + e + " mode").reply, "paused");
+        ASSERT_TRUE(device.send("play " + e).ok());
+        EXPECT_TRUE(eventually([&] { return counts->opens == 3 && counts->started; }));
+    }
+    EXPECT_EQ(counts->closes, 3);
+}
+
+// When the output cannot open, at the start or again after it was let go for being idle, the
+// device plays on its silent real-time output: a track still plays and ends.
+TEST(IdleOutput, AnOutputThatCannotOpenFallsBackToSilence) {
+    TempDir dir;
+    const fs::path wav = dir / "short.wav";
+    ASSERT_TRUE(writeMedia(wav, "wav", 0.3));
+    const std::string e = quoted(wav);
+    for (int fail_from : {1, 2}) {
+        SCOPED_TRACE("open fails from call " + std::to_string(fail_from));
+        auto counts = std::make_shared<CountingOutput::Counts>();
+        mci::Device device(countingOptions(counts, fail_from));
+        ASSERT_TRUE(device.send("open " + e).ok());
+        if (fail_from == 2) {  // opened at the start, then let go for being idle
+            ASSERT_TRUE(eventually([&] { return counts->closes == 1; }));
+        }
+        ASSERT_TRUE(device.send("play " + e).ok());
+        EXPECT_TRUE(
+            eventually([&] { return device.send("status " + e + " mode").reply != "playing"; }));
+        EXPECT_EQ(device.send("status " + e + " mode").reply, "stopped");
+        EXPECT_EQ(counts->opens, fail_from);
+        EXPECT_FALSE(counts->started);
+    }
 }
 
 // SDL's disk driver stands in for a sound card: it writes what it is given, faster than real

@@ -265,6 +265,22 @@ TEST_F(MidiDecoderTest, ContentThatRendersNothingFailsToOpen) {
     EXPECT_EQ(context_.midi_synth, nullptr);
 }
 
+TEST_F(MidiDecoderTest, FileWithALongerHeaderOpensAndPlays) {
+    // The header chunk may be longer than its six standard bytes; readers skip the rest.
+    std::string bytes = testkit::readBytes(writeMidi("plain.mid", testkit::melody(1.0)));
+    ASSERT_EQ(bytes.substr(0, 8), std::string("MThd\0\0\0\6", 8));
+    bytes[7] = 8;
+    bytes.insert(14, "\x12\x34");
+    const fs::path path = dir_ / "long-header.mid";
+    ASSERT_TRUE(testkit::writeBytes(path, bytes));
+
+    auto stream = open(path);
+    ASSERT_NE(stream, nullptr);
+    const std::vector<float> pcm = readToEnd(*stream);
+    EXPECT_GE(seconds(pcm), 1.0);
+    EXPECT_GT(peak(slice(pcm, 0, 250)), kAudible);
+}
+
 TEST_F(MidiDecoderTest, MissingOrBrokenSoundFontFailsEveryOpenCleanly) {
     const fs::path midi = writeMidi("melody.mid", testkit::melody(1.0));
     const fs::path broken = dir_ / "broken.sf2";

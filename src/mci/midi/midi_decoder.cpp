@@ -1,6 +1,7 @@
 #include "midi_decoder.h"
 
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "midi_stream.h"
@@ -49,7 +50,9 @@ std::unique_ptr<DecoderStream> open(const std::string& path, DecoderContext& con
     std::vector<std::uint8_t> bytes;
     if (!readWholeFile(path, bytes, error)) return nullptr;
     const std::span<const std::uint8_t> smf = findSmf(bytes, error);
-    if (smf.empty() || !smfPlaysNotes(smf, error)) return nullptr;
+    if (smf.empty()) return nullptr;
+    std::vector<std::uint8_t> playable = playableSmf(smf, error);
+    if (playable.empty()) return nullptr;
 
     if (!context.midi_synth || context.midi_synth->soundfontPath() != context.soundfont_path)
         context.midi_synth = MidiSynth::create(context.soundfont_path);
@@ -57,8 +60,7 @@ std::unique_ptr<DecoderStream> open(const std::string& path, DecoderContext& con
         error = context.midi_synth->error();
         return nullptr;
     }
-    return std::make_unique<MidiStream>(context.midi_synth,
-                                        std::vector<std::uint8_t>(smf.begin(), smf.end()));
+    return std::make_unique<MidiStream>(context.midi_synth, std::move(playable));
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ class MidiStream final : public DecoderStream {
 
     std::size_t read(float* out, std::size_t frames) override;  // decoder thread
     bool rewind() override;                                     // decoder thread
+    // Reading takes the shared synthesizer from whichever stream plays on it, so this stream
+    // is read only while its element plays.
+    bool decodesAheadWhileIdle() const override { return false; }
 
   private:
     std::shared_ptr<MidiSynth> synth_;

@@ -18,6 +18,30 @@ std::uint32_t little32(const std::uint8_t* p) {
     return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
 }
 
+// Meta events whose length FluidSynth's loader checks: one of another length makes it refuse
+// the whole file.
+struct MetaSize {
+    std::uint8_t type;
+    std::uint32_t size;
+    const char* wrong;
+};
+constexpr MetaSize kMetaSizes[] = {
+    {0x2f, 0, "an end-of-track event of the wrong length"},
+    {0x51, 3, "a tempo event of the wrong length"},
+    {0x54, 5, "an SMPTE offset event of the wrong length"},
+    {0x58, 4, "a time signature event of the wrong length"},
+    {0x59, 2, "a key signature event of the wrong length"},
+};
+
+const MetaSize* fixedSize(std::uint8_t type) {
+    for (const MetaSize& m : kMetaSizes)
+        if (m.type == type) return &m;
+    return nullptr;
+}
+
+// FluidSynth 2.3's player holds at most this many tracks; a file with more loads as silence.
+constexpr unsigned kMaxTracks = 127;
+
 // Walks the events of one track chunk.
 class TrackReader {
   public:
@@ -40,17 +64,29 @@ class TrackReader {
                 running = status;
                 const std::size_t size = (status & 0xf0) == 0xc0 || (status & 0xf0) == 0xd0 ? 1 : 2;
                 if (pos_ + size > data_.size()) return fail("an event runs past the track", error);
-                if ((status & 0xf0) == 0x90 && data_[pos_ + 1] != 0) plays_note = true;
+                // A key or velocity above 127 is read as data, but the synthesizer ignores
+                // such a note.
+                if ((status & 0xf0) == 0x90 && data_[pos_] < 0x80 && data_[pos_ + 1] != 0 &&
+                    data_[pos_ + 1] < 0x80)
+                    plays_note = true;
                 pos_ += size;
                 continue;
             }
-            running = 0;  // sysex and meta events cancel running status
-            if (status == 0xf0 || status == 0xf7) {
-                if (!skipBlock()) return fail("a sysex event runs past the track", error);
+            // Sysex and meta events cancel running status. (FluidSynth would read a data byte
+            // after one as the start of another sysex or meta event.)
+            running = 0;
+            std::uint32_t size = 0;
+            if (status == 0xf0) {
+                if (!block(size)) return fail("a sysex event runs past the track", error);
+            } else if (status == 0xf7) {
+                // Legal in a MIDI file, but FluidSynth's loader refuses the whole file for it.
+                return fail("a sysex escape (F7) event, which the synthesizer cannot load", error);
             } else if (status == 0xff) {
                 std::uint8_t type = 0;
-                if (!byte(type) || !skipBlock())
+                if (!byte(type) || !block(size))
                     return fail("a meta event runs past the track", error);
+                if (const MetaSize* fixed = fixedSize(type); fixed && fixed->size != size)
+                    return fail(fixed->wrong, error);
                 if (type == 0x2f) return true;  // end of track: the rest of the chunk is unused
             } else {
                 return fail("a status byte that a MIDI file cannot hold", error);
@@ -83,9 +119,8 @@ class TrackReader {
         return false;
     }
 
-    // A length as a variable-length quantity, then that many bytes.
-    bool skipBlock() {
-        std::uint32_t size = 0;
+    // A length as a variable-length quantity, then that many bytes, skipped.
+    bool block(std::uint32_t& size) {
         if (!varLen(size) || size > data_.size() - pos_) return false;
         pos_ += size;
         return true;
@@ -120,21 +155,46 @@ std::span<const std::uint8_t> findSmf(std::span<const std::uint8_t> file, std::s
     return {};
 }
 
-bool smfPlaysNotes(std::span<const std::uint8_t> smf, std::string& error) {
+std::vector<std::uint8_t> playableSmf(std::span<const std::uint8_t> smf, std::string& error) {
     if (!hasTag(smf, 0, "MThd") || smf.size() < 14) {
         error = "not a MIDI file: no MIDI header";
-        return false;
+        return {};
     }
     const std::size_t header_size = big32(smf.data() + 4);
     if (header_size < 6 || header_size > smf.size() - 8) {
         error = "MIDI header has a bad size";
-        return false;
+        return {};
     }
+    const unsigned format = unsigned(smf[8]) << 8 | smf[9];
     const unsigned tracks = unsigned(smf[10]) << 8 | smf[11];
+    const unsigned division = unsigned(smf[12]) << 8 | smf[13];
+    if (format > 2) {
+        error = "MIDI file has an unknown format (" + std::to_string(format) + ")";
+        return {};
+    }
     if (tracks == 0) {
         error = "MIDI file has no tracks";
-        return false;
+        return {};
     }
+    if (tracks > kMaxTracks) {
+        error = "MIDI file has " + std::to_string(tracks) + " tracks; at most " +
+                std::to_string(kMaxTracks) + " can be played";
+        return {};
+    }
+    if (division & 0x8000) {
+        error = "MIDI file uses SMPTE time code timing, which cannot be played";
+        return {};
+    }
+    if (division == 0) {
+        error = "MIDI header gives zero ticks per quarter note";
+        return {};
+    }
+
+    // FluidSynth reads exactly six header bytes and then expects a track chunk at once, so the
+    // copy gets the standard header and only the track chunks.
+    std::vector<std::uint8_t> playable(smf.begin(), smf.begin() + 14);
+    playable[7] = 6;
+    playable[4] = playable[5] = playable[6] = 0;
 
     // The header's count of track chunks, other chunk kinds skipped between them.
     bool plays_note = false;
@@ -143,29 +203,30 @@ bool smfPlaysNotes(std::span<const std::uint8_t> smf, std::string& error) {
         if (pos + 8 > smf.size()) {
             error = "MIDI file is cut short: it holds " + std::to_string(found) + " of " +
                     std::to_string(tracks) + " tracks";
-            return false;
+            return {};
         }
         const std::size_t size = big32(smf.data() + pos + 4);
         const std::size_t start = pos + 8;
         if (size > smf.size() - start) {
             error = "MIDI file is cut short: a chunk runs past the end of the file";
-            return false;
+            return {};
         }
         if (hasTag(smf, pos, "MTrk")) {
             ++found;
             std::string why;
             if (!TrackReader(smf.subspan(start, size)).read(plays_note, why)) {
-                error = "MIDI track " + std::to_string(found) + " is damaged: " + why;
-                return false;
+                error = "MIDI track " + std::to_string(found) + " cannot be played: " + why;
+                return {};
             }
+            playable.insert(playable.end(), smf.begin() + pos, smf.begin() + start + size);
         }
         pos = start + size;
     }
     if (!plays_note) {
         error = "MIDI file plays no notes";
-        return false;
+        return {};
     }
-    return true;
+    return playable;
 }
 
 }  // namespace mci
