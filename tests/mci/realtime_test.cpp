@@ -166,6 +166,18 @@ TEST(SdlOutput, PlaysTheWholeSoundThroughSdl) {
     EXPECT_GT(rmsDb(sound), -40);
 }
 
+// Runs a shell command line; returns what it printed on standard output, its status in
+// `status` (-1 if it could not start).
+std::string runShell(const std::string& command, int* status) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
+    *status = ::pclose(pipe);
+    return output;
+}
+
 TEST(Tool, AnswersOneLinePerCommand) {
     TempDir dir;
     const fs::path wav = dir / "a.wav";
@@ -189,12 +201,8 @@ TEST(Tool, AnswersOneLinePerCommand) {
     }
     const std::string command =
         "SORVINTA_OUTPUT=null '" SORVINTA_MCI_TOOL "' < '" + script.string() + "' 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
-    const int status = ::pclose(pipe);
+    int status = -1;
+    const std::string output = runShell(command, &status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
@@ -218,12 +226,8 @@ TEST(Tool, AnswersOneLinePerCommand) {
 
 TEST(Tool, AnyArgumentPrintsUsage) {
     const std::string command = "'" SORVINTA_MCI_TOOL "' --help </dev/null 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
-    const int status = ::pclose(pipe);
+    int status = -1;
+    const std::string output = runShell(command, &status);
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_NE(output.find("sleep"), std::string::npos) << "usage shows how to keep listening";
 }
