@@ -7,8 +7,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,27 +61,23 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 class FfmpegStream final : public DecoderStream {
   public:
-    ~FfmpegStream() override {
-        teardown();
-        if (source_.fd >= 0) ::close(source_.fd);
+    ~FfmpegStream() override { teardown(); }
+
+    // Caller thread. Finds the file's audio and decodes the first frame. The file is taken
+    // over only when that succeeds.
+    bool open(SourceFile& file, std::string& error) {
+        source_.fd = file.fd();
+        source_.size = file.size();
+        if (::lseek(source_.fd, 0, SEEK_SET) != 0 || !setup(error)) {
+            teardown();
+            source_ = {};
+            return false;
+        }
+        file_ = std::move(file);
+        return true;
     }
 
-    // Caller thread. Opens the file, finds its audio and decodes the first frame.
-    bool open(const std::string& path, std::string& error) {
-        source_.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (source_.fd < 0) {
-            error = std::strerror(errno);
-            return false;
-        }
-        struct stat st {};
-        if (::fstat(source_.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            error = "not a regular file";
-            return false;
-        }
-        ::fcntl(source_.fd, F_SETFL, ::fcntl(source_.fd, F_GETFL) & ~O_NONBLOCK);
-        source_.size = st.st_size;
-        return setup(error);
-    }
+    std::uint64_t lengthFrames() const override { return length_frames_; }
 
     std::size_t read(float* out, std::size_t frames) override {
         std::size_t done = 0;
@@ -202,6 +196,9 @@ class FfmpegStream final : public DecoderStream {
             error = "no decodable audio";
             return false;
         }
+        if (format_->duration > 0)
+            length_frames_ =
+                std::uint64_t(av_rescale(format_->duration, kSampleRate, AV_TIME_BASE));
         return true;
     }
 
@@ -316,6 +313,7 @@ class FfmpegStream final : public DecoderStream {
         return false;
     }
 
+    SourceFile file_;  // owns the descriptor that source_ reads
     FileSource source_;
     AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
@@ -334,15 +332,17 @@ class FfmpegStream final : public DecoderStream {
     bool demux_eof_ = false;
     bool finished_ = false;
     int bad_packets_ = 0;
+    std::uint64_t length_frames_ = 0;
 };
 
 bool claims(std::span<const std::uint8_t>) {
     return true;
 }  // FFmpeg's probe decides in open
 
-std::unique_ptr<DecoderStream> open(const std::string& path, DecoderContext&, std::string& error) {
+std::unique_ptr<DecoderStream> open(SourceFile& file, std::span<const std::uint8_t>,
+                                    DecoderContext&, std::string& error) {
     auto stream = std::make_unique<FfmpegStream>();
-    if (!stream->open(path, error)) return nullptr;
+    if (!stream->open(file, error)) return nullptr;
     return stream;
 }
 

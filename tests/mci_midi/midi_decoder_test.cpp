@@ -95,7 +95,9 @@ class MidiDecoderTest : public ::testing::Test {
 
     std::unique_ptr<mci::DecoderStream> open(const fs::path& path, std::string* error = nullptr) {
         std::string why;
-        auto stream = mci::kMidiDecoderPlugin.open(path.string(), context_, why);
+        mci::SourceFile file = mci::SourceFile::openRegular(path.string(), why);
+        std::unique_ptr<mci::DecoderStream> stream;
+        if (file.valid()) stream = mci::kMidiDecoderPlugin.open(file, {}, context_, why);
         if (error) *error = why;
         EXPECT_EQ(stream == nullptr, !why.empty()) << why;
         return stream;
