@@ -16,6 +16,7 @@ packages=(
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xauth x11-utils xdotool)
+  packages+=(dbus-daemon playerctl)  # a private session bus and an MPRIS client
 fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth)

@@ -196,10 +196,29 @@ class FfmpegStream final : public DecoderStream {
             error = "no decodable audio";
             return false;
         }
-        if (format_->duration > 0)
-            length_frames_ =
-                std::uint64_t(av_rescale(format_->duration, kSampleRate, AV_TIME_BASE));
+        length_frames_ = statedLengthFrames();
         return true;
+    }
+
+    // The length as the file states it, read without probing the streams (which is where
+    // FFmpeg would fill in the container's duration): the audio stream's own duration (wav,
+    // asf, mp3 with a frame-count header), the container's, or, for raw MPEG audio without a
+    // frame-count header, the size over the bit rate of the first frame (FFmpeg's own estimate
+    // for such files). 0 when none of these is known.
+    std::uint64_t statedLengthFrames() const {
+        const AVStream* audio = format_->streams[stream_index_];
+        if (audio->duration > 0 && audio->time_base.num > 0 && audio->time_base.den > 0)
+            return std::uint64_t(
+                av_rescale_q(audio->duration, audio->time_base, AVRational{1, kSampleRate}));
+        if (format_->duration > 0)
+            return std::uint64_t(av_rescale(format_->duration, kSampleRate, AV_TIME_BASE));
+        if (codec_->codec_id != AV_CODEC_ID_MP1 && codec_->codec_id != AV_CODEC_ID_MP2 &&
+            codec_->codec_id != AV_CODEC_ID_MP3)
+            return 0;
+        if (codec_->bit_rate > 0 && source_.size > 0)
+            return std::uint64_t(
+                av_rescale(source_.size, 8 * std::int64_t(kSampleRate), codec_->bit_rate));
+        return 0;
     }
 
     void teardown() {

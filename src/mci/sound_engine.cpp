@@ -142,6 +142,19 @@ std::optional<Mode> SoundEngine::mode(const std::string& name) const {
     return e->mode;
 }
 
+std::optional<std::uint64_t> SoundEngine::lengthFrames(const std::string& name) const {
+    auto e = find(name);
+    if (!e) return std::nullopt;
+    return e->stream->lengthFrames();  // fixed at open; the stream lives while it is in the table
+}
+
+std::optional<std::uint64_t> SoundEngine::playedFrames(const std::string& name) const {
+    auto e = find(name);
+    if (!e) return std::nullopt;
+    std::lock_guard lock(e->mutex);
+    return e->played;
+}
+
 // ---- decoder thread ----
 
 // At start, and again at a play after the output was closed for being idle. An output that

@@ -20,6 +20,7 @@ void Player::Timer1_Timer() {
     QByteArray reply = SendMci(port_, "status " + SoundFile + " mode", true);
     if (const qsizetype nul = reply.indexOf('\0'); nul >= 0) reply.truncate(nul);
     window_.setWindowTitle(QStringLiteral("Sorvinta") + QString::fromUtf8(reply));
+    DeviceMode = reply;
 
     if (!(reply.startsWith("stopped") && b1 == 0)) return;
 

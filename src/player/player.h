@@ -56,6 +56,7 @@ class Player : public QObject {
     int b2 = 0;            // rewind flag: 1 makes the next random selection take a3 again
     TrackTable FileList;   // the track table, tracks 1..nmax
     std::array<QString, 3> ModeName;  // play-order names, slots 0..2
+    QByteArray DeviceMode;  // the reply of the last tick's mode query (empty: nothing open)
 
     // --- Handlers of the window's events. ---
     void Form_Load();       // start-up, before the window is first shown

@@ -25,6 +25,9 @@ MciAnswer ScriptedPort::send(const QByteArray& command) {
         return {};
     }
     if (!modes.contains(element)) return {3, {}};
+    if (verb == "status" && command.endsWith(" length")) return {0, lengths.value(element, "0")};
+    if (verb == "status" && command.endsWith(" position"))
+        return {0, positions.value(element, "0")};
     if (verb == "status") return {0, modes[element]};
     if (verb == "play") modes[element] = "playing";
     if (verb == "pause") modes[element] = "paused";

@@ -26,6 +26,8 @@ class ScriptedPort : public MciPort {
     QByteArrayList log;                  // every command, in order
     QSet<QByteArray> broken;             // paths that do not open
     QMap<QByteArray, QByteArray> modes;  // open elements (quoted) and their modes
+    // "status ... length" and "status ... position" of an open element: these texts, or "0".
+    QMap<QByteArray, QByteArray> lengths, positions;
 };
 
 }  // namespace sorvinta::testing
