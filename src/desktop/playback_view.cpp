@@ -66,11 +66,9 @@ bool PlaybackView::trackOpen() const {
 QString PlaybackView::playbackStatus() const {
     if (!trackOpen()) return QStringLiteral("Stopped");
     if (player_.b1 == 1) return QStringLiteral("Paused");
-    // "stopped" with the pause flag 0: the tick that read it has opened and started the next
-    // track (the monitor never leaves the device stopped while not paused).
-    const QByteArray& mode = player_.DeviceMode;
-    if (mode.startsWith("playing") || mode.startsWith("stopped")) return QStringLiteral("Playing");
-    return QStringLiteral("Stopped");
+    // Not paused, the monitor keeps the device playing: a "stopped" it reads starts the next
+    // track at once, and a "paused" before the tick that follows ">" is already resumed.
+    return QStringLiteral("Playing");
 }
 
 QVariantMap PlaybackView::metadata() const {

@@ -27,8 +27,9 @@ class PlaybackView {
     // had a reply (an element that failed to open again leaves it empty).
     bool trackOpen() const;
 
-    // "Paused" while the pause flag is 1; "Playing" while the device plays, or when the last
-    // tick found it stopped and has started the next track; "Stopped" with nothing open.
+    // "Stopped" with nothing open (an empty library, nothing playable); else "Paused" while the
+    // pause flag is 1; else "Playing": the device plays, or the tick that found it stopped has
+    // started the next track, or ">" has just resumed it.
     QString playbackStatus() const;
 
     // mpris:trackid, xesam:title, xesam:artist, xesam:album, xesam:url, mpris:length. Without
