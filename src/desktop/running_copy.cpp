@@ -26,7 +26,7 @@ int raiseRunningCopy(int& argc, char** argv) {
         name, QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.mpris.MediaPlayer2"),
         QStringLiteral("Raise"));
     call.setAutoStartService(false);
-    bus.call(call, QDBus::Block, 5000);  // a copy still starting up has no name yet: no wait
+    bus.call(call, QDBus::Block, 2000);  // a copy still starting up has no name yet: no wait
     return 0;
 }
 

@@ -183,7 +183,11 @@ TEST_F(Session, MethodsLandAsTheButtonsAndChangesAreSignalled) {
     QProcess followTitle;
     followTitle.setProcessEnvironment(env);
     followTitle.start("playerctl", {"-p", "sorvinta", "--follow", "metadata", "title"});
-    ASSERT_TRUE(follow.waitForStarted() && followTitle.waitForStarted());
+    QProcess monitor;  // every PropertiesChanged, to see what a change of order signals
+    monitor.setProcessEnvironment(env);
+    monitor.start("dbus-monitor", {"--session", "type='signal',member='PropertiesChanged'"});
+    ASSERT_TRUE(follow.waitForStarted() && followTitle.waitForStarted() &&
+                monitor.waitForStarted());
     QByteArray seen, titles;
     auto followed = [&](QProcess& f, QByteArray& into, const QByteArray& line) {
         return waitUntil([&] {
@@ -238,9 +242,19 @@ TEST_F(Session, MethodsLandAsTheButtonsAndChangesAreSignalled) {
     EXPECT_TRUE(followed(followTitle, titles, "Tïtle – 題名")) << titles.constData();
 
     // Shuffle is random order: "<<" does nothing there; off again, ">>" goes to the next.
+    monitor.readAllStandardOutput();
     playerctl({"shuffle", "On"});
     EXPECT_EQ(playerctl({"shuffle"}), "On");
     EXPECT_TRUE(property("CanGoPrevious").contains("boolean false"));
+    QByteArray signalled;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            monitor.waitForReadyRead(50);
+            signalled += monitor.readAllStandardOutput();
+            return signalled.contains("\"Shuffle\"") && signalled.contains("\"CanGoPrevious\"");
+        },
+        5000))
+        << signalled.constData();
     mark = p.mark();
     playerctl({"previous"});
     playerctl({"status"});
@@ -251,10 +265,10 @@ TEST_F(Session, MethodsLandAsTheButtonsAndChangesAreSignalled) {
     playerctl({"next"});
     ASSERT_GE(p.waitForPrefix(mark, "play " + lib.element(3)), 0);
 
-    follow.kill();
-    followTitle.kill();
-    follow.waitForFinished();
-    followTitle.waitForFinished();
+    for (QProcess* tool : {&follow, &followTitle, &monitor}) {
+        tool->kill();
+        tool->waitForFinished();
+    }
 }
 
 TEST_F(Session, MediaKeysAndTheSecondStart) {
@@ -296,6 +310,34 @@ TEST_F(Session, MediaKeysAndTheSecondStart) {
     ASSERT_GE(p.waitForPrefix(mark, "play " + lib.element(2)), 0);
     EXPECT_EQ(p.commands(mark).mid(0, 2),
               (QByteArrayList{"play " + lib.element(3), "stop " + lib.element(3)}));
+
+    // "<" starts the same track again: clients hear of the jump of its position.
+    QProcess monitor;
+    monitor.setProcessEnvironment(env);
+    monitor.start("dbus-monitor", {"--session", "type='signal',member='Seeked'"});
+    ASSERT_TRUE(monitor.waitForStarted());
+    QThread::msleep(300);  // the monitor's match is in place
+    const QByteArray geometry = run("xdotool", {"getwindowgeometry", "--shell", window}, env);
+    int height = 0;
+    for (const QByteArray& l : geometry.split('\n'))
+        if (l.startsWith("HEIGHT=")) height = l.mid(7).toInt();
+    ASSERT_GT(height, 64);
+    mark = p.mark();
+    run("xdotool",
+        {"mousemove", "--window", window, "264", QString::number(height - 64 + 36), "click", "1"},
+        env);
+    ASSERT_GE(p.waitForPrefix(mark, "play " + lib.element(2)), 0);
+    QByteArray seeked;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            monitor.waitForReadyRead(50);
+            seeked += monitor.readAllStandardOutput();
+            return seeked.contains("member=Seeked") && seeked.contains("int64 0");
+        },
+        5000))
+        << seeked.constData();
+    monitor.kill();
+    monitor.waitForFinished();
 
     // A second start of the same file raises the window and ends, touching nothing. The focus
     // goes elsewhere first; the pointer over the window gives the program a fresh event time,
