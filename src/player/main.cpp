@@ -3,20 +3,33 @@
 #include <QApplication>
 
 #include "app_folder.h"
+#include "command_line.h"
+#include "desktop_identity.h"
 #include "device_port.h"
 #include "main_window.h"
 #include "player.h"
+#include "signal_shutdown.h"
 #include "single_instance.h"
 
 int main(int argc, char** argv) {
+    // --help and --version answer and end, before the lock and before any window.
+    if (const auto code = sorvinta::answerCommandLine(argc, argv)) return *code;
+
     // Another copy of this program file runs: end at once, touching nothing.
     if (!sorvinta::claimSingleInstance()) return 0;
 
     QApplication app(argc, argv);
+    sorvinta::applyDesktopIdentity(sorvinta::applicationFolder());
     sorvinta::DevicePort port;
     sorvinta::MainWindow window;
     sorvinta::Player player(window, port, sorvinta::applicationFolder());
+    // Every ending is the shutdown of closing the window, once: SIGTERM, SIGINT and SIGHUP
+    // (noted during start-up, run once it has returned), and whatever quits the application.
+    sorvinta::SignalShutdown signalShutdown([&player] { player.Form_Unload(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &player,
+                     [&player] { player.Form_Unload(); });
     player.Form_Load();
+    signalShutdown.startUpDone();
     window.show();
     return app.exec();
 }
