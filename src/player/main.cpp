@@ -1,6 +1,8 @@
 // The program: one window over the music folders next to the program file.
 
 #include <QApplication>
+#include <QThread>
+#include <cstdlib>
 
 #include "app_folder.h"
 #include "command_line.h"
@@ -10,6 +12,19 @@
 #include "player.h"
 #include "signal_shutdown.h"
 #include "single_instance.h"
+
+namespace {
+
+// The player while the event loop runs. Qt ends the program with exit() from the event loop when
+// the display server goes away; everything in main() is still alive then, so the atexit handler
+// runs the shutdown there, on the UI thread.
+sorvinta::Player* running = nullptr;
+
+void shutDownAtExit() {
+    if (running && QThread::currentThread() == running->thread()) running->Form_Unload();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // --help and --version answer and end, before the lock and before any window.
@@ -31,5 +46,9 @@ int main(int argc, char** argv) {
     player.Form_Load();
     signalShutdown.startUpDone();
     window.show();
-    return app.exec();
+    running = &player;
+    std::atexit(&shutDownAtExit);
+    const int code = app.exec();
+    running = nullptr;
+    return code;
 }

@@ -148,6 +148,33 @@ TEST_F(Signals, ASignalDuringStartUpEndsTheProgramOnceStartUpHasRun) {
     EXPECT_EQ(testkit::readBytes(root / "muini.dat"), "1,2\r\n");
 }
 
+TEST_F(Signals, TheDisplayGoingAwayStillRunsTheShutdown) {
+    // A display server of the test's own, which the test then stops (as a session's end does).
+    QProcess server;
+    server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+    ASSERT_TRUE(server.waitForStarted());
+    QByteArray display;
+    while (!display.contains('\n') && server.waitForReadyRead(e2e::kWaitMs))
+        display += server.readAllStandardOutput();
+    ASSERT_FALSE(display.trimmed().isEmpty());
+    startSequential();
+    QProcessEnvironment env = environmentFor(Output::Null);
+    env.insert("DISPLAY", ':' + QString::fromLatin1(display.trimmed()));
+    env.remove("XAUTHORITY");
+    TracedProgram player(program, {}, env);
+    waitUntilPlayingOn(player);
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(e2e::kWaitMs));
+    ASSERT_TRUE(player.finish()) << "still running";
+    EXPECT_EQ(player.process.exitStatus(), QProcess::NormalExit);  // Qt's exit(1)
+    ASSERT_GE(player.lines.size(), 2);
+    const QByteArray last = e2e::elementOf(player.lines.last());
+    EXPECT_TRUE(player.lines[player.lines.size() - 2].startsWith("stop " + last));
+    EXPECT_TRUE(player.lines.last().startsWith("close " + last));
+    EXPECT_EQ(testkit::readBytes(root / "muini.dat"),
+              "1," + std::to_string(trackOf(last)) + "\r\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
