@@ -11,7 +11,7 @@ packages=(
   libsdl2-dev
   fonts-vlgothic
   ffmpeg            # makes the demo library and test media
-  libx11-dev
+  libx11-dev libsm-dev  # libsm-dev: the tests' own session manager
   librsvg2-bin      # renders the icon's PNG sizes (scripts/add-to-desktop.sh)
   libgtest-dev libgmock-dev
 )

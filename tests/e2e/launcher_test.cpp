@@ -198,6 +198,7 @@ TEST(Launcher, AddsAFolderToTheDesktopAndStartsFromItsEntry) {
         // Started from its Exec line, it plays the folder's music in a window of that class.
         QProcessEnvironment playEnv = QProcessEnvironment::systemEnvironment();
         playEnv.insert("SORVINTA_OUTPUT", "null");
+        playEnv.remove("SESSION_MANAGER");
         TracedProgram player(argv.first(), argv.mid(1), playEnv);
         const QByteArray track =
             QFile::encodeName(QString::fromStdString((folder / "a" / "曲.mp3").string()));

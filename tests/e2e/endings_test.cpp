@@ -1,7 +1,8 @@
-// The real program, playing, is sent each signal that ends a desktop program (kill, Ctrl+C, a
-// closed terminal), into the silent output and into SDL's (dummy driver). Each must run the
-// shutdown of closing the window: stop and close of the current element, "muini.dat" with the
-// play order and that track, exit 0. A signal ignored when the program started stays ignored.
+// Every way a desktop program is ended, done to the real program while it plays: each signal
+// (kill, Ctrl+C, a closed terminal) into the silent output and into SDL's (dummy driver), the
+// session manager's log-out, the display server going away. Each must run the shutdown of
+// closing the window: stop and close of the current element, then "muini.dat" with the play
+// order and that track. A signal ignored when the program started stays ignored.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ QProcessEnvironment environmentFor(Output output) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("SORVINTA_OUTPUT");
     env.remove("SDL_AUDIODRIVER");
+    env.remove("SESSION_MANAGER");  // never the desktop session of whoever runs the tests
     if (output == Output::Null) env.insert("SORVINTA_OUTPUT", "null");
     if (output == Output::SdlDummy) env.insert("SDL_AUDIODRIVER", "dummy");
     return env;
@@ -34,7 +36,7 @@ const char* nameOf(Output o) {
     return o == Output::Null ? "silent output" : "SDL dummy";
 }
 
-class Signals : public ::testing::Test {
+class Endings : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -73,10 +75,10 @@ class Signals : public ::testing::Test {
 
     // The program ended as closing the window ends it: exit 0, its last two commands stop and
     // close the current element, and "muini.dat" holds sequential order and that track.
-    void expectOrderlyEnd(TracedProgram& player) {
+    void expectOrderlyEnd(TracedProgram& player, int exitCode = 0) {
         ASSERT_TRUE(player.finish()) << "still running";
         EXPECT_EQ(player.process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(player.process.exitCode(), 0);
+        EXPECT_EQ(player.process.exitCode(), exitCode);
         ASSERT_GE(player.lines.size(), 2);
         const QByteArray last = e2e::elementOf(player.lines.last());
         const int track = trackOf(last);
@@ -92,7 +94,7 @@ class Signals : public ::testing::Test {
     QString program;
 };
 
-TEST_F(Signals, EachEndingSignalRunsTheShutdownWhateverOutputPlays) {
+TEST_F(Endings, EachEndingSignalRunsTheShutdownWhateverOutputPlays) {
     for (Output output : {Output::Null, Output::SdlDummy}) {
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
             SCOPED_TRACE(std::string(nameOf(output)) + ", " + strsignal(signal));
@@ -107,7 +109,7 @@ TEST_F(Signals, EachEndingSignalRunsTheShutdownWhateverOutputPlays) {
     }
 }
 
-TEST_F(Signals, ASignalIgnoredAtStartStaysIgnored) {
+TEST_F(Endings, ASignalIgnoredAtStartStaysIgnored) {
     // nohup ignores SIGHUP; a background job of a shell starts with SIGINT ignored.
     const struct {
         int signal;
@@ -132,7 +134,7 @@ TEST_F(Signals, ASignalIgnoredAtStartStaysIgnored) {
     }
 }
 
-TEST_F(Signals, ASignalDuringStartUpEndsTheProgramOnceStartUpHasRun) {
+TEST_F(Endings, ASignalDuringStartUpEndsTheProgramOnceStartUpHasRun) {
     // Many files that are not music make the scan, which serves events, take a while.
     fs::create_directory(root / "c");
     for (int i = 0; i < 5000; ++i) std::ofstream(root / "c" / ("n" + std::to_string(i) + ".txt"));
@@ -148,7 +150,7 @@ TEST_F(Signals, ASignalDuringStartUpEndsTheProgramOnceStartUpHasRun) {
     EXPECT_EQ(testkit::readBytes(root / "muini.dat"), "1,2\r\n");
 }
 
-TEST_F(Signals, TheDisplayGoingAwayStillRunsTheShutdown) {
+TEST_F(Endings, TheDisplayGoingAwayStillRunsTheShutdown) {
     // A display server of the test's own, which the test then stops (as a session's end does).
     QProcess server;
     server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
@@ -165,14 +167,33 @@ TEST_F(Signals, TheDisplayGoingAwayStillRunsTheShutdown) {
     waitUntilPlayingOn(player);
     server.terminate();
     ASSERT_TRUE(server.waitForFinished(e2e::kWaitMs));
-    ASSERT_TRUE(player.finish()) << "still running";
-    EXPECT_EQ(player.process.exitStatus(), QProcess::NormalExit);  // Qt's exit(1)
-    ASSERT_GE(player.lines.size(), 2);
-    const QByteArray last = e2e::elementOf(player.lines.last());
-    EXPECT_TRUE(player.lines[player.lines.size() - 2].startsWith("stop " + last));
-    EXPECT_TRUE(player.lines.last().startsWith("close " + last));
-    EXPECT_EQ(testkit::readBytes(root / "muini.dat"),
-              "1," + std::to_string(trackOf(last)) + "\r\n");
+    expectOrderlyEnd(player, 1);  // Qt's exit(1) for a broken display connection
+}
+
+TEST_F(Endings, TheSessionManagersLogOutRunsTheShutdown) {
+    QProcess manager;
+    manager.start(TEST_SESSION_MANAGER, QStringList{});
+    ASSERT_TRUE(manager.waitForStarted());
+    ASSERT_TRUE(manager.waitForReadyRead(e2e::kWaitMs));
+    const QByteArray address = manager.readLine().trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    startSequential();
+    QProcessEnvironment env = environmentFor(Output::Null);
+    env.insert("SESSION_MANAGER", QString::fromLatin1(address));
+    TracedProgram player(program, {}, env);
+    waitUntilPlayingOn(player);
+    QByteArray said;
+    while (!said.contains("registered") && manager.waitForReadyRead(e2e::kWaitMs))
+        said += manager.readAll();
+    ASSERT_TRUE(said.contains("registered")) << "the player did not join the session";
+    manager.write("end\n");
+    ASSERT_TRUE(manager.waitForBytesWritten(e2e::kWaitMs));
+    expectOrderlyEnd(player);
+    while (!said.contains("closed") && manager.waitForReadyRead(e2e::kWaitMs))
+        said += manager.readAll();
+    EXPECT_TRUE(said.contains("closed")) << said.toStdString();
+    manager.closeWriteChannel();
+    EXPECT_TRUE(manager.waitForFinished(e2e::kWaitMs));
 }
 
 }  // namespace
