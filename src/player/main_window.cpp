@@ -97,9 +97,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         {Command5, u"再生",
          u"一時停止した曲の続きを再生します。止まっていれば曲の最初から再生します"},
         {Command1, u"次の曲", u"次の曲に進みます"},
-        {HScroll1, u"曲番号の選択",
-         u"いまの曲が終わったとき、またはボタンを押したときに、ここで選んだ曲番号から再生を続けま"
-         u"す"},
+        {HScroll1, u"曲番号の選択", u"いまの曲が終わると、ここで選んだ曲番号から再生を続けます"},
         {Text1, u"曲番号", u"スクロールバーで選んだ曲番号です"},
     };
     for (const auto& s : spoken) {
