@@ -31,6 +31,7 @@ fi
 
 # The program file, replaced in one step (a copy that runs goes on running).
 target="$folder/sorvinta"
+[[ ! -d "$target" ]] || { echo "$0: $target is a folder, not the program file" >&2; exit 1; }
 tmp="$(mktemp "$folder/.sorvinta.XXXXXX")"
 trap 'rm -f "$tmp"' EXIT
 cp -- "$program" "$tmp"
