@@ -1,9 +1,15 @@
 #include "mpris_adaptors.h"
 
+#include <QGuiApplication>
+
 #include "playback_view.h"
 #include "remote_control.h"
 
 namespace sorvinta {
+
+QString MprisRootAdaptor::desktopEntry() const {
+    return QGuiApplication::desktopFileName();
+}
 
 MprisRootAdaptor::MprisRootAdaptor(QObject* object, RemoteControl& remote)
     : QDBusAbstractAdaptor(object), remote_(remote) {}

@@ -13,9 +13,6 @@ namespace sorvinta {
 class PlaybackView;
 class RemoteControl;
 
-// The name of the launcher's desktop entry (its file name without ".desktop").
-inline constexpr const char* kDesktopEntry = "sorvinta";
-
 class MprisRootAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
@@ -33,7 +30,9 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
     bool yes() const { return true; }
     bool no() const { return false; }
     QString identity() const { return QStringLiteral("Sorvinta"); }
-    QString desktopEntry() const { return QString::fromLatin1(kDesktopEntry); }
+    // The launcher's desktop entry (its file name without ".desktop"), which start-up made the
+    // application's desktop file name.
+    QString desktopEntry() const;
     QStringList none() const { return {}; }
 
   public slots:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -147,6 +148,13 @@ TEST_F(Session, StatusMetadataAndQuit) {
         busCall("org.mpris.MediaPlayer2.sorvinta", "org.freedesktop.DBus.Properties.Get",
                 {"string:org.mpris.MediaPlayer2", "string:Identity"});
     EXPECT_TRUE(identity.contains("\"Sorvinta\"")) << identity.constData();
+    // The launcher's entry for this folder, as scripts/add-to-desktop.sh names it.
+    const QByteArray entry =
+        busCall("org.mpris.MediaPlayer2.sorvinta", "org.freedesktop.DBus.Properties.Get",
+                {"string:org.mpris.MediaPlayer2", "string:DesktopEntry"});
+    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(lib.root.string()),
+                                                     QCryptographicHash::Sha256);
+    EXPECT_TRUE(entry.contains("\"sorvinta-" + hash.toHex().left(16) + "\"")) << entry.constData();
 
     // The next track: MIDI, without tags or a stated length.
     playerctl({"next"});
