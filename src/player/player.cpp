@@ -13,6 +13,7 @@
 #include <cmath>
 #include <vector>
 
+#include "file_replace.h"
 #include "library_scan.h"
 #include "main_window.h"
 #include "print_surface.h"
@@ -64,7 +65,10 @@ void Player::Form_Load() {
 
     window_.Timer1->start(100);  // the monitor's ticks start here
 
-    // Pare was given at construction: the folder that holds the program file.
+    // Pare was given at construction: the folder that holds the program file. A run killed
+    // while it replaced the settings or the list leaves a hidden temporary file; none is being
+    // written now (the program runs once), so any there is a leftover.
+    removeReplaceLeftovers(Pare, {"muini.dat", "list.csv"});
     if (settingsFilePresent(Pare)) {
         // A file that cannot be read as two numbers counts as two empty items.
         const SettingsItems saved = readSettingsFile(Pare);
