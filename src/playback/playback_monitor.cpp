@@ -42,8 +42,9 @@ void Player::Timer1_Timer() {
 }
 
 // No track is open because the last advance (or start-up) has not yet found one that opens.
-// Unless paused, or every track still fails as before, each tick goes on with the next bounded
-// tries from the cursor, as an advance does: a button's move of a2 or b2 meanwhile is honoured.
+// Unless paused, or every track still fails as before, the next bounded tries go on from the
+// cursor, as an advance does: a button's move of a2 or b2 meanwhile is honoured. Runs from a
+// tick, and from the event loop right after a step that ran out of budget.
 void Player::goOnSeeking() {
     if (b1 != 0 || failed_.usable() == 0) return;
     if (a2 > nmax) a2 = 1;

@@ -180,7 +180,17 @@ bool Player::StepAndOpenPlayable() {
         }
         failed_.markFailed(a2, FileList.path(Pare, a2));
         if (failed_.usable() == 0) break;
-        if (spent.elapsed() >= openBudget_.count() || (maxOpens_ > 0 && opens >= maxOpens_)) break;
+        if (spent.elapsed() >= openBudget_.count() || (maxOpens_ > 0 && opens >= maxOpens_)) {
+            // Out of budget: pending events run first, then the tries go on.
+            if (goOnAtOnce_ && !goOnQueued_) {
+                goOnQueued_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    goOnQueued_ = false;
+                    if (!ended_ && seeking_) goOnSeeking();
+                });
+            }
+            break;
+        }
     }
     seeking_ = true;
     return false;

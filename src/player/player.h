@@ -89,11 +89,14 @@ class Player : public QObject {
     bool StepAndOpenPlayable();
     // True while no track is open because the tries have not yet found one that opens.
     bool seeking() const { return seeking_; }
-    // How long the tries of one StepAndOpenPlayable may take (at least one try is made), and
-    // at most how many there are (0: no count). The default keeps the window's next tick due.
-    void setOpenBudget(std::chrono::milliseconds time, int opens = 0) {
+    // How long the tries of one StepAndOpenPlayable may take (at least one try is made), at
+    // most how many there are (0: no count), and whether the tries go on from the event loop
+    // as soon as pending events have run (otherwise only at the next tick). The default keeps
+    // the window answering within 25 ms while it looks for a track that opens.
+    void setOpenBudget(std::chrono::milliseconds time, int opens = 0, bool goOnAtOnce = true) {
         openBudget_ = time;
         maxOpens_ = opens;
+        goOnAtOnce_ = goOnAtOnce;
     }
     // Refreshes the now-playing display and sets HScroll1 and Text1 to a2. The start-up form
     // shows the empty-library notice in place of the three lines when nmax is 0.
@@ -109,7 +112,7 @@ class Player : public QObject {
     // After a step: moves a2 (and a3) off a track that failed before, onto one not tried or
     // changed since, in play order (random order: a fresh draw among those).
     void passOverFailed();
-    // A tick's part while seeking(): the next bounded tries.
+    // While seeking(): the next bounded tries, from a tick or from the event loop.
     void goOnSeeking();
     // The round over the failed tracks, each tick: at most this many tracks visited and
     // files looked at (a stat each), so 20000 failed files are all looked at every 8 s.
@@ -130,6 +133,8 @@ class Player : public QObject {
     bool seeking_ = false;
     std::chrono::milliseconds openBudget_{25};
     int maxOpens_ = 0;
+    bool goOnAtOnce_ = true;
+    bool goOnQueued_ = false;  // a go-on of the tries waits in the event loop
 };
 
 }  // namespace sorvinta

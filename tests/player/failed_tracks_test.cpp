@@ -238,7 +238,7 @@ TEST(FailedTracksInPlay, ALibraryWhereNothingOpenedPlaysOnceAFileChanges) {
 struct SeekingRig : PlayerRig {
     SeekingRig() : PlayerRig(40, QByteArray("1,1\r\n")) {
         breakTracks(*this, 3, 39);
-        player->setOpenBudget(std::chrono::hours(1), 5);
+        player->setOpenBudget(std::chrono::hours(1), 5, false);  // only the ticks go on
         load();
     }
 };
@@ -269,6 +269,33 @@ TEST(FailedTracksInPlay, TheTriesOfOneTickAreBoundedAndTheNextTicksGoOn) {
               (Commands{"close #40", "Open #1", "seek #1 to start", "play #1", "close #1",
                         "Open #2", "seek #2 to start", "play #2", "close #2", "Open #40",
                         "seek #40 to start", "play #40"}));
+}
+
+TEST(FailedTracksInPlay, WithoutTicksTheTriesGoOnFromTheEventLoopAndStopAtAClose) {
+    for (const bool close : {false, true}) {
+        PlayerRig rig(40, QByteArray("1,1\r\n"));
+        breakTracks(rig, 3, 39);
+        rig.player->setOpenBudget(std::chrono::hours(1), 5);  // and on at once
+        rig.load();
+        rig.finishAndTick();  // tries 3..7
+        const qsizetype from = rig.port.log.size();
+        if (close) QCoreApplication::postEvent(&rig.window, new QCloseEvent);
+        for (int i = 0; i < 50 && rig.player->seeking() && !rig.ended; ++i)
+            QCoreApplication::processEvents();
+        if (close) {
+            EXPECT_TRUE(rig.ended);
+            const Commands c = rig.commands(from);
+            ASSERT_GE(c.size(), 2u);
+            EXPECT_EQ(c.back().substr(0, 6), "close ");  // nothing after the shutdown
+            EXPECT_EQ(opensOf(rig, 40, from), 0);
+        } else {
+            EXPECT_FALSE(rig.player->seeking());
+            EXPECT_EQ(rig.lastPlayed(), 40);
+            EXPECT_EQ(opensOf(rig, 8, from), 1);
+            for (qsizetype i = from; i < rig.port.log.size(); ++i)
+                EXPECT_FALSE(rig.port.log[i].startsWith("status ")) << "a tick ran";
+        }
+    }
 }
 
 TEST(FailedTracksInPlay, ACloseWhileSeekingEndsTheProgramAtTheNextTick) {
