@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace sorvinta {
 
 void FailedTracks::reset(int tracks) {
@@ -56,6 +58,7 @@ int FailedTracks::nextUsable(int from, int step) const {
 
 int FailedTracks::recheck(int visits, int stats, const PathOf& pathOf) {
     int forgotten = 0;
+    visits = std::min(visits, tracks_);  // each track once at most
     for (int i = 0; i < visits && stats > 0 && failures_ > 0; ++i) {
         if (cursor_ > tracks_) cursor_ = 1;
         FileState& e = entries_[size_t(cursor_)];

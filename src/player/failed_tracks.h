@@ -31,8 +31,9 @@ class FailedTracks {
     // and wrapping within 1..tracks; 0 if every track failed.
     int nextUsable(int from, int step) const;
 
-    // Goes on with the round over the tracks: visits up to `visits` tracks and stats up to
-    // `stats` failed ones; a failed track whose file changed is forgotten. Returns how many.
+    // Goes on with the round over the tracks: visits up to `visits` tracks (each once at most)
+    // and stats up to `stats` failed ones; a failed track whose file changed is forgotten.
+    // Returns how many were.
     int recheck(int visits, int stats, const PathOf& pathOf);
 
   private:

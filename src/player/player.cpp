@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
-#include <vector>
 
 #include "file_replace.h"
 #include "library_scan.h"
@@ -162,8 +161,8 @@ void Player::passOverFailed() {
 bool Player::StepAndOpenPlayable() {
     // A track that does not open is remembered for the run and passed over at once, in play
     // order; so every track is tried once before nothing more is tried. The tries stop at the
-    // budget, leaving the rest to the next ticks, so that the window stays responsive however
-    // many tracks fail.
+    // budget and go on once pending events have run, so that the window stays responsive
+    // however many tracks fail.
     QElapsedTimer spent;
     spent.start();
     for (int opens = 1;; ++opens) {

@@ -84,8 +84,8 @@ class Player : public QObject {
     // StepTrack + OpenTrack until a track opens, passing over the tracks that failed before
     // (see FailedTracks). True if a track opened. The tries of one call are bounded (a time
     // budget, see setOpenBudget): when it runs out, or when every track of the library has
-    // failed, the last element stays unopened, nothing plays and seeking() is true; the ticks
-    // then go on from there (see Timer1_Timer).
+    // failed, the last element stays unopened, nothing plays and seeking() is true; the event
+    // loop (once pending events have run) and the ticks then go on from there (goOnSeeking).
     bool StepAndOpenPlayable();
     // True while no track is open because the tries have not yet found one that opens.
     bool seeking() const { return seeking_; }

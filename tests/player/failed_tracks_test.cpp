@@ -125,12 +125,15 @@ TEST(FailedTracks, TheRecheckIsBoundedAndGoesRound) {
     FailedTracks f;
     f.reset(10);
     for (int n = 1; n <= 10; ++n) f.markFailed(n, path);
-    writeFile(path, "changed");  // every track's file, as they share it
     int stats = 0;
     const auto counting = [&](int) {
         ++stats;
         return path;
     };
+    EXPECT_EQ(f.recheck(100, 100, counting), 0);  // unchanged: each file looked at once
+    EXPECT_EQ(stats, 10);
+    writeFile(path, "changed");  // every track's file, as they share it
+    stats = 0;
     EXPECT_EQ(f.recheck(100, 3, counting), 3);  // three stats at most
     EXPECT_EQ(stats, 3);
     EXPECT_EQ(f.recheck(2, 100, counting), 2);    // two tracks visited at most
