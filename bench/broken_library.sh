@@ -25,6 +25,7 @@ out=$root/bench/out/broken
 run_seconds=${RUN_SECONDS:-40}
 clk_tck=$(getconf CLK_TCK)
 export OMP_WAIT_POLICY=passive
+"$root/scripts/deps.sh" --bench
 player=$build/src/player/sorvinta
 wm_close=$build/tests/e2e/wm-close
 for f in "$player" "$wm_close"; do
@@ -90,7 +91,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $fdfile ]] && break; sleep 0.05; done
 [[ -s $fdfile ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(tr -d '\n' <"$fdfile")
+DISPLAY=:$(tr -d '\n' <"$fdfile")
+export DISPLAY
 
 # measure TREE: runs the player there; sets cpu_pct, cpu_after_pct, opens, first_s, close_ms.
 measure() {
