@@ -4,6 +4,10 @@
 #include <chrono>
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "null_output.h"
 
 namespace mci {
@@ -196,7 +200,14 @@ void SoundEngine::run() {
             wake_pending_ = false;
             retired.swap(retired_);
         }
-        retired.clear();  // closed elements: their streams end here
+        if (!retired.empty()) {
+            retired.clear();  // closed elements: their streams end here
+#if defined(__GLIBC__)
+            // glibc keeps the freed FIFOs and decoder buffers in its arenas (the caller
+            // thread's and this one's); without a trim they stay resident for good.
+            malloc_trim(0);
+#endif
+        }
         if (quit_) break;
         if (idle_too_long) {
             output_->close();
