@@ -1,0 +1,53 @@
+#pragma once
+// What FFmpeg's demuxers are shown of a file: its bytes, read through the descriptor with pread,
+// less the parts whose parsing costs FFmpeg time or memory out of proportion to the file and
+// that the decoder never needs:
+//  - ID3v2 tags at the start (one or several in a row) are skipped: FFmpeg parses them in
+//    avformat_open_input, in time that grows with the square of the number of frames.
+//  - In a RIFF WAVE file (RIFF, RIFX, RF64, BW64), every chunk other than "fmt ", "fact", "data"
+//    and "ds64" is shown with the id "JUNK", which the wav demuxer steps over: it allocates the
+//    size that a LIST INFO or bext chunk claims (2 GB in a 132-byte file) before reading it,
+//    and a "cue " chunk makes chapters in quadratic time.
+// The tags themselves are left to the readers that show titles.
+
+#include <cstdint>
+#include <vector>
+
+namespace mci {
+
+class FfmpegInput {
+  public:
+    FfmpegInput() = default;
+
+    // Caller thread ("open"). Looks at the file behind `fd` (`size` bytes as fstat gave them):
+    // a few reads, at most one pass over the chunk headers of a RIFF file. The descriptor stays
+    // the caller's.
+    void attach(int fd, std::int64_t size);
+
+    // Back to the first byte shown, for a fresh demuxer (open, rewind).
+    void restart() { pos_ = 0; }
+
+    // Where the bytes shown start in the file, and how many there are.
+    std::int64_t begin() const { return begin_; }
+    std::int64_t size() const { return end_ - begin_; }
+
+    // AVIOContext callbacks; `opaque` is the FfmpegInput. Thread of whoever runs the demuxer.
+    static int read(void* opaque, std::uint8_t* buf, int len);
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
+
+  private:
+    void maskHidden(std::int64_t at, std::uint8_t* buf, std::size_t len) const;
+
+    int fd_ = -1;
+    std::int64_t begin_ = 0;            // file offset of the first byte shown
+    std::int64_t end_ = 0;              // file offset after the last byte shown
+    std::int64_t pos_ = 0;              // read position, relative to begin_
+    std::vector<std::int64_t> hidden_;  // file offsets of chunk ids shown as "JUNK", ascending
+};
+
+// The length of the ID3v2 tags at the start of `head` (the first bytes of a file, at least
+// 10), or 0 if it does not start with a well-formed one: "ID3", version 2..4, syncsafe size,
+// plus the footer when flagged. Only the first tag: the caller looks again after it.
+std::int64_t id3v2Length(const std::uint8_t* head, std::size_t len);
+
+}  // namespace mci
