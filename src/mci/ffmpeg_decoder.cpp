@@ -40,7 +40,10 @@ class FfmpegStream final : public DecoderStream {
     // Caller thread. Finds the file's audio and decodes the first frame. The file is taken
     // over only when that succeeds.
     bool open(SourceFile& file, std::string& error) {
-        input_.attach(file.fd(), file.size());
+        if (!input_.attach(file.fd(), file.size())) {
+            error = "refused: more tag chunks than any real file has";
+            return false;
+        }
         if (!setup(error)) {
             teardown();
             return false;

@@ -12,6 +12,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 
 namespace mci {
 
@@ -64,10 +65,19 @@ bool is(const std::uint8_t* p, const char (&id)[5]) {
     return std::memcmp(p, id, 4) == 0;
 }
 
-// Appends to `hidden` the offsets of the ids of the chunks of the RIFF WAVE file that starts at
-// `begin` (nothing if it is not one) which the decoder does not need.
-void findRiffChunksToHide(BlockReader& reader, std::int64_t begin, std::int64_t end,
-                          std::vector<std::int64_t>& hidden) {
+std::uint64_t le64(const std::uint8_t* p) {
+    return std::uint64_t(le32(p)) | std::uint64_t(le32(p + 4)) << 32;
+}
+
+using Patch = FfmpegInput::Patch;
+
+// Each walk below looks at the file that starts at `begin` and, if it is of its kind, appends to
+// `out` the patches that hide what the decoder does not need. The walks step from header to
+// header as the demuxer does, so they cost one pass over the headers.
+
+// RIFF WAVE: every chunk but "fmt ", "fact", "data" and "ds64" is renamed "JUNK".
+void hideRiffChunks(BlockReader& reader, std::int64_t begin, std::int64_t end,
+                    std::vector<Patch>& out) {
     const std::uint8_t* head = reader.at(begin, 12);
     if (!head || !is(head + 8, "WAVE")) return;
     const bool big_endian = is(head, "RIFX");
@@ -79,16 +89,99 @@ void findRiffChunksToHide(BlockReader& reader, std::int64_t begin, std::int64_t 
         std::int64_t size = big_endian ? be32(chunk + 4) : le32(chunk + 4);
         if (is(chunk, "ds64")) {
             if (const std::uint8_t* ds = reader.at(at + 8, 16))
-                data_size64 = std::int64_t(le32(ds + 8)) | std::int64_t(le32(ds + 12)) << 32;
+                data_size64 = std::int64_t(le64(ds + 8) & 0x7fffffffffffffff);
         } else if (is(chunk, "data")) {
             if (size == 0xffffffff && data_size64 >= 0) size = data_size64;
         } else if (!is(chunk, "fmt ") && !is(chunk, "fact")) {
-            hidden.push_back(at);
+            out.push_back({at, Patch::kJunkId});
         }
         // Chunks are padded to an even length, as the wav demuxer expects.
         const std::int64_t next = at + 8 + size + (size & 1);
         if (next <= at || next >= end) break;
         at = next;
+    }
+}
+
+// AIFF / AIFC: every chunk but those that describe the sound ("COMM", "SSND", "FVER", "CHAN",
+// "wave", "APPL") is renamed "JUNK"; NAME, AUTH, ANNO, "(c) " and "ID3 " hold tags.
+void hideAiffChunks(BlockReader& reader, std::int64_t begin, std::int64_t end,
+                    std::vector<Patch>& out) {
+    const std::uint8_t* head = reader.at(begin, 12);
+    if (!head || !is(head, "FORM") || !(is(head + 8, "AIFF") || is(head + 8, "AIFC"))) return;
+    for (std::int64_t at = begin + 12;;) {
+        const std::uint8_t* chunk = reader.at(at, 8);
+        if (!chunk) break;
+        const std::int64_t size = be32(chunk + 4);
+        if (!is(chunk, "COMM") && !is(chunk, "SSND") && !is(chunk, "FVER") && !is(chunk, "CHAN") &&
+            !is(chunk, "wave") && !is(chunk, "APPL"))
+            out.push_back({at, Patch::kJunkId});
+        const std::int64_t next = at + 8 + size + (size & 1);
+        if (next <= at || next >= end) break;
+        at = next;
+    }
+}
+
+// FLAC: every metadata block but STREAMINFO becomes PADDING, which the demuxer skips: a
+// VORBIS_COMMENT block holds up to 16 MB of tags (parsed in quadratic time), a SEEKTABLE is
+// not needed (a rewind starts again from the first byte).
+void hideFlacBlocks(BlockReader& reader, std::int64_t begin, std::int64_t end,
+                    std::vector<Patch>& out) {
+    const std::uint8_t* head = reader.at(begin, 4);
+    if (!head || !is(head, "fLaC")) return;
+    for (std::int64_t at = begin + 4;;) {
+        const std::uint8_t* block = reader.at(at, 4);
+        if (!block) break;
+        const bool last = block[0] & 0x80;
+        if ((block[0] & 0x7f) != 0)
+            out.push_back({at, last ? Patch::kLastPadding : Patch::kPadding});
+        const std::int64_t next =
+            at + 4 + (std::int64_t(block[1]) << 16 | block[2] << 8 | block[3]);
+        if (last || next >= end) break;
+        at = next;
+    }
+}
+
+// ASF (wma): the objects of the header that hold tags (extended content description, metadata,
+// metadata library) and markers get a GUID the demuxer does not know, so that it skips them:
+// each holds up to 65535 entries, parsed in quadratic time.
+void hideAsfObjects(BlockReader& reader, std::int64_t begin, std::int64_t end,
+                    std::vector<Patch>& out) {
+    static constexpr std::uint8_t kHeader[16] = {0x30, 0x26, 0xb2, 0x75, 0x8e, 0x66, 0xcf, 0x11,
+                                                 0xa6, 0xd9, 0x00, 0xaa, 0x00, 0x62, 0xce, 0x6c};
+    static constexpr std::uint8_t kData[16] = {0x36, 0x26, 0xb2, 0x75, 0x8e, 0x66, 0xcf, 0x11,
+                                               0xa6, 0xd9, 0x00, 0xaa, 0x00, 0x62, 0xce, 0x6c};
+    static constexpr std::uint8_t kExtension[16] = {0xb5, 0x03, 0xbf, 0x5f, 0x2e, 0xa9, 0xcf, 0x11,
+                                                    0x8e, 0xe3, 0x00, 0xc0, 0x0c, 0x20, 0x53, 0x65};
+    static constexpr std::uint8_t kTags[][16] = {
+        // extended content description
+        {0x40, 0xa4, 0xd0, 0xd2, 0x07, 0xe3, 0xd2, 0x11, 0x97, 0xf0, 0x00, 0xa0, 0xc9, 0x5e, 0xa8,
+         0x50},
+        // metadata
+        {0xea, 0xcb, 0xf8, 0xc5, 0xaf, 0x5b, 0x77, 0x48, 0x84, 0x67, 0xaa, 0x8c, 0x44, 0xfa, 0x4c,
+         0xca},
+        // metadata library
+        {0x94, 0x1c, 0x23, 0x44, 0x98, 0x94, 0xd1, 0x49, 0xa1, 0x41, 0x1d, 0x13, 0x4e, 0x45, 0x70,
+         0x54},
+        // marker
+        {0x01, 0xcd, 0x87, 0xf4, 0x51, 0xa9, 0xcf, 0x11, 0x8e, 0xe6, 0x00, 0xc0, 0x0c, 0x20, 0x53,
+         0x65},
+    };
+    const std::uint8_t* head = reader.at(begin, 16);
+    if (!head || std::memcmp(head, kHeader, 16) != 0) return;
+    // The demuxer reads the objects of the header and those of the header extension as one
+    // list, which ends at the data object.
+    for (std::int64_t at = begin + 30;;) {
+        const std::uint8_t* object = reader.at(at, 24);
+        if (!object || std::memcmp(object, kData, 16) == 0) break;
+        if (std::memcmp(object, kExtension, 16) == 0) {
+            at += 46;  // its own header; its objects follow
+            continue;
+        }
+        for (const auto& guid : kTags)
+            if (std::memcmp(object, guid, 16) == 0) out.push_back({at, Patch::kUnknownGuid});
+        const std::uint64_t size = le64(object + 16);
+        if (size < 24 || size >= std::uint64_t(end - at)) break;
+        at += std::int64_t(size);
     }
 }
 
@@ -106,12 +199,12 @@ std::int64_t id3v2Length(const std::uint8_t* head, std::size_t len) {
     return 10 + size + (footer ? 10 : 0);
 }
 
-void FfmpegInput::attach(int fd, std::int64_t size) {
+bool FfmpegInput::attach(int fd, std::int64_t size) {
     fd_ = fd;
     begin_ = 0;
     end_ = size;
     pos_ = 0;
-    hidden_.clear();
+    patches_.clear();
     auto reader = std::make_unique<BlockReader>(fd, end_);
     // FFmpeg reads tags that follow each other as one; so does this.
     while (const std::uint8_t* head = reader->at(begin_, 10)) {
@@ -119,16 +212,37 @@ void FfmpegInput::attach(int fd, std::int64_t size) {
         if (length == 0) break;
         begin_ = std::min(begin_ + length, end_);
     }
-    findRiffChunksToHide(*reader, begin_, end_, hidden_);
+    for (auto walk : {hideRiffChunks, hideAiffChunks, hideFlacBlocks, hideAsfObjects})
+        walk(*reader, begin_, end_, patches_);
+    return patches_.size() <= kMaxPatches;
 }
 
-void FfmpegInput::maskHidden(std::int64_t at, std::uint8_t* buf, std::size_t len) const {
-    static constexpr char kJunk[] = "JUNK";
-    auto it = std::lower_bound(hidden_.begin(), hidden_.end(), at - 3);
-    for (; it != hidden_.end() && *it < at + std::int64_t(len); ++it) {
-        for (std::int64_t i = 0; i < 4; ++i) {
-            const std::int64_t o = *it + i - at;
-            if (o >= 0 && o < std::int64_t(len)) buf[o] = std::uint8_t(kJunk[i]);
+void FfmpegInput::applyPatches(std::int64_t at, std::uint8_t* buf, std::size_t len) const {
+    static constexpr std::uint8_t kJunk[] = {'J', 'U', 'N', 'K'};
+    static constexpr std::uint8_t kZeros[16] = {};
+    static constexpr std::uint8_t kPaddingBlock[] = {0x01}, kLastPaddingBlock[] = {0x81};
+    const auto first =
+        std::lower_bound(patches_.begin(), patches_.end(), at - 15,
+                         [](const Patch& p, std::int64_t offset) { return p.at < offset; });
+    for (auto it = first; it != patches_.end() && it->at < at + std::int64_t(len); ++it) {
+        std::span<const std::uint8_t> bytes;
+        switch (it->kind) {
+            case Patch::kJunkId:
+                bytes = kJunk;
+                break;
+            case Patch::kUnknownGuid:
+                bytes = kZeros;
+                break;
+            case Patch::kPadding:
+                bytes = kPaddingBlock;
+                break;
+            case Patch::kLastPadding:
+                bytes = kLastPaddingBlock;
+                break;
+        }
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const std::int64_t o = it->at + std::int64_t(i) - at;
+            if (o >= 0 && o < std::int64_t(len)) buf[o] = bytes[i];
         }
     }
 }
@@ -142,7 +256,7 @@ int FfmpegInput::read(void* opaque, std::uint8_t* buf, int len) {
     for (;;) {
         const ssize_t n = ::pread(in->fd_, buf, want, off_t(at));
         if (n > 0) {
-            in->maskHidden(at, buf, std::size_t(n));
+            in->applyPatches(at, buf, std::size_t(n));
             in->pos_ += n;
             return int(n);
         }

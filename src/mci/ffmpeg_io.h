@@ -1,14 +1,16 @@
 #pragma once
 // What FFmpeg's demuxers are shown of a file: its bytes, read through the descriptor with pread,
-// less the parts whose parsing costs FFmpeg time or memory out of proportion to the file and
-// that the decoder never needs:
+// less the tags, whose parsing costs FFmpeg time or memory out of all proportion to the file and
+// which the decoder never needs (the readers that show titles read them on their own):
 //  - ID3v2 tags at the start (one or several in a row) are skipped: FFmpeg parses them in
 //    avformat_open_input, in time that grows with the square of the number of frames.
-//  - In a RIFF WAVE file (RIFF, RIFX, RF64, BW64), every chunk other than "fmt ", "fact", "data"
-//    and "ds64" is shown with the id "JUNK", which the wav demuxer steps over: it allocates the
-//    size that a LIST INFO or bext chunk claims (2 GB in a 132-byte file) before reading it,
-//    and a "cue " chunk makes chapters in quadratic time.
-// The tags themselves are left to the readers that show titles.
+//  - Tag chunks and objects inside the containers are shown as kinds the demuxer steps over:
+//    in wav (RIFF, RIFX, RF64, BW64) and AIFF every chunk that does not describe the sound is
+//    renamed "JUNK" (the wav demuxer allocates what a LIST INFO chunk claims, 2 GB in a
+//    132-byte file, before reading it; "cue " makes chapters in quadratic time); in FLAC every
+//    metadata block but STREAMINFO becomes PADDING; in ASF the tag and marker objects get an
+//    unknown GUID. Only the few bytes of the ids change; lengths and audio stay as they are.
+// Ogg's comment packets are not hidden (they are checksummed pages).
 
 #include <cstdint>
 #include <vector>
@@ -22,7 +24,8 @@ class FfmpegInput {
     // Caller thread ("open"). Looks at the file behind `fd` (`size` bytes as fstat gave them):
     // a few reads, at most one pass over the chunk headers of a RIFF file. The descriptor stays
     // the caller's.
-    void attach(int fd, std::int64_t size);
+    // False if the file holds more than kMaxPatches parts to hide (no real file has).
+    bool attach(int fd, std::int64_t size);
 
     // Back to the first byte shown, for a fresh demuxer (open, rewind).
     void restart() { pos_ = 0; }
@@ -35,14 +38,27 @@ class FfmpegInput {
     static int read(void* opaque, std::uint8_t* buf, int len);
     static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
 
+    // Bytes shown in place of the file's, at file offset `at`.
+    struct Patch {
+        enum Kind : std::uint8_t {
+            kJunkId,       // "JUNK" for a 4-byte chunk id
+            kUnknownGuid,  // 16 zero bytes for a GUID
+            kPadding,      // a FLAC metadata block type byte: PADDING
+            kLastPadding,  // the same, last block
+        };
+        std::int64_t at;
+        Kind kind;
+    };
+    static constexpr std::size_t kMaxPatches = 65536;
+
   private:
-    void maskHidden(std::int64_t at, std::uint8_t* buf, std::size_t len) const;
+    void applyPatches(std::int64_t at, std::uint8_t* buf, std::size_t len) const;
 
     int fd_ = -1;
-    std::int64_t begin_ = 0;            // file offset of the first byte shown
-    std::int64_t end_ = 0;              // file offset after the last byte shown
-    std::int64_t pos_ = 0;              // read position, relative to begin_
-    std::vector<std::int64_t> hidden_;  // file offsets of chunk ids shown as "JUNK", ascending
+    std::int64_t begin_ = 0;      // file offset of the first byte shown
+    std::int64_t end_ = 0;        // file offset after the last byte shown
+    std::int64_t pos_ = 0;        // read position, relative to begin_
+    std::vector<Patch> patches_;  // ascending offsets
 };
 
 // The length of the ID3v2 tags at the start of `head` (the first bytes of a file, at least

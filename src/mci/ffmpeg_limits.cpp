@@ -12,6 +12,9 @@ namespace mci {
 namespace {
 
 constexpr std::int64_t kProbeSize = 32 * 1024;  // stream-info probing; wav costs ~10 ms otherwise
+// Content probing (FFmpeg's default is 1 MiB: ~45 ms for a file of noise). Up to ~100 KiB of
+// junk before the first MPEG frame is still found.
+constexpr int kFormatProbeSize = 128 * 1024;
 
 }  // namespace
 
@@ -36,6 +39,7 @@ std::string refusedAudio(const AVFrame& frame) {
 
 void boundDemuxer(AVFormatContext& format) {
     format.probesize = kProbeSize;
+    format.format_probesize = kFormatProbeSize;
 }
 
 }  // namespace mci
