@@ -64,6 +64,10 @@ const char* suffixOf(Encoding e) {
             return "mp3";
         case Encoding::Mp2:
             return "mp2";
+        case Encoding::Flac:
+            return "flac";
+        case Encoding::Aiff:
+            return "aiff";
     }
     return "";
 }
@@ -91,6 +95,12 @@ bool writeTone(const std::filesystem::path& path, Encoding e, double seconds, st
             break;
         case Encoding::Mp2:
             args.insert(args.end(), {"-c:a", "mp2", "-b:a", "192k", "-f", "mp2"});
+            break;
+        case Encoding::Flac:
+            args.insert(args.end(), {"-c:a", "flac", "-f", "flac"});
+            break;
+        case Encoding::Aiff:
+            args.insert(args.end(), {"-c:a", "pcm_s16be", "-f", "aiff"});
             break;
     }
     args.push_back(path.string());

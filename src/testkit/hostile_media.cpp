@@ -1,0 +1,190 @@
+#include "hostile_media.h"
+
+#include <cmath>
+
+namespace testkit::hostile {
+
+namespace {
+
+void le16(std::string& s, std::uint32_t v) {
+    s += char(v & 0xff);
+    s += char((v >> 8) & 0xff);
+}
+void le32(std::string& s, std::uint32_t v) {
+    le16(s, v & 0xffff);
+    le16(s, v >> 16);
+}
+void be32(std::string& s, std::uint32_t v) {
+    for (int shift : {24, 16, 8, 0}) s += char((v >> shift) & 0xff);
+}
+void setLe32(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xff);
+}
+void setBe32(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (24 - 8 * i)) & 0xff);
+}
+std::uint64_t getLe(const std::string& s, std::size_t at, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | std::uint8_t(s[at + i]);
+    return v;
+}
+
+std::string chunk(const char* id, const std::string& body) {
+    std::string c(id, 4);
+    le32(c, std::uint32_t(body.size()));
+    c += body;
+    if (body.size() & 1) c += '\0';
+    return c;
+}
+
+std::string riff(const std::string& chunks) {
+    std::string file = "RIFF";
+    le32(file, std::uint32_t(4 + chunks.size()));
+    return file + "WAVE" + chunks;
+}
+
+std::string fmtChunk(const WavHeader& h) {
+    const std::uint16_t align =
+        h.block_align ? h.block_align : std::uint16_t(h.channels * h.bits / 8);
+    std::string fmt;
+    le16(fmt, h.format_tag);
+    le16(fmt, h.channels);
+    le32(fmt, h.rate);
+    le32(fmt, std::uint32_t(std::uint64_t(h.rate) * align));
+    le16(fmt, align);
+    le16(fmt, h.bits);
+    return chunk("fmt ", fmt);
+}
+
+// A quiet 441 Hz tone at 44100 Hz stereo, 16-bit, as bytes.
+std::string tone(std::size_t bytes) {
+    std::string data;
+    data.reserve(bytes + 4);
+    for (std::size_t i = 0; data.size() < bytes; ++i) {
+        const auto v = std::uint16_t(std::int16_t(4000 * std::sin(double(i / 2) * 0.0628)));
+        le16(data, v);
+    }
+    data.resize(bytes);
+    return data;
+}
+
+std::string oneSecond() {
+    return chunk("data", tone(44100 * 4));
+}
+
+std::string syncsafe(std::uint32_t v) {
+    std::string s;
+    for (int shift : {21, 14, 7, 0}) s += char((v >> shift) & 0x7f);
+    return s;
+}
+
+}  // namespace
+
+std::string wav(const WavHeader& header, std::size_t data_bytes) {
+    return riff(fmtChunk(header) + chunk("data", tone(data_bytes)));
+}
+
+std::string wavWithHugeList(std::uint32_t claimed, bool before_data) {
+    std::string list = "LIST";
+    le32(list, claimed);
+    list += "INFOINAM";
+    le32(list, 6);
+    list += std::string("title\0", 6);
+    const std::string fmt = fmtChunk({});
+    return riff(before_data ? fmt + list + oneSecond() : fmt + oneSecond() + list);
+}
+
+std::string wavWithCues(std::size_t cues) {
+    std::string cue;
+    le32(cue, std::uint32_t(cues));
+    for (std::size_t i = 0; i < cues; ++i) {
+        le32(cue, std::uint32_t(cues - i));  // id
+        le32(cue, 0);                        // position
+        cue += "data";
+        le32(cue, 0);
+        le32(cue, 0);
+        le32(cue, std::uint32_t(i));  // sample offset
+    }
+    return riff(fmtChunk({}) + oneSecond() + chunk("cue ", cue));
+}
+
+std::string id3v2TxxxTag(std::size_t frames) {
+    std::string body;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::string content = std::string(1, '\0') + "d" + std::to_string(i) + '\0' + "v";
+        body += "TXXX";
+        be32(body, std::uint32_t(content.size()));
+        body += std::string(2, '\0');  // flags
+        body += content;
+    }
+    return std::string("ID3\x03\x00\x00", 6) + syncsafe(std::uint32_t(body.size())) + body;
+}
+
+std::string withoutId3v2(const std::string& base) {
+    if (base.size() < 10 || base.compare(0, 3, "ID3") != 0) return base;
+    std::size_t size = 0;
+    for (int i = 6; i < 10; ++i) size = size << 7 | (std::uint8_t(base[i]) & 0x7f);
+    return base.substr(std::min(base.size(), 10 + size));
+}
+
+std::string aiffWithId3Chunk(const std::string& base_aiff, std::size_t frames) {
+    if (base_aiff.size() < 12 || base_aiff.compare(0, 4, "FORM") != 0) return base_aiff;
+    const std::string tag = id3v2TxxxTag(frames);
+    std::string file = base_aiff + "ID3 ";
+    be32(file, std::uint32_t(tag.size()));
+    file += tag;
+    if (tag.size() & 1) file += '\0';
+    setBe32(file, 4, std::uint32_t(file.size() - 8));
+    return file;
+}
+
+std::string flacWithComments(const std::string& base_flac, std::size_t comments) {
+    if (base_flac.size() < 42 || base_flac.compare(0, 4, "fLaC") != 0) return base_flac;
+    std::string block;
+    le32(block, 6);
+    block += "vendor";
+    le32(block, std::uint32_t(comments));
+    for (std::size_t i = 0; i < comments; ++i) {
+        const std::string c = "K" + std::to_string(i) + "=v";
+        le32(block, std::uint32_t(c.size()));
+        block += c;
+    }
+    block.resize(std::min<std::size_t>(block.size(), 0xffffff));
+    std::string file = base_flac.substr(0, 42);  // "fLaC" and STREAMINFO
+    const bool streaminfo_last = file[4] & 0x80;
+    file[4] = char(file[4] & 0x7f);
+    file += char(4 | (streaminfo_last ? 0x80 : 0));  // VORBIS_COMMENT
+    for (int shift : {16, 8, 0}) file += char((block.size() >> shift) & 0xff);
+    return file + block + base_flac.substr(42);
+}
+
+std::string asfWithDescriptors(const std::string& base_wma, std::size_t descriptors) {
+    static const char kEcd[] = "\x40\xa4\xd0\xd2\x07\xe3\xd2\x11\x97\xf0\x00\xa0\xc9\x5e\xa8\x50";
+    if (base_wma.size() < 30) return base_wma;
+    auto utf16 = [](const std::string& ascii) {
+        std::string s;
+        for (char c : ascii) s += std::string{c, '\0'};
+        return s + std::string(2, '\0');
+    };
+    const std::uint32_t count = std::uint32_t(std::min<std::size_t>(descriptors, 65535));
+    std::string object(kEcd, 16);
+    object += std::string(8, '\0');  // size, set below
+    le16(object, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string name = utf16("k" + std::to_string(i)), value = utf16("v");
+        le16(object, std::uint32_t(name.size()));
+        object += name;
+        le16(object, 0);  // a Unicode string
+        le16(object, std::uint32_t(value.size()));
+        object += value;
+    }
+    setLe32(object, 16, std::uint32_t(object.size()));
+    std::string file = base_wma.substr(0, 30) + object + base_wma.substr(30);
+    // The header object's size and number of objects.
+    const std::uint64_t header_size = getLe(base_wma, 16, 8) + object.size();
+    for (int i = 0; i < 8; ++i) file[16 + i] = char((header_size >> (8 * i)) & 0xff);
+    setLe32(file, 24, std::uint32_t(getLe(base_wma, 24, 4) + 1));
+    return file;
+}
+
+}  // namespace testkit::hostile
