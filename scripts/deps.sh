@@ -18,7 +18,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xauth x11-utils xdotool)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth)
+  packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth time)
 fi
 
 missing=()

@@ -120,8 +120,8 @@ class HostileFiles : public ::testing::Test {
     }
 
   protected:
-    // Plays `path` through a device: it opens as `outcome` says and, if it plays, ends.
-    // Returns what was rendered.
+    // Plays `path` through a device: it opens as `outcome` says and, if it plays, ends, and
+    // gives the same again after a rewind. Returns what was rendered.
     std::vector<float> playThroughDevice(const fs::path& path, Outcome outcome) {
         if (!dev_) dev_ = std::make_unique<ManualDevice>();
         ManualDevice& dev = *dev_;
@@ -136,6 +136,10 @@ class HostileFiles : public ::testing::Test {
         EXPECT_TRUE(dev.send("play " + e).ok());
         std::vector<float> pcm = trimmed(dev.renderToEnd(path.string(), 20));
         EXPECT_EQ(dev.mode(path.string()), "stopped") << "the element ends";
+        // A rewind starts the demuxer again on the same view of the file.
+        EXPECT_TRUE(dev.send("seek " + e + " to start").ok());
+        EXPECT_TRUE(dev.send("play " + e).ok());
+        EXPECT_TRUE(trimmed(dev.renderToEnd(path.string(), 20)) == pcm) << "the same again";
         EXPECT_TRUE(dev.send("close " + e).ok());
         return pcm;
     }
