@@ -94,6 +94,13 @@ std::string wavWithHugeList(std::uint32_t claimed, bool before_data) {
     return riff(before_data ? fmt + list + oneSecond() : fmt + oneSecond() + list);
 }
 
+std::string wavWithChunks(std::size_t count) {
+    std::string chunks;
+    chunks.reserve(count * 8);
+    for (std::size_t i = 0; i < count; ++i) chunks += chunk("JUNK", {});
+    return riff(fmtChunk({}) + chunks + oneSecond());
+}
+
 std::string wavWithCues(std::size_t cues) {
     std::string cue;
     le32(cue, std::uint32_t(cues));

@@ -26,6 +26,9 @@ std::string wav(const WavHeader& header, std::size_t data_bytes);
 // and holds one small title, before the data chunk (which the claim then covers) or after it.
 std::string wavWithHugeList(std::uint32_t claimed, bool before_data);
 
+// A wav of 1 s of sound behind `count` empty "JUNK" chunks.
+std::string wavWithChunks(std::size_t count);
+
 // A wav of 1 s of sound with a "cue " chunk of `cues` points, ids in descending order.
 std::string wavWithCues(std::size_t cues);
 
