@@ -12,7 +12,6 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <span>
 
 namespace mci {
 
@@ -71,6 +70,10 @@ std::uint64_t le64(const std::uint8_t* p) {
 
 using Patch = FfmpegInput::Patch;
 
+Patch junkId(std::int64_t at) {
+    return {at, 4, {'J', 'U', 'N', 'K'}};
+}
+
 // Each walk below looks at the file that starts at `begin` and, if it is of its kind, appends to
 // `out` the patches that hide what the decoder does not need. The walks step from header to
 // header as the demuxer does, so they cost one pass over the headers.
@@ -93,7 +96,7 @@ void hideRiffChunks(BlockReader& reader, std::int64_t begin, std::int64_t end,
         } else if (is(chunk, "data")) {
             if (size == 0xffffffff && data_size64 >= 0) size = data_size64;
         } else if (!is(chunk, "fmt ") && !is(chunk, "fact")) {
-            out.push_back({at, Patch::kJunkId});
+            out.push_back(junkId(at));
         }
         // Chunks are padded to an even length, as the wav demuxer expects.
         const std::int64_t next = at + 8 + size + (size & 1);
@@ -114,7 +117,7 @@ void hideAiffChunks(BlockReader& reader, std::int64_t begin, std::int64_t end,
         const std::int64_t size = be32(chunk + 4);
         if (!is(chunk, "COMM") && !is(chunk, "SSND") && !is(chunk, "FVER") && !is(chunk, "CHAN") &&
             !is(chunk, "wave") && !is(chunk, "APPL"))
-            out.push_back({at, Patch::kJunkId});
+            out.push_back(junkId(at));
         const std::int64_t next = at + 8 + size + (size & 1);
         if (next <= at || next >= end) break;
         at = next;
@@ -133,7 +136,7 @@ void hideFlacBlocks(BlockReader& reader, std::int64_t begin, std::int64_t end,
         if (!block) break;
         const bool last = block[0] & 0x80;
         if ((block[0] & 0x7f) != 0)
-            out.push_back({at, last ? Patch::kLastPadding : Patch::kPadding});
+            out.push_back({at, 1, {std::uint8_t(last ? 0x81 : 0x01)}});
         const std::int64_t next =
             at + 4 + (std::int64_t(block[1]) << 16 | block[2] << 8 | block[3]);
         if (last || next >= end) break;
@@ -178,7 +181,8 @@ void hideAsfObjects(BlockReader& reader, std::int64_t begin, std::int64_t end,
             continue;
         }
         for (const auto& guid : kTags)
-            if (std::memcmp(object, guid, 16) == 0) out.push_back({at, Patch::kUnknownGuid});
+            if (std::memcmp(object, guid, 16) == 0)
+                for (int i = 0; i < 16; i += 4) out.push_back({at + i, 4, {0, 0, 0, 0}});
         const std::uint64_t size = le64(object + 16);
         if (size < 24 || size >= std::uint64_t(end - at)) break;
         at += std::int64_t(size);
@@ -218,31 +222,13 @@ bool FfmpegInput::attach(int fd, std::int64_t size) {
 }
 
 void FfmpegInput::applyPatches(std::int64_t at, std::uint8_t* buf, std::size_t len) const {
-    static constexpr std::uint8_t kJunk[] = {'J', 'U', 'N', 'K'};
-    static constexpr std::uint8_t kZeros[16] = {};
-    static constexpr std::uint8_t kPaddingBlock[] = {0x01}, kLastPaddingBlock[] = {0x81};
     const auto first =
-        std::lower_bound(patches_.begin(), patches_.end(), at - 15,
+        std::lower_bound(patches_.begin(), patches_.end(), at - 3,
                          [](const Patch& p, std::int64_t offset) { return p.at < offset; });
     for (auto it = first; it != patches_.end() && it->at < at + std::int64_t(len); ++it) {
-        std::span<const std::uint8_t> bytes;
-        switch (it->kind) {
-            case Patch::kJunkId:
-                bytes = kJunk;
-                break;
-            case Patch::kUnknownGuid:
-                bytes = kZeros;
-                break;
-            case Patch::kPadding:
-                bytes = kPaddingBlock;
-                break;
-            case Patch::kLastPadding:
-                bytes = kLastPaddingBlock;
-                break;
-        }
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const std::int64_t o = it->at + std::int64_t(i) - at;
-            if (o >= 0 && o < std::int64_t(len)) buf[o] = bytes[i];
+        for (std::int64_t i = 0; i < it->len; ++i) {
+            const std::int64_t o = it->at + i - at;
+            if (o >= 0 && o < std::int64_t(len)) buf[o] = it->bytes[i];
         }
     }
 }

@@ -38,16 +38,11 @@ class FfmpegInput {
     static int read(void* opaque, std::uint8_t* buf, int len);
     static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
 
-    // Bytes shown in place of the file's, at file offset `at`.
+    // Up to 4 bytes shown in place of the file's, at file offset `at`.
     struct Patch {
-        enum Kind : std::uint8_t {
-            kJunkId,       // "JUNK" for a 4-byte chunk id
-            kUnknownGuid,  // 16 zero bytes for a GUID
-            kPadding,      // a FLAC metadata block type byte: PADDING
-            kLastPadding,  // the same, last block
-        };
         std::int64_t at;
-        Kind kind;
+        std::uint8_t len;
+        std::uint8_t bytes[4];
     };
     static constexpr std::size_t kMaxPatches = 65536;
 
