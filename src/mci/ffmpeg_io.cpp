@@ -8,6 +8,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -135,8 +136,7 @@ void hideFlacBlocks(BlockReader& reader, std::int64_t begin, std::int64_t end,
         const std::uint8_t* block = reader.at(at, 4);
         if (!block) break;
         const bool last = block[0] & 0x80;
-        if ((block[0] & 0x7f) != 0)
-            out.push_back({at, 1, {std::uint8_t(last ? 0x81 : 0x01)}});
+        if ((block[0] & 0x7f) != 0) out.push_back({at, 1, {std::uint8_t(last ? 0x81 : 0x01)}});
         const std::int64_t next =
             at + 4 + (std::int64_t(block[1]) << 16 | block[2] << 8 | block[3]);
         if (last || next >= end) break;
@@ -189,6 +189,166 @@ void hideAsfObjects(BlockReader& reader, std::int64_t begin, std::int64_t end,
     }
 }
 
+// Ogg page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected, starting at 0.
+std::uint32_t oggCrc(const std::uint8_t* p, std::size_t n) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000) ? (r << 1) ^ 0x04c11db7 : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < n; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ p[i]) & 0xff];
+    return crc;
+}
+
+struct OggPage {
+    std::int64_t at = 0;
+    std::size_t header = 0;  // bytes before the data
+    std::size_t size = 0;    // header and data
+    std::uint32_t serial = 0;
+    std::uint8_t flags = 0;  // 1: continues a packet, 2: first page of a stream
+    std::uint8_t lacing[255] = {};
+    std::size_t segments = 0;
+};
+
+bool readOggPage(BlockReader& reader, std::int64_t at, OggPage& page) {
+    const std::uint8_t* h = reader.at(at, 27);
+    if (!h || !is(h, "OggS") || h[4] != 0) return false;
+    page.at = at;
+    page.serial = le32(h + 14);
+    page.flags = h[5];
+    page.segments = h[26];
+    const std::uint8_t* lacing = reader.at(at + 27, page.segments);
+    if (!lacing) return false;
+    std::memcpy(page.lacing, lacing, page.segments);
+    page.header = 27 + page.segments;
+    page.size = page.header;
+    for (std::size_t i = 0; i < page.segments; ++i) page.size += page.lacing[i];
+    return true;
+}
+
+// Ogg (Vorbis, Opus, FLAC, Speex): the comment packet of each stream that starts the file is
+// shown with a count of 0 comments (and its page with the checksum that makes it valid), so
+// that the demuxer reads its vendor string and stops: it holds up to 2^32 comments, parsed in
+// quadratic time. False if a comment count lies beyond the first kMaxPages pages (a vendor
+// string of megabytes: no real file has one).
+bool hideOggComments(BlockReader& reader, std::int64_t begin, std::int64_t,
+                     std::vector<Patch>& out) {
+    constexpr int kMaxPages = 256;
+    struct Span {
+        std::int64_t at;  // file offset of these bytes of the packet
+        std::size_t len;
+        std::int64_t page_at;
+        std::size_t page_size;
+    };
+    struct Stream {
+        std::uint32_t serial;
+        std::size_t skip;   // bytes before the vendor string's length
+        const char* magic;  // what the comment packet starts with (null: anything)
+        std::vector<Span> spans;
+        std::size_t collected = 0;
+        bool done = false;
+    };
+    std::vector<Stream> streams;
+    // Where byte `k` of a stream's comment packet lies (k < collected).
+    auto locate = [](const Stream& s, std::size_t k) -> std::pair<std::int64_t, const Span*> {
+        for (const Span& sp : s.spans) {
+            if (k < sp.len) return {sp.at + std::int64_t(k), &sp};
+            k -= sp.len;
+        }
+        return {-1, nullptr};
+    };
+    auto byteAt = [&](const Stream& s, std::size_t k) {
+        const std::uint8_t* b = reader.at(locate(s, k).first, 1);
+        return b ? *b : std::uint8_t(0);
+    };
+    auto* page = new OggPage;
+    const std::unique_ptr<OggPage> owner(page);
+    std::int64_t at = begin;
+    for (int n = 0; n < kMaxPages && readOggPage(reader, at, *page); ++n, at += page->size) {
+        const std::int64_t data = at + std::int64_t(page->header);
+        if (page->flags & 2) {
+            const std::uint8_t* id = reader.at(data, 8);
+            if (!id) continue;
+            if (std::memcmp(id, "\x01vorbis", 7) == 0)
+                streams.push_back({page->serial, 7, "\x03vorbis", {}});
+            else if (std::memcmp(id, "OpusHead", 8) == 0)
+                streams.push_back({page->serial, 8, "OpusTags", {}});
+            else if (std::memcmp(id,
+                                 "\x7f"
+                                 "FLAC",
+                                 5) == 0)
+                streams.push_back({page->serial, 4, nullptr, {}});
+            else if (std::memcmp(id, "Speex   ", 8) == 0)
+                streams.push_back({page->serial, 0, nullptr, {}});
+            continue;
+        }
+        Stream* s = nullptr;
+        for (Stream& candidate : streams)
+            if (candidate.serial == page->serial && !candidate.done) s = &candidate;
+        if (!s) {
+            if (!streams.empty() &&
+                std::all_of(streams.begin(), streams.end(), [](auto& x) { return x.done; }))
+                break;
+            continue;
+        }
+        // The packet's bytes on this page, up to its end (a segment shorter than 255).
+        bool ended = false;
+        std::int64_t o = data;
+        for (std::size_t i = 0; i < page->segments && !ended; ++i) {
+            s->spans.push_back({o, page->lacing[i], at, page->size});
+            s->collected += page->lacing[i];
+            o += page->lacing[i];
+            ended = page->lacing[i] < 255;
+        }
+        if (s->collected < s->skip + 4) {
+            s->done = ended;
+            continue;
+        }
+        std::uint32_t vendor = 0;
+        for (int i = 3; i >= 0; --i) vendor = vendor << 8 | byteAt(*s, s->skip + std::size_t(i));
+        const std::uint64_t count_at = s->skip + 4 + std::uint64_t(vendor);
+        if (s->collected < count_at + 4) {
+            s->done = ended;
+            continue;
+        }
+        s->done = true;
+        bool magic = !s->magic;
+        if (s->magic) {
+            magic = true;
+            for (std::size_t i = 0; s->magic[i]; ++i)
+                magic = magic && byteAt(*s, i) == std::uint8_t(s->magic[i]);
+        } else if (s->skip == 4) {
+            magic = (byteAt(*s, 0) & 0x7f) == 4;  // FLAC: a VORBIS_COMMENT block
+        }
+        if (!magic) continue;
+        // The count's bytes become 0; each page they lie on gets its checksum again.
+        std::vector<std::pair<std::int64_t, const Span*>> bytes;
+        for (std::size_t i = 0; i < 4; ++i) bytes.push_back(locate(*s, std::size_t(count_at) + i));
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const Span* span = bytes[i].second;
+            if (i > 0 && bytes[i - 1].second->page_at == span->page_at) continue;
+            const std::uint8_t* page_bytes = reader.at(span->page_at, span->page_size);
+            if (!page_bytes) return true;
+            std::vector<std::uint8_t> copy(page_bytes, page_bytes + span->page_size);
+            for (const auto& [byte_at, sp] : bytes)
+                if (sp->page_at == span->page_at) copy[std::size_t(byte_at - span->page_at)] = 0;
+            std::memset(copy.data() + 22, 0, 4);
+            const std::uint32_t crc = oggCrc(copy.data(), copy.size());
+            out.push_back({span->page_at + 22,
+                           4,
+                           {std::uint8_t(crc), std::uint8_t(crc >> 8), std::uint8_t(crc >> 16),
+                            std::uint8_t(crc >> 24)}});
+        }
+        for (const auto& [byte_at, sp] : bytes) out.push_back({byte_at, 1, {0}});
+    }
+    return std::all_of(streams.begin(), streams.end(), [](auto& x) { return x.done; });
+}
+
 }  // namespace
 
 std::int64_t id3v2Length(const std::uint8_t* head, std::size_t len) {
@@ -218,7 +378,10 @@ bool FfmpegInput::attach(int fd, std::int64_t size) {
     }
     for (auto walk : {hideRiffChunks, hideAiffChunks, hideFlacBlocks, hideAsfObjects})
         walk(*reader, begin_, end_, patches_);
-    return patches_.size() <= kMaxPatches;
+    const bool ogg_ok = hideOggComments(*reader, begin_, end_, patches_);
+    std::sort(patches_.begin(), patches_.end(),
+              [](const Patch& a, const Patch& b) { return a.at < b.at; });
+    return ogg_ok && patches_.size() <= kMaxPatches;
 }
 
 void FfmpegInput::applyPatches(std::int64_t at, std::uint8_t* buf, std::size_t len) const {
