@@ -40,8 +40,8 @@ class FfmpegStream final : public DecoderStream {
     // Caller thread. Finds the file's audio and decodes the first frame. The file is taken
     // over only when that succeeds.
     bool open(SourceFile& file, std::string& error) {
-        if (!input_.attach(file.fd(), file.size())) {
-            error = "refused: more tag chunks than any real file has";
+        if (std::string why; !input_.attach(file.fd(), file.size(), why)) {
+            error = "refused: " + why;
             return false;
         }
         if (!setup(error)) {

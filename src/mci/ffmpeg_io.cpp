@@ -232,15 +232,15 @@ bool readOggPage(BlockReader& reader, std::int64_t at, OggPage& page) {
 }
 
 // Ogg (Vorbis, Opus, FLAC, Speex): the comment packet of each stream that starts the file is
-// shown with a count of 0 comments (and its page with the checksum that makes it valid), so
-// that the demuxer reads its vendor string and stops: it holds up to 2^32 comments, parsed in
-// quadratic time. False if a comment count lies beyond the first kMaxPages pages (a vendor
-// string of megabytes: no real file has one).
+// shown with a count of 0 comments (and the pages of the count with the checksums that make
+// them valid), so that the demuxer reads its vendor string and stops: it holds up to 2^32
+// comments, parsed in quadratic time. False if a comment packet goes on beyond the first
+// kMaxPages pages (16 MB, which the demuxer would hold in memory: no real file has one).
 bool hideOggComments(BlockReader& reader, std::int64_t begin, std::int64_t,
                      std::vector<Patch>& out) {
     constexpr int kMaxPages = 256;
-    struct Span {
-        std::int64_t at;  // file offset of these bytes of the packet
+    struct Span {  // the bytes of a comment packet on one page
+        std::int64_t at;
         std::size_t len;
         std::int64_t page_at;
         std::size_t page_size;
@@ -251,7 +251,8 @@ bool hideOggComments(BlockReader& reader, std::int64_t begin, std::int64_t,
         const char* magic;  // what the comment packet starts with (null: anything)
         std::vector<Span> spans;
         std::size_t collected = 0;
-        bool done = false;
+        bool patched = false;  // or found to need no patch
+        bool ended = false;    // the comment packet ended
     };
     std::vector<Stream> streams;
     // Where byte `k` of a stream's comment packet lies (k < collected).
@@ -266,77 +267,35 @@ bool hideOggComments(BlockReader& reader, std::int64_t begin, std::int64_t,
         const std::uint8_t* b = reader.at(locate(s, k).first, 1);
         return b ? *b : std::uint8_t(0);
     };
-    auto* page = new OggPage;
-    const std::unique_ptr<OggPage> owner(page);
-    std::int64_t at = begin;
-    for (int n = 0; n < kMaxPages && readOggPage(reader, at, *page); ++n, at += page->size) {
-        const std::int64_t data = at + std::int64_t(page->header);
-        if (page->flags & 2) {
-            const std::uint8_t* id = reader.at(data, 8);
-            if (!id) continue;
-            if (std::memcmp(id, "\x01vorbis", 7) == 0)
-                streams.push_back({page->serial, 7, "\x03vorbis", {}});
-            else if (std::memcmp(id, "OpusHead", 8) == 0)
-                streams.push_back({page->serial, 8, "OpusTags", {}});
-            else if (std::memcmp(id,
-                                 "\x7f"
-                                 "FLAC",
-                                 5) == 0)
-                streams.push_back({page->serial, 4, nullptr, {}});
-            else if (std::memcmp(id, "Speex   ", 8) == 0)
-                streams.push_back({page->serial, 0, nullptr, {}});
-            continue;
-        }
-        Stream* s = nullptr;
-        for (Stream& candidate : streams)
-            if (candidate.serial == page->serial && !candidate.done) s = &candidate;
-        if (!s) {
-            if (!streams.empty() &&
-                std::all_of(streams.begin(), streams.end(), [](auto& x) { return x.done; }))
-                break;
-            continue;
-        }
-        // The packet's bytes on this page, up to its end (a segment shorter than 255).
-        bool ended = false;
-        std::int64_t o = data;
-        for (std::size_t i = 0; i < page->segments && !ended; ++i) {
-            s->spans.push_back({o, page->lacing[i], at, page->size});
-            s->collected += page->lacing[i];
-            o += page->lacing[i];
-            ended = page->lacing[i] < 255;
-        }
-        if (s->collected < s->skip + 4) {
-            s->done = ended;
-            continue;
-        }
+    auto allEnded = [&streams] {
+        return std::all_of(streams.begin(), streams.end(), [](const Stream& s) { return s.ended; });
+    };
+    // Sets the count of `s` to 0 once its bytes are in view; false on a read error.
+    auto patch = [&](Stream& s) {
+        if (s.collected < s.skip + 4) return true;
         std::uint32_t vendor = 0;
-        for (int i = 3; i >= 0; --i) vendor = vendor << 8 | byteAt(*s, s->skip + std::size_t(i));
-        const std::uint64_t count_at = s->skip + 4 + std::uint64_t(vendor);
-        if (s->collected < count_at + 4) {
-            s->done = ended;
-            continue;
+        for (int i = 3; i >= 0; --i) vendor = vendor << 8 | byteAt(s, s.skip + std::size_t(i));
+        const std::uint64_t count_at = s.skip + 4 + std::uint64_t(vendor);
+        if (s.collected < count_at + 4) return true;
+        s.patched = true;
+        bool magic = true;
+        if (s.magic) {
+            for (std::size_t i = 0; s.magic[i]; ++i)
+                magic = magic && byteAt(s, i) == std::uint8_t(s.magic[i]);
+        } else if (s.skip == 4) {
+            magic = (byteAt(s, 0) & 0x7f) == 4;  // FLAC: a VORBIS_COMMENT block
         }
-        s->done = true;
-        bool magic = !s->magic;
-        if (s->magic) {
-            magic = true;
-            for (std::size_t i = 0; s->magic[i]; ++i)
-                magic = magic && byteAt(*s, i) == std::uint8_t(s->magic[i]);
-        } else if (s->skip == 4) {
-            magic = (byteAt(*s, 0) & 0x7f) == 4;  // FLAC: a VORBIS_COMMENT block
-        }
-        if (!magic) continue;
-        // The count's bytes become 0; each page they lie on gets its checksum again.
+        if (!magic) return true;
         std::vector<std::pair<std::int64_t, const Span*>> bytes;
-        for (std::size_t i = 0; i < 4; ++i) bytes.push_back(locate(*s, std::size_t(count_at) + i));
+        for (std::size_t i = 0; i < 4; ++i) bytes.push_back(locate(s, std::size_t(count_at) + i));
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             const Span* span = bytes[i].second;
-            if (i > 0 && bytes[i - 1].second->page_at == span->page_at) continue;
+            if (i > 0 && bytes[i - 1].second == span) continue;
             const std::uint8_t* page_bytes = reader.at(span->page_at, span->page_size);
-            if (!page_bytes) return true;
+            if (!page_bytes) return false;
             std::vector<std::uint8_t> copy(page_bytes, page_bytes + span->page_size);
             for (const auto& [byte_at, sp] : bytes)
-                if (sp->page_at == span->page_at) copy[std::size_t(byte_at - span->page_at)] = 0;
+                if (sp == span) copy[std::size_t(byte_at - span->page_at)] = 0;
             std::memset(copy.data() + 22, 0, 4);
             const std::uint32_t crc = oggCrc(copy.data(), copy.size());
             out.push_back({span->page_at + 22,
@@ -345,8 +304,46 @@ bool hideOggComments(BlockReader& reader, std::int64_t begin, std::int64_t,
                             std::uint8_t(crc >> 24)}});
         }
         for (const auto& [byte_at, sp] : bytes) out.push_back({byte_at, 1, {0}});
+        return true;
+    };
+
+    const auto page = std::make_unique<OggPage>();
+    std::int64_t at = begin;
+    int n = 0;
+    for (; n < kMaxPages && readOggPage(reader, at, *page); ++n, at += page->size) {
+        const std::int64_t data = at + std::int64_t(page->header);
+        if (page->flags & 2) {
+            const std::uint8_t* id = reader.at(data, 8);
+            if (!id) continue;
+            if (std::memcmp(id, "\x01vorbis", 7) == 0)
+                streams.push_back({page->serial, 7, "\x03vorbis", {}});
+            else if (std::memcmp(id, "OpusHead", 8) == 0)
+                streams.push_back({page->serial, 8, "OpusTags", {}});
+            else if (std::memcmp(id, "\177FLAC", 5) == 0)
+                streams.push_back({page->serial, 4, nullptr, {}});
+            else if (std::memcmp(id, "Speex   ", 8) == 0)
+                streams.push_back({page->serial, 0, nullptr, {}});
+            continue;
+        }
+        Stream* s = nullptr;
+        for (Stream& candidate : streams)
+            if (candidate.serial == page->serial && !candidate.ended) s = &candidate;
+        if (!s) {
+            if (!streams.empty() && allEnded()) break;
+            continue;
+        }
+        // The packet's bytes on this page, up to its end (a segment shorter than 255).
+        std::size_t len = 0;
+        for (std::size_t i = 0; i < page->segments && !s->ended; ++i) {
+            len += page->lacing[i];
+            s->ended = page->lacing[i] < 255;
+        }
+        s->spans.push_back({data, len, at, page->size});
+        s->collected += len;
+        if (!s->patched && !patch(*s)) return false;
+        if (allEnded()) break;
     }
-    return std::all_of(streams.begin(), streams.end(), [](auto& x) { return x.done; });
+    return n < kMaxPages || allEnded();
 }
 
 }  // namespace
@@ -363,7 +360,7 @@ std::int64_t id3v2Length(const std::uint8_t* head, std::size_t len) {
     return 10 + size + (footer ? 10 : 0);
 }
 
-bool FfmpegInput::attach(int fd, std::int64_t size) {
+bool FfmpegInput::attach(int fd, std::int64_t size, std::string& error) {
     fd_ = fd;
     begin_ = 0;
     end_ = size;
@@ -381,7 +378,15 @@ bool FfmpegInput::attach(int fd, std::int64_t size) {
     const bool ogg_ok = hideOggComments(*reader, begin_, end_, patches_);
     std::sort(patches_.begin(), patches_.end(),
               [](const Patch& a, const Patch& b) { return a.at < b.at; });
-    return ogg_ok && patches_.size() <= kMaxPatches;
+    if (!ogg_ok) {
+        error = "an Ogg comment packet of more than 16 MB";
+        return false;
+    }
+    if (patches_.size() > kMaxPatches) {
+        error = "more than " + std::to_string(kMaxPatches) + " tag chunks";
+        return false;
+    }
+    return true;
 }
 
 void FfmpegInput::applyPatches(std::int64_t at, std::uint8_t* buf, std::size_t len) const {

@@ -10,9 +10,11 @@
 //    132-byte file, before reading it; "cue " makes chapters in quadratic time); in FLAC every
 //    metadata block but STREAMINFO becomes PADDING; in ASF the tag and marker objects get an
 //    unknown GUID. Only the few bytes of the ids change; lengths and audio stay as they are.
-// Ogg's comment packets are not hidden (they are checksummed pages).
+//  - In Ogg (Vorbis, Opus, FLAC, Speex) the comment packet of each stream states 0 comments,
+//    its page with a checksum to match.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace mci {
@@ -24,8 +26,9 @@ class FfmpegInput {
     // Caller thread ("open"). Looks at the file behind `fd` (`size` bytes as fstat gave them):
     // a few reads, at most one pass over the chunk headers of a RIFF file. The descriptor stays
     // the caller's.
-    // False if the file holds more than kMaxPatches parts to hide (no real file has).
-    bool attach(int fd, std::int64_t size);
+    // False, with the reason in `error`, for what no real file has: more than kMaxPatches
+    // parts to hide, or an Ogg comment packet of more than 16 MB.
+    bool attach(int fd, std::int64_t size, std::string& error);
 
     // Back to the first byte shown, for a fresh demuxer (open, rewind).
     void restart() { pos_ = 0; }

@@ -1,6 +1,8 @@
 #include "hostile_media.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace testkit::hostile {
 
@@ -75,6 +77,36 @@ std::string oneSecond() {
 std::string syncsafe(std::uint32_t v) {
     std::string s;
     for (int shift : {21, 14, 7, 0}) s += char((v >> shift) & 0x7f);
+    return s;
+}
+
+struct OggPage {
+    std::uint8_t flags;
+    std::uint64_t granule;
+    std::uint32_t serial;
+    std::string lacing, data;
+};
+
+std::uint32_t oggCrc(const std::string& page) {
+    std::uint32_t crc = 0;
+    for (unsigned char byte : page) {
+        crc ^= std::uint32_t(byte) << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04c11db7 : crc << 1;
+    }
+    return crc;
+}
+
+std::string oggPageBytes(const OggPage& p, std::uint32_t sequence) {
+    std::string s = "OggS";
+    s += '\0';
+    s += char(p.flags);
+    for (int i = 0; i < 8; ++i) s += char((p.granule >> (8 * i)) & 0xff);
+    le32(s, p.serial);
+    le32(s, sequence);
+    le32(s, 0);  // checksum, set below
+    s += char(p.lacing.size());
+    s += p.lacing + p.data;
+    setLe32(s, 22, oggCrc(s));
     return s;
 }
 
@@ -191,6 +223,78 @@ std::string asfWithDescriptors(const std::string& base_wma, std::size_t descript
     const std::uint64_t header_size = getLe(base_wma, 16, 8) + object.size();
     for (int i = 0; i < 8; ++i) file[16 + i] = char((header_size >> (8 * i)) & 0xff);
     setLe32(file, 24, std::uint32_t(getLe(base_wma, 24, 4) + 1));
+    return file;
+}
+
+}  // namespace testkit::hostile
+
+namespace testkit::hostile {
+
+std::string oggWithComments(const std::string& base_ogg, std::size_t comments,
+                            std::size_t value_bytes) {
+    // The pages of the file, and its first three packets (identification, comments, setup),
+    // which end on a page of their own before the audio.
+    std::vector<OggPage> pages;
+    for (std::size_t at = 0; at + 27 <= base_ogg.size() && base_ogg.compare(at, 4, "OggS") == 0;) {
+        OggPage p{std::uint8_t(base_ogg[at + 5]),
+                  getLe(base_ogg, at + 6, 8),
+                  std::uint32_t(getLe(base_ogg, at + 14, 4)),
+                  {},
+                  {}};
+        const std::size_t segments = std::uint8_t(base_ogg[at + 26]);
+        p.lacing = base_ogg.substr(at + 27, segments);
+        std::size_t size = 0;
+        for (unsigned char l : p.lacing) size += l;
+        p.data = base_ogg.substr(at + 27 + segments, size);
+        at += 27 + segments + size;
+        pages.push_back(std::move(p));
+    }
+    std::vector<std::string> packets(1);
+    std::size_t audio_page = 0;
+    for (std::size_t i = 0; i < pages.size() && audio_page == 0; ++i) {
+        std::size_t o = 0;
+        for (unsigned char l : pages[i].lacing) {
+            packets.back() += pages[i].data.substr(o, l);
+            o += l;
+            if (l < 255) packets.emplace_back();
+        }
+        if (packets.size() > 3) audio_page = i + 1;
+    }
+    if (audio_page == 0 || packets[0].rfind("\x01vorbis", 0) != 0) return base_ogg;
+
+    std::string comment = "\x03vorbis";
+    le32(comment, 6);
+    comment += "vendor";
+    le32(comment, std::uint32_t(comments));
+    for (std::size_t i = 0; i < comments; ++i) {
+        const std::string text = "K" + std::to_string(i) + "=" + std::string(value_bytes, 'v');
+        le32(comment, std::uint32_t(text.size()));
+        comment += text;
+    }
+    comment += '\x01';  // framing bit
+
+    std::string file;
+    std::uint32_t sequence = 0;
+    file += oggPageBytes(pages[0], sequence++);
+    // The comment and setup packets, on as many pages of 255 segments as they need.
+    OggPage page{0, 0, pages[0].serial, {}, {}};
+    for (const std::string* packet : {&comment, &packets[2]}) {
+        for (std::size_t o = 0;; o += 255) {
+            const std::size_t l = std::min<std::size_t>(255, packet->size() - o);
+            page.lacing += char(l);
+            page.data += packet->substr(o, l);
+            if (page.lacing.size() == 255) {
+                const bool ends = l < 255;
+                page.granule = ends ? 0 : ~std::uint64_t(0);
+                file += oggPageBytes(page, sequence++);
+                page = {std::uint8_t(ends ? 0 : 1), 0, pages[0].serial, {}, {}};
+            }
+            if (l < 255) break;
+        }
+    }
+    if (!page.lacing.empty()) file += oggPageBytes(page, sequence++);
+    for (std::size_t i = audio_page; i < pages.size(); ++i)
+        file += oggPageBytes(pages[i], sequence++);
     return file;
 }
 

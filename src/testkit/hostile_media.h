@@ -44,6 +44,11 @@ std::string aiffWithId3Chunk(const std::string& base_aiff, std::size_t frames);
 // A FLAC file with a VORBIS_COMMENT block of `comments` comments after its STREAMINFO.
 std::string flacWithComments(const std::string& base_flac, std::size_t comments);
 
+// An Ogg Vorbis file whose comment packet holds `comments` comments, each with a value of
+// `value_bytes` bytes (its pages numbered and checksummed again).
+std::string oggWithComments(const std::string& base_ogg, std::size_t comments,
+                            std::size_t value_bytes = 1);
+
 // An ASF (wma) file with an extended content description object of `descriptors` (at most
 // 65535) descriptors with distinct names.
 std::string asfWithDescriptors(const std::string& base_wma, std::size_t descriptors);

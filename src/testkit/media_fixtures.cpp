@@ -68,6 +68,8 @@ const char* suffixOf(Encoding e) {
             return "flac";
         case Encoding::Aiff:
             return "aiff";
+        case Encoding::Ogg:
+            return "ogg";
     }
     return "";
 }
@@ -101,6 +103,9 @@ bool writeTone(const std::filesystem::path& path, Encoding e, double seconds, st
             break;
         case Encoding::Aiff:
             args.insert(args.end(), {"-c:a", "pcm_s16be", "-f", "aiff"});
+            break;
+        case Encoding::Ogg:
+            args.insert(args.end(), {"-c:a", "libvorbis", "-f", "ogg"});
             break;
     }
     args.push_back(path.string());

@@ -1,6 +1,6 @@
 // make-hostile-media DIR: writes the hostile-input benchmark's files into DIR, each beside a
 // normal file of the same format and about the same size, and prints one line per pair:
-// "HOSTILE PEER WHAT". Needs the ffmpeg tool (for the normal mp3, wma, flac and aiff files).
+// "HOSTILE PEER WHAT". Needs the ffmpeg tool (for the normal mp3, wma, flac, aiff and ogg files).
 
 #include <algorithm>
 #include <cstdio>
@@ -21,7 +21,8 @@ fs::path g_dir;
 std::map<Encoding, std::string> g_base;  // a 2-second tone in each encoding
 
 bool makeBases() {
-    for (Encoding e : {Encoding::Mp3, Encoding::Wma, Encoding::Flac, Encoding::Aiff}) {
+    for (Encoding e :
+         {Encoding::Mp3, Encoding::Wma, Encoding::Flac, Encoding::Aiff, Encoding::Ogg}) {
         const fs::path path = g_dir / (std::string("base.") + testkit::suffixOf(e));
         std::string error;
         if (!testkit::writeTone(path, e, 2.0, &error)) {
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
          hostile::aiffWithId3Chunk(g_base[Encoding::Aiff], 100000));
     pair("comments-200000.flac", Encoding::Flac, "flac_200000_comments",
          hostile::flacWithComments(g_base[Encoding::Flac], 200000));
+    pair("comments-200000.ogg", Encoding::Ogg, "ogg_Vorbis_200000_comments",
+         hostile::oggWithComments(g_base[Encoding::Ogg], 200000));
     pair("descriptors-65535.wma", Encoding::Wma, "wma_65535_descriptors",
          hostile::asfWithDescriptors(g_base[Encoding::Wma], 65535));
     return g_failed ? 1 : 0;
