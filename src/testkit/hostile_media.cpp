@@ -1,8 +1,13 @@
 #include "hostile_media.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "media_fixtures.h"
 
 namespace testkit::hostile {
 
@@ -110,7 +115,44 @@ std::string oggPageBytes(const OggPage& p, std::uint32_t sequence) {
     return s;
 }
 
+// Runs argv without a shell; true if it exits with 0.
+bool run(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
+
+bool writeTone(const std::filesystem::path& path, const std::string& format, double seconds,
+               std::string* error) {
+    using testkit::Encoding;
+    for (Encoding e : {Encoding::Wav, Encoding::Wma, Encoding::Mp3, Encoding::Mp2})
+        if (format == testkit::suffixOf(e)) return testkit::writeTone(path, e, seconds, error);
+    const char* codec = format == "flac"   ? "flac"
+                        : format == "aiff" ? "pcm_s16be"
+                        : format == "ogg"  ? "libvorbis"
+                                           : nullptr;
+    if (!codec) {
+        if (error) *error = "no such format: " + format;
+        return false;
+    }
+    const std::string tone =
+        "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds) + ",volume=0.5";
+    const bool ok =
+        run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             tone, "-ac", "2", "-c:a", codec, "-f", format, path.string()});
+    if (!ok && error) *error = "ffmpeg failed to write " + path.string();
+    return ok;
+}
 
 std::string wav(const WavHeader& header, std::size_t data_bytes) {
     return riff(fmtChunk(header) + chunk("data", tone(data_bytes)));

@@ -7,9 +7,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace testkit::hostile {
+
+// Writes the melody of media_fixtures.h's writeTone (44100 Hz, stereo) of `seconds` to `path` as
+// `format`: "wav", "wma", "mp3", "mp2" (writeTone itself), "flac", "aiff" or "ogg" (Vorbis).
+// Needs the `ffmpeg` tool. False (with a reason in `error`) if it could not.
+bool writeTone(const std::filesystem::path& path, const std::string& format, double seconds,
+               std::string* error = nullptr);
 
 // A wav whose "fmt " chunk states what is given, followed by `data_bytes` of a quiet 16-bit
 // tone pattern. `block_align` 0: channels * bits / 8.

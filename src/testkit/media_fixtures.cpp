@@ -64,12 +64,6 @@ const char* suffixOf(Encoding e) {
             return "mp3";
         case Encoding::Mp2:
             return "mp2";
-        case Encoding::Flac:
-            return "flac";
-        case Encoding::Aiff:
-            return "aiff";
-        case Encoding::Ogg:
-            return "ogg";
     }
     return "";
 }
@@ -97,15 +91,6 @@ bool writeTone(const std::filesystem::path& path, Encoding e, double seconds, st
             break;
         case Encoding::Mp2:
             args.insert(args.end(), {"-c:a", "mp2", "-b:a", "192k", "-f", "mp2"});
-            break;
-        case Encoding::Flac:
-            args.insert(args.end(), {"-c:a", "flac", "-f", "flac"});
-            break;
-        case Encoding::Aiff:
-            args.insert(args.end(), {"-c:a", "pcm_s16be", "-f", "aiff"});
-            break;
-        case Encoding::Ogg:
-            args.insert(args.end(), {"-c:a", "libvorbis", "-f", "ogg"});
             break;
     }
     args.push_back(path.string());

@@ -9,9 +9,9 @@
 namespace testkit {
 
 // Encodings the ffmpeg command-line tool writes for us.
-enum class Encoding { Wav, Wma, Mp3, Mp2, Flac, Aiff, Ogg };
+enum class Encoding { Wav, Wma, Mp3, Mp2 };
 
-// "wav", "wma", "mp3", "mp2", "flac", "aiff", "ogg" (Vorbis).
+// "wav", "wma", "mp3", "mp2".
 const char* suffixOf(Encoding e);
 
 // Writes a short melody (sine tones, stereo, 44100 Hz) of `seconds` to `path` in encoding `e`,

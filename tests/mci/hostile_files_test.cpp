@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "decoder_registry.h"
 #include "hostile_media.h"
@@ -26,7 +27,6 @@ namespace mcitest {
 namespace {
 
 namespace hostile = testkit::hostile;
-using testkit::Encoding;
 
 // A kB figure from /proc/self/status ("VmHWM", "VmSize").
 long statusKb(const char* field) {
@@ -106,15 +106,15 @@ class HostileFiles : public ::testing::Test {
   public:
     void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
-    // The bytes of a 2-second tone in encoding `e` (made once per test).
-    const std::string& base(Encoding e) {
-        std::string& bytes = bases_[int(e)];
+    // The bytes of a 2-second tone in `format` (made once per test).
+    const std::string& base(const std::string& format) {
+        std::string& bytes = bases_[format];
         if (bytes.empty()) {
-            const fs::path path = dir_ / (std::string("base.") + testkit::suffixOf(e));
+            const fs::path path = dir_ / ("base." + format);
             std::string error;
-            EXPECT_TRUE(testkit::writeTone(path, e, 2.0, &error)) << error;
+            EXPECT_TRUE(hostile::writeTone(path, format, 2.0, &error)) << error;
             bytes = testkit::readBytes(path);
-            if (e == Encoding::Mp3) bytes = hostile::withoutId3v2(bytes);
+            if (format == "mp3") bytes = hostile::withoutId3v2(bytes);
         }
         return bytes;
     }
@@ -147,7 +147,7 @@ class HostileFiles : public ::testing::Test {
     TempDir dir_;
     // Made at the first play: the children are forked while no device thread runs.
     std::unique_ptr<ManualDevice> dev_;
-    std::string bases_[8];
+    std::map<std::string, std::string> bases_;
 };
 
 struct Case {
@@ -199,34 +199,32 @@ TEST_F(HostileFiles, OpenOrFailWithinBoundsAndEnd) {
          [](H&) { return hostile::wavWithCues(120000); }, Outcome::Plays,
          [](H&) { return hostile::wav({}, 44100 * 4); }},
         {"mp3 behind 100000 TXXX frames", "txxx.mp3",
-         [](H& t) { return hostile::id3v2TxxxTag(100000) + t.base(Encoding::Mp3); }, Outcome::Plays,
-         [](H& t) { return t.base(Encoding::Mp3); }},
+         [](H& t) { return hostile::id3v2TxxxTag(100000) + t.base("mp3"); }, Outcome::Plays,
+         [](H& t) { return t.base("mp3"); }},
         {"mp3 behind three tags in a row", "tags.mp3",
          [](H& t) {
              return hostile::id3v2TxxxTag(10) + hostile::id3v2TxxxTag(40000) +
-                    hostile::id3v2TxxxTag(10) + t.base(Encoding::Mp3);
+                    hostile::id3v2TxxxTag(10) + t.base("mp3");
          },
-         Outcome::Plays, [](H& t) { return t.base(Encoding::Mp3); }},
+         Outcome::Plays, [](H& t) { return t.base("mp3"); }},
         {"a tag of 100000 TXXX frames and nothing else", "tag-only.mp3",
          [](H&) { return hostile::id3v2TxxxTag(100000); }, Outcome::Fails},
         {"aiff with an ID3 chunk of 100000 TXXX frames", "id3.aiff",
-         [](H& t) { return hostile::aiffWithId3Chunk(t.base(Encoding::Aiff), 100000); },
-         Outcome::Plays, [](H& t) { return t.base(Encoding::Aiff); }},
+         [](H& t) { return hostile::aiffWithId3Chunk(t.base("aiff"), 100000); }, Outcome::Plays,
+         [](H& t) { return t.base("aiff"); }},
         {"flac with 200000 comments", "comments.flac",
-         [](H& t) { return hostile::flacWithComments(t.base(Encoding::Flac), 200000); },
-         Outcome::Plays, [](H& t) { return t.base(Encoding::Flac); }},
+         [](H& t) { return hostile::flacWithComments(t.base("flac"), 200000); }, Outcome::Plays,
+         [](H& t) { return t.base("flac"); }},
         {"ogg Vorbis with 200000 comments", "comments.ogg",
-         [](H& t) { return hostile::oggWithComments(t.base(Encoding::Ogg), 200000); },
-         Outcome::Plays, [](H& t) { return t.base(Encoding::Ogg); }},
+         [](H& t) { return hostile::oggWithComments(t.base("ogg"), 200000); }, Outcome::Plays,
+         [](H& t) { return t.base("ogg"); }},
         {"ogg Vorbis with a comment of 15 MB", "comment15m.ogg",
-         [](H& t) { return hostile::oggWithComments(t.base(Encoding::Ogg), 1, 15 << 20); },
-         Outcome::Plays},
+         [](H& t) { return hostile::oggWithComments(t.base("ogg"), 1, 15 << 20); }, Outcome::Plays},
         {"ogg Vorbis with a comment of 17 MB", "comment17m.ogg",
-         [](H& t) { return hostile::oggWithComments(t.base(Encoding::Ogg), 1, 17 << 20); },
-         Outcome::Fails},
+         [](H& t) { return hostile::oggWithComments(t.base("ogg"), 1, 17 << 20); }, Outcome::Fails},
         {"wma with 65535 content descriptors", "descriptors.wma",
-         [](H& t) { return hostile::asfWithDescriptors(t.base(Encoding::Wma), 65535); },
-         Outcome::Plays, [](H& t) { return t.base(Encoding::Wma); }},
+         [](H& t) { return hostile::asfWithDescriptors(t.base("wma"), 65535); }, Outcome::Plays,
+         [](H& t) { return t.base("wma"); }},
     };
     std::vector<bool> bounded;
     for (const Case& c : cases) {
