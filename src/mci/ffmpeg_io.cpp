@@ -18,19 +18,21 @@ namespace mci {
 
 namespace {
 
-// Reads a file in blocks for the look at its structure: thousands of chunk headers in a row cost
-// a few reads, not one each.
+// Reads a file in blocks for the look at its structure: thousands of small chunk headers in a row
+// cost a few reads, not one each, and headers far apart cost a small read each.
 class BlockReader {
   public:
     BlockReader(int fd, std::int64_t end) : fd_(fd), end_(end) {}
 
-    // The `n` bytes at `offset` (n <= kBlock), or null if the file ends (or fails) before.
+    // The `n` bytes at `offset` (n <= kBlock), or null if the file ends (or fails) before. The
+    // pointer is good until the next call.
     const std::uint8_t* at(std::int64_t offset, std::size_t n) {
         if (offset < 0 || offset + std::int64_t(n) > end_) return nullptr;
         if (offset < start_ || offset + std::int64_t(n) > start_ + std::int64_t(filled_)) {
             start_ = offset;
             filled_ = 0;
-            const std::size_t want = std::size_t(std::min<std::int64_t>(kBlock, end_ - offset));
+            const std::size_t want = std::size_t(
+                std::min<std::int64_t>(std::int64_t(std::max(n, kReadAhead)), end_ - offset));
             while (filled_ < want) {
                 const ssize_t r = ::pread(fd_, block_ + filled_, want - filled_,
                                           off_t(offset + std::int64_t(filled_)));
@@ -43,7 +45,8 @@ class BlockReader {
         return block_ + (offset - start_);
     }
 
-    static constexpr std::size_t kBlock = 64 * 1024;
+    static constexpr std::size_t kBlock = 64 * 1024;  // an Ogg page fits
+    static constexpr std::size_t kReadAhead = 4096;
 
   private:
     int fd_;
@@ -329,7 +332,7 @@ bool hideOggComments(BlockReader& reader, std::int64_t begin, std::int64_t,
         for (Stream& candidate : streams)
             if (candidate.serial == page->serial && !candidate.ended) s = &candidate;
         if (!s) {
-            if (!streams.empty() && allEnded()) break;
+            if (allEnded()) break;  // the first pages of all streams come first
             continue;
         }
         // The packet's bytes on this page, up to its end (a segment shorter than 255).
