@@ -23,11 +23,11 @@ class FfmpegInput {
   public:
     FfmpegInput() = default;
 
-    // Caller thread ("open"). Looks at the file behind `fd` (`size` bytes as fstat gave them):
-    // a few reads, at most one pass over the chunk headers of a RIFF file. The descriptor stays
-    // the caller's.
-    // False, with the reason in `error`, for what no real file has: more than kMaxPatches
-    // parts to hide, or an Ogg comment packet of more than 16 MB.
+    // Caller thread ("open"). Looks at the structure of the file behind `fd` (`size` bytes as
+    // fstat gave them): one pass over its chunk or page headers, in reads of 4 KiB (64 KiB for
+    // small chunks in a row). The descriptor stays the caller's. False, with the reason in
+    // `error`, for what no real file has: more than kMaxPatches parts to hide, or an Ogg comment
+    // packet of more than 16 MB.
     bool attach(int fd, std::int64_t size, std::string& error);
 
     // Back to the first byte shown, for a fresh demuxer (open, rewind).
