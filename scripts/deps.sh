@@ -20,7 +20,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(dbus-daemon playerctl)  # a private session bus and an MPRIS client
 fi
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth)
+  packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth time)
 fi
 
 missing=()

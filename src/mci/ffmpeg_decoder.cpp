@@ -7,13 +7,12 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "ffmpeg_io.h"
+#include "ffmpeg_limits.h"
 #include "pcm_format.h"
 
 namespace mci {
@@ -21,8 +20,7 @@ namespace mci {
 namespace {
 
 constexpr int kIoBufferSize = 32 * 1024;
-constexpr std::int64_t kProbeSize = 32 * 1024;  // stream-info probing; wav costs ~10 ms otherwise
-constexpr int kMaxBadPackets = 8;               // damaged frames skipped in a row before giving up
+constexpr int kMaxBadPackets = 8;  // damaged frames skipped in a row before giving up
 constexpr const char* kContainers = "wav,asf,mp3,mpeg,flac,ogg,aiff";
 
 std::string avError(int code) {
@@ -30,30 +28,6 @@ std::string avError(int code) {
     av_strerror(code, text, sizeof text);
     return text;
 }
-
-// File descriptor I/O for FFmpeg: read and seek, nothing else.
-struct FileSource {
-    int fd = -1;
-    std::int64_t size = 0;
-
-    static int read(void* opaque, std::uint8_t* buf, int len) {
-        auto* f = static_cast<FileSource*>(opaque);
-        for (;;) {
-            const ssize_t n = ::read(f->fd, buf, std::size_t(len));
-            if (n > 0) return int(n);
-            if (n == 0) return AVERROR_EOF;
-            if (errno != EINTR) return AVERROR(errno);
-        }
-    }
-
-    static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
-        auto* f = static_cast<FileSource*>(opaque);
-        if (whence & AVSEEK_SIZE) return f->size;
-        whence &= ~AVSEEK_FORCE;
-        const off_t r = ::lseek(f->fd, off_t(offset), whence);
-        return r < 0 ? AVERROR(errno) : std::int64_t(r);
-    }
-};
 
 int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
     return AVERROR(EPERM);
@@ -66,11 +40,12 @@ class FfmpegStream final : public DecoderStream {
     // Caller thread. Finds the file's audio and decodes the first frame. The file is taken
     // over only when that succeeds.
     bool open(SourceFile& file, std::string& error) {
-        source_.fd = file.fd();
-        source_.size = file.size();
-        if (::lseek(source_.fd, 0, SEEK_SET) != 0 || !setup(error)) {
+        if (std::string why; !input_.attach(file.fd(), file.size(), why)) {
+            error = "refused: " + why;
+            return false;
+        }
+        if (!setup(error)) {
             teardown();
-            source_ = {};
             return false;
         }
         file_ = std::move(file);
@@ -110,7 +85,7 @@ class FfmpegStream final : public DecoderStream {
         bad_packets_ = 0;
         std::string error;
         // A failed start leaves parts unmade: read() must not touch them.
-        finished_ = !(::lseek(source_.fd, 0, SEEK_SET) == 0 && setup(error));
+        finished_ = !setup(error);
         return !finished_;
     }
 
@@ -122,8 +97,9 @@ class FfmpegStream final : public DecoderStream {
         std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
         auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
-        io_ = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, &source_, &FileSource::read,
-                                          nullptr, &FileSource::seek)
+        input_.restart();
+        io_ = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, &input_, &FfmpegInput::read,
+                                          nullptr, &FfmpegInput::seek)
                      : nullptr;
         if (!io_) {
             av_free(buffer);
@@ -138,7 +114,7 @@ class FfmpegStream final : public DecoderStream {
         format_->pb = io_;
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
         format_->io_open = &refuseNestedOpen;
-        format_->probesize = kProbeSize;
+        boundDemuxer(*format_);
         // Without the list every container FFmpeg knows would be probed.
         format_->format_whitelist = av_strdup(kContainers);
         if (!format_->format_whitelist) {
@@ -176,6 +152,10 @@ class FfmpegStream final : public DecoderStream {
             return false;
         }
         const AVStream* audio = format_->streams[stream_index_];
+        if (const std::string why = refusedAudio(*audio->codecpar); !why.empty()) {
+            error = "refused: " + why;
+            return false;
+        }
         if ((r = avcodec_parameters_to_context(codec_, audio->codecpar)) < 0) {
             error = "cannot set up the decoder (" + avError(r) + ")";
             return false;
@@ -215,9 +195,9 @@ class FfmpegStream final : public DecoderStream {
         if (codec_->codec_id != AV_CODEC_ID_MP1 && codec_->codec_id != AV_CODEC_ID_MP2 &&
             codec_->codec_id != AV_CODEC_ID_MP3)
             return 0;
-        if (codec_->bit_rate > 0 && source_.size > 0)
+        if (codec_->bit_rate > 0 && input_.size() > 0)
             return std::uint64_t(
-                av_rescale(source_.size, 8 * std::int64_t(kSampleRate), codec_->bit_rate));
+                av_rescale(input_.size(), 8 * std::int64_t(kSampleRate), codec_->bit_rate));
         return 0;
     }
 
@@ -247,6 +227,7 @@ class FfmpegStream final : public DecoderStream {
         if (swr_ && frame_->sample_rate == in_rate_ && frame_->format == in_format_ &&
             av_channel_layout_compare(&frame_->ch_layout, &in_layout_) == 0)
             return true;
+        if (!refusedAudio(*frame_).empty()) return false;  // ffmpeg_limits.h
         swr_free(&swr_);
         av_channel_layout_uninit(&in_layout_);
         if (frame_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
@@ -332,8 +313,8 @@ class FfmpegStream final : public DecoderStream {
         return false;
     }
 
-    SourceFile file_;  // owns the descriptor that source_ reads
-    FileSource source_;
+    SourceFile file_;    // owns the descriptor that input_ reads
+    FfmpegInput input_;  // what the demuxer sees of the file
     AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
