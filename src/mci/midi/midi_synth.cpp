@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "pcm_format.h"
 
@@ -27,6 +28,14 @@ constexpr std::size_t kQuietFrames = framesFromMs(100);
 // Longest release and reverb tail rendered after the end of a file, or rendered away before a
 // new file starts.
 constexpr std::size_t kTailCapFrames = framesFromMs(2000);
+// A tail still sounding at the cap fades out over its last frames instead of stopping dead.
+constexpr std::size_t kFadeFrames = framesFromMs(50);
+// FluidSynth's player wakes every 64 frames and counts time in whole milliseconds, so it sends
+// an event up to some 2.5 ms after its time; the content ends this long after the last event,
+// once the player has sent it.
+constexpr std::size_t kEventLatencyFrames = 256;
+constexpr int kSustainPedal = 64;
+constexpr int kSostenutoPedal = 66;
 // A stream that has not read for this long is no longer reading (paused or stopped).
 constexpr auto kIdle = std::chrono::milliseconds(500);
 
@@ -58,6 +67,15 @@ float peakOf(const float* samples, std::size_t frames) {
     return peak;
 }
 
+// Scales `frames` frames down along a line that reaches 0 `left` frames from the block's start.
+void fadeOut(float* samples, std::size_t frames, std::size_t left) {
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float gain = i < left ? float(left - i) / float(kFadeFrames + 1) : 0.0f;
+        samples[i * kChannels] *= std::min(gain, 1.0f);
+        samples[i * kChannels + 1] *= std::min(gain, 1.0f);
+    }
+}
+
 }  // namespace
 
 MidiSynth::MidiSynth(std::string soundfont_path)
@@ -87,28 +105,35 @@ std::shared_ptr<MidiSynth> MidiSynth::create(const std::string& soundfont_path) 
     // The player must advance with the frames we render, not with a timer thread of its own.
     fluid_settings_setstr(settings, "player.timing-source", "sample");
 
-    made->synth_ = new_fluid_synth(settings);
-    if (made->synth_ == nullptr) {
-        made->error_ = "cannot start the MIDI synthesizer";
-        return made;
-    }
+    made->makeSynth(made->error_);
+    return made;
+}
 
+// Makes the synthesizer from settings_ and loads the SoundFont into it; false with the reason
+// in `why` (and no synthesizer) if it could not. Caller thread at create(), decoder thread
+// under the mutex when a synthesizer is made anew.
+bool MidiSynth::makeSynth(std::string& why) {
+    synth_ = new_fluid_synth(settings_);
+    if (synth_ == nullptr) {
+        why = "cannot start the MIDI synthesizer";
+        return false;
+    }
     // Debian's FluidSynth loads sample data with OpenMP tasks. Its worker threads (one per core)
     // spin for a while after the load, burning far more CPU than the load itself; with one
     // thread for this thread's parallel regions no workers start at all.
     omp_set_num_threads(1);
-    std::string why;
-    t_fluid_errors = &why;
-    const int font = fluid_synth_sfload(made->synth_, soundfont_path.c_str(), 1);
+    std::string errors;
+    t_fluid_errors = &errors;
+    const int font = fluid_synth_sfload(synth_, soundfont_path_.c_str(), 1);
     t_fluid_errors = nullptr;
     if (font == FLUID_FAILED) {
-        made->error_ = "cannot load SoundFont " + soundfont_path + (why.empty() ? "" : ": " + why);
-        delete_fluid_synth(made->synth_);
-        made->synth_ = nullptr;
-        return made;
+        why = "cannot load SoundFont " + soundfont_path_ + (errors.empty() ? "" : ": " + errors);
+        delete_fluid_synth(synth_);
+        synth_ = nullptr;
+        return false;
     }
     ++g_soundfont_loads;
-    return made;
+    return true;
 }
 
 MidiSynth::~MidiSynth() {
@@ -140,18 +165,29 @@ std::size_t MidiSynth::read(MidiPlayState& state, float* out, std::size_t frames
         if (state.ended) return 0;
     }
 
+    const std::uint64_t length = state.timeline.length_frames + kEventLatencyFrames;
     std::size_t done = 0;
     while (done < frames) {
-        const std::size_t n = std::min(kBlockFrames, frames - done);
+        std::size_t n = std::min(kBlockFrames, frames - done);
+        if (!state.content_done) {
+            if (state.position >= length) {
+                endContent();
+                state.content_done = true;
+                continue;
+            }
+            n = std::size_t(std::min<std::uint64_t>(n, length - state.position));
+        }
         float* block = out + done * kChannels;
         render(block, n);
         done += n;
         if (!state.content_done) {
-            state.content_done = playerPastLastEvent();
+            state.position += n;
             continue;
         }
         state.tail_frames += n;
         state.quiet_frames = peakOf(block, n) < kQuietPeak ? state.quiet_frames + n : 0;
+        if (state.tail_frames + kFadeFrames >= kTailCapFrames)
+            fadeOut(block, n, kTailCapFrames - (state.tail_frames - n));
         if (state.quiet_frames >= kQuietFrames || state.tail_frames >= kTailCapFrames) {
             state.ended = true;
             break;
@@ -162,7 +198,7 @@ std::size_t MidiSynth::read(MidiPlayState& state, float* out, std::size_t frames
 
 void MidiSynth::rewind(MidiPlayState& state) {
     std::lock_guard lock(mutex_);
-    state.resume_tick = 0;
+    state.position = 0;
     state.content_done = false;
     state.tail_frames = 0;
     state.quiet_frames = 0;
@@ -173,20 +209,29 @@ void MidiSynth::rewind(MidiPlayState& state) {
 
 void MidiSynth::release(MidiPlayState& state) {
     std::lock_guard lock(mutex_);
-    if (owner_ != &state) return;
+    if (owner_ != &state || synth_ == nullptr) return;
     dropPlayer();
     owner_ = nullptr;  // the next owner renders the tail away before it starts
 }
 
 // Under the mutex.
 void MidiSynth::takeOver(MidiPlayState& state) {
-    if (owner_ != nullptr && owner_ != &state) {
-        owner_->displaced = true;
-        if (player_ != nullptr && !owner_->content_done)
-            owner_->resume_tick = fluid_player_get_current_tick(player_);
-    }
+    if (owner_ != nullptr && owner_ != &state) owner_->displaced = true;
     dropPlayer();
     renderAwayTail();
+    if (fluid_synth_get_active_voice_count(synth_) > 0) {
+        // Reset and silent, yet a voice still counts as sounding: FluidSynth lost track of it
+        // (its queue of voice events overran). Such a voice stays for good and keeps the
+        // player from ever finishing, so the synthesizer is made anew.
+        delete_fluid_synth(synth_);
+        std::string why;
+        if (!makeSynth(why)) {
+            error_ = why;
+            owner_ = nullptr;
+            state.ended = true;
+            return;
+        }
+    }
     owner_ = &state;
     state.displaced = false;
     state.restart = false;
@@ -194,24 +239,33 @@ void MidiSynth::takeOver(MidiPlayState& state) {
         state.ended = true;
         return;
     }
+    // The player counts ticks in an int; a place beyond that cannot be sought, and renders as
+    // the silence it most likely is.
+    const std::uint64_t tick = state.timeline.tickAtFrame(state.position);
+    if (tick > std::uint64_t(std::numeric_limits<int>::max())) return;
     player_ = new_fluid_player(synth_);
     if (player_ == nullptr ||
         fluid_player_add_mem(player_, state.smf.data(), state.smf.size()) != FLUID_OK ||
-        (state.resume_tick > 0 && fluid_player_seek(player_, state.resume_tick) != FLUID_OK) ||
+        (tick > 0 && fluid_player_seek(player_, int(tick)) != FLUID_OK) ||
         fluid_player_play(player_) != FLUID_OK) {
         state.ended = true;  // nothing more to play; the synthesizer stays clean
         return;
     }
 }
 
-// Under the mutex. True once the player has sent the file's last event. FluidSynth's player
-// itself reports DONE only some 3 s of silence later; the tail is ours to render.
-bool MidiSynth::playerPastLastEvent() {
-    const int status = fluid_player_get_status(player_);
-    if (status == FLUID_PLAYER_DONE) return true;
-    const int total = fluid_player_get_total_ticks(player_);  // known once the file is parsed
-    return status == FLUID_PLAYER_PLAYING && total > 0 &&
-           fluid_player_get_current_tick(player_) >= total;
+// Under the mutex. The file's last event has been played: its player is deleted, so it sends
+// nothing more, and every note still held is released (pedals up first, or they would hold
+// them), so that the tail is a release, not a cut.
+void MidiSynth::endContent() {
+    if (player_ != nullptr) {
+        delete_fluid_player(player_);
+        player_ = nullptr;
+    }
+    for (int channel = 0; channel < fluid_synth_count_midi_channels(synth_); ++channel) {
+        fluid_synth_cc(synth_, channel, kSustainPedal, 0);
+        fluid_synth_cc(synth_, channel, kSostenutoPedal, 0);
+    }
+    fluid_synth_all_notes_off(synth_, -1);
 }
 
 // Under the mutex. Stops the current player and silences every voice and controller.

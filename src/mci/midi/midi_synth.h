@@ -8,7 +8,9 @@
 // now. A stream that reads while another owns the synthesizer (or after it was rewound) takes it
 // over: the old player is stopped and deleted, the synthesizer reset and its release and effect
 // tails rendered away, and a new player started from the stream's bytes at the stream's place.
-// So no note or reverb tail of one track sounds in the next one.
+// So no note or reverb tail of one track sounds in the next one. A synthesizer that a track
+// has left in a state its reset does not undo (a voice still counted as sounding after a flood
+// of events overran FluidSynth's internal queue) is made anew, SoundFont and all.
 //
 // Two streams reading at the same time: the newest reader owns the synthesizer; the one it
 // displaced renders silence without moving on while the owner keeps reading, and takes the
@@ -28,15 +30,24 @@
 #include <string>
 #include <vector>
 
+#include "smf_check.h"
+
 namespace mci {
 
 // What the synthesizer keeps for one MIDI stream. The stream owns it; the synthesizer reads and
 // writes it under its mutex only.
+//
+// The stream's place is counted in frames rendered, by the stream itself, across take-overs:
+// the file's content ends when its last event is reached (timeline.length_frames), whatever the
+// player reports (FluidSynth's tick and DONE status can stay stuck forever, after a tempo it
+// cannot handle or when a flood of events has left a voice counted on the synthesizer). Notes
+// still held then are released, and the release and reverb tail follows.
 struct MidiPlayState {
     std::vector<std::uint8_t> smf;  // the Standard MIDI File, all of it
-    int resume_tick = 0;            // where to go on when the stream takes the synthesizer back
+    SmfTimeline timeline;           // its timing (smf_check.h)
+    std::uint64_t position = 0;     // frames of the file's content rendered so far
     bool restart = false;           // rewound while owner: start again on the next read
-    bool content_done = false;      // the player has sent the file's last event
+    bool content_done = false;      // the file's last event has been played
     std::size_t tail_frames = 0;    // frames rendered since then (release and reverb tail)
     std::size_t quiet_frames = 0;   // frames of the tail that have been quiet in a row
     bool ended = false;             // the sound is over: read gives 0
@@ -81,8 +92,9 @@ class MidiSynth {
   private:
     explicit MidiSynth(std::string soundfont_path);
 
+    bool makeSynth(std::string& why);
     void takeOver(MidiPlayState& state);
-    bool playerPastLastEvent();
+    void endContent();
     void dropPlayer();
     void renderAwayTail();
     void render(float* out, std::size_t frames);
