@@ -1,5 +1,6 @@
 // The MIDI decoder plugin driven through the decoder interface: open, read to the end, rewind,
-// and several elements in turn on the one shared synthesizer.
+// several elements in turn on the one shared synthesizer, and files that would keep the
+// synthesizer from ever finishing.
 
 #include "midi_decoder.h"
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_midi.h"
 #include "media_fixtures.h"
 #include "midi_synth.h"
 #include "pcm_format.h"
@@ -193,9 +195,80 @@ TEST_F(MidiDecoderTest, AStoppedTrackLeavesNothingInTheNextAndGoesOnLater) {
 
     // The first goes on from its place (1 s in), not from the start: 3 s to go, then its tail.
     const std::vector<float> rest = readToEnd(*first);
-    EXPECT_GE(seconds(rest), 2.9);
+    EXPECT_GE(seconds(rest), 3.0);
     EXPECT_LE(seconds(rest), 3.0 + 2.1);
     EXPECT_GT(peak(slice(rest, 2000, 3000)), kAudible);  // the note at 3 s
+}
+
+// Every hostile file ends at its last event plus a tail of at most 2 s, whatever the
+// synthesizer's player makes of it, and each read stays bounded; one whose last event lies
+// years away keeps rendering, block by block.
+TEST_F(MidiDecoderTest, HostileFilesEndAtTheirLastEventPlusTheTail) {
+    const std::size_t tail_cap = framesFromMs(2000) + 1024;
+    for (const testkit::HostileMidi& file : testkit::hostileMidiFiles()) {
+        const fs::path path = dir_ / "hostile.mid";
+        ASSERT_TRUE(testkit::writeBytes(path, file.bytes));
+        auto stream = open(path);
+        ASSERT_NE(stream, nullptr) << file.name;
+        const std::uint64_t length = stream->lengthFrames();
+        EXPECT_GT(length, 0u) << file.name;
+        if (length > framesFromMs(60000)) {  // years of silence: it just goes on
+            EXPECT_EQ(read(*stream, 3000).size(), framesFromMs(3000) * kChannels) << file.name;
+            continue;
+        }
+        const std::vector<float> pcm = read(*stream, length * 1000 / mci::kSampleRate + 5000);
+        const std::size_t got = pcm.size() / kChannels;
+        EXPECT_GE(got, length) << file.name;
+        EXPECT_LE(got, length + tail_cap) << file.name;
+        EXPECT_TRUE(std::all_of(pcm.begin(), pcm.end(), [](float v) { return std::isfinite(v); }))
+            << file.name;
+        float block[64 * kChannels];
+        EXPECT_EQ(stream->read(block, 64), 0u) << file.name;
+    }
+}
+
+// Notes never released (under a held sustain pedal, on an organ that sounds as long as a key is
+// down) are released at the file's last event: the tail dies away instead of being cut.
+TEST_F(MidiDecoderTest, NotesStillHeldAtTheLastEventAreReleased) {
+    const fs::path path = dir_ / "held.mid";
+    ASSERT_TRUE(testkit::writeBytes(path, testkit::heldNotesFile(960)));  // 1 s
+    auto stream = open(path);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->lengthFrames(), std::uint64_t(mci::kSampleRate));
+    const std::vector<float> pcm = readToEnd(*stream);
+    EXPECT_GE(seconds(pcm), 1.0);
+    EXPECT_LE(seconds(pcm), 1.0 + 2.1);
+    const float held = peak(slice(pcm, 500, 1000));
+    EXPECT_GT(held, kAudible);
+    const std::size_t end_ms = pcm.size() / kChannels * 1000 / mci::kSampleRate;
+    EXPECT_LT(peak(slice(pcm, end_ms - 50, end_ms)), held / 30);
+}
+
+// A file of 20000 "GM System On" messages under a tempo of 7 us per quarter note overruns the
+// synthesizer's queue of voice events and leaves a voice counted for good, which the reset
+// between tracks does not clear. The next file must sound and end as it does alone, sample for
+// sample.
+TEST_F(MidiDecoderTest, AFloodOfSysExLeavesTheNextTrackAsItSoundsAlone) {
+    const fs::path flood = dir_ / "flood.mid";
+    ASSERT_TRUE(testkit::writeBytes(flood, testkit::gmSystemOnFlood(20000, 7)));
+    const fs::path next = writeMidi("next.mid", testkit::melody(3.0));
+    auto alone = open(next);
+    ASSERT_NE(alone, nullptr);
+    const std::vector<float> reference = readToEnd(*alone);
+    alone.reset();
+
+    context_ = {};  // a fresh synthesizer, as at the first MIDI file of a device
+    context_.soundfont_path = kSoundFont;
+    auto a = open(flood);
+    ASSERT_NE(a, nullptr);
+    const std::vector<float> flood_pcm = readToEnd(*a);
+    EXPECT_LE(flood_pcm.size() / kChannels, a->lengthFrames() + framesFromMs(2100));
+    a.reset();
+    auto b = open(next);
+    ASSERT_NE(b, nullptr);
+    const std::vector<float> after = readToEnd(*b);
+    ASSERT_EQ(after.size(), reference.size());
+    EXPECT_TRUE(after == reference) << mismatch(reference, after);
 }
 
 TEST_F(MidiDecoderTest, TwoTracksReadAtOnceStaySane) {

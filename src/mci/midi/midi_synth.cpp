@@ -231,6 +231,7 @@ void MidiSynth::takeOver(MidiPlayState& state) {
             state.ended = true;
             return;
         }
+        renderAwayTail();  // brings its effects to where a first owner finds them
     }
     owner_ = &state;
     state.displaced = false;
