@@ -155,8 +155,9 @@ std::size_t MidiSynth::read(MidiPlayState& state, float* out, std::size_t frames
         state.last_read != Clock::time_point{} && now - state.last_read < kIdle;
     state.last_read = now;
     if (owner_ != &state || state.restart) {
-        const bool owner_reading =
-            owner_ != nullptr && owner_ != &state && now - owner_->last_read < kIdle;
+        // An owner at the end of its sound no longer needs the synthesizer.
+        const bool owner_reading = owner_ != nullptr && owner_ != &state && !owner_->ended &&
+                                   now - owner_->last_read < kIdle;
         if (state.displaced && was_reading && owner_reading) {
             std::fill_n(out, frames * kChannels, 0.0f);  // the newer reader has the synthesizer
             return frames;
