@@ -34,6 +34,13 @@ constexpr std::size_t kFadeFrames = framesFromMs(50);
 // an event up to some 2.5 ms after its time; the content ends this long after the last event,
 // once the player has sent it.
 constexpr std::size_t kEventLatencyFrames = 256;
+// The player's events that each 64-frame block of FluidSynth takes (onPlayerEvent).
+constexpr std::size_t kSynthBlockFrames = 64;
+constexpr int kEventsPerSynthBlock = 128;
+constexpr int kSysExBurst = 64;
+constexpr std::size_t kMaxHeldEvents = 1 << 16;
+constexpr int kNoteOff = 0x80, kNoteOn = 0x90, kKeyPressure = 0xa0, kControlChange = 0xb0,
+              kProgramChange = 0xc0, kChannelPressure = 0xd0, kPitchBend = 0xe0, kSysEx = 0xf0;
 constexpr int kSustainPedal = 64;
 constexpr int kSostenutoPedal = 66;
 // A stream that has not read for this long is no longer reading (paused or stopped).
@@ -246,7 +253,9 @@ void MidiSynth::takeOver(MidiPlayState& state) {
     const std::uint64_t tick = state.timeline.tickAtFrame(state.position);
     if (tick > std::uint64_t(std::numeric_limits<int>::max())) return;
     player_ = new_fluid_player(synth_);
+    sysex_budget_ = kSysExBurst;
     if (player_ == nullptr ||
+        fluid_player_set_playback_callback(player_, onPlayerEvent, this) != FLUID_OK ||
         fluid_player_add_mem(player_, state.smf.data(), state.smf.size()) != FLUID_OK ||
         (tick > 0 && fluid_player_seek(player_, int(tick)) != FLUID_OK) ||
         fluid_player_play(player_) != FLUID_OK) {
@@ -259,6 +268,7 @@ void MidiSynth::takeOver(MidiPlayState& state) {
 // nothing more, and every note still held is released (pedals up first, or they would hold
 // them), so that the tail is a release, not a cut.
 void MidiSynth::endContent() {
+    held_.clear();
     if (player_ != nullptr) {
         delete_fluid_player(player_);
         player_ = nullptr;
@@ -272,6 +282,7 @@ void MidiSynth::endContent() {
 
 // Under the mutex. Stops the current player and silences every voice and controller.
 void MidiSynth::dropPlayer() {
+    held_.clear();
     if (player_ != nullptr) {
         fluid_player_stop(player_);
         render(scratch_.data(), kBlockFrames);  // the stop reaches the synthesizer here
@@ -292,9 +303,100 @@ void MidiSynth::renderAwayTail() {
     }
 }
 
-// Under the mutex.
+// Under the mutex. While a player plays, rendering goes in FluidSynth's own blocks of 64
+// frames, each with its budget of events (onPlayerEvent).
 void MidiSynth::render(float* out, std::size_t frames) {
-    fluid_synth_write_float(synth_, int(frames), out, 0, kChannels, out, 1, kChannels);
+    while (player_ != nullptr && frames > 0) {
+        const std::size_t n = std::min(kSynthBlockFrames, frames);
+        event_budget_ = kEventsPerSynthBlock;
+        sysex_budget_ = std::min(sysex_budget_ + 1, kSysExBurst);
+        sendHeldEvents();
+        fluid_synth_write_float(synth_, int(n), out, 0, kChannels, out, 1, kChannels);
+        out += n * kChannels;
+        frames -= n;
+    }
+    if (frames > 0)
+        fluid_synth_write_float(synth_, int(frames), out, 0, kChannels, out, 1, kChannels);
+}
+
+// The player's playback callback, on the decoder thread inside render() (under the mutex).
+// FluidSynth queues what each event does to its voices in a queue of a few hundred entries per
+// 64-frame block; a flood of events at one instant overruns it and loses voice events for
+// good, and costs one read() seconds. So each block takes at most kEventsPerSynthBlock channel
+// events; later ones wait, in order, for the next blocks (at most kMaxHeldEvents of them, the
+// rest are dropped), which no ordinary file ever notices. SysEx messages, which cannot be held
+// (FluidSynth gives no access to their bytes), pass in a burst of up to kSysExBurst and then
+// one per block; the others are dropped.
+int MidiSynth::onPlayerEvent(void* data, fluid_midi_event_t* event) {
+    auto* self = static_cast<MidiSynth*>(data);
+    const int type = fluid_midi_event_get_type(event);
+    if (type == kSysEx) {
+        if (self->sysex_budget_ == 0) return FLUID_OK;
+        --self->sysex_budget_;
+        return fluid_synth_handle_midi_event(self->synth_, event);
+    }
+    HeldEvent held{type, fluid_midi_event_get_channel(event), 0, 0};
+    switch (type) {
+        case kNoteOff:
+        case kNoteOn:
+            held.param1 = fluid_midi_event_get_key(event);
+            held.param2 = fluid_midi_event_get_velocity(event);
+            break;
+        case kKeyPressure:
+            held.param1 = fluid_midi_event_get_key(event);
+            held.param2 = fluid_midi_event_get_value(event);
+            break;
+        case kControlChange:
+            held.param1 = fluid_midi_event_get_control(event);
+            held.param2 = fluid_midi_event_get_value(event);
+            break;
+        case kProgramChange:
+        case kChannelPressure:
+            held.param1 = fluid_midi_event_get_program(event);
+            break;
+        case kPitchBend:
+            held.param1 = fluid_midi_event_get_pitch(event);
+            break;
+        default:  // nothing the synthesizer acts on
+            return fluid_synth_handle_midi_event(self->synth_, event);
+    }
+    if (self->held_.empty() && self->event_budget_ > 0) {
+        --self->event_budget_;
+        return fluid_synth_handle_midi_event(self->synth_, event);
+    }
+    if (self->held_.size() < kMaxHeldEvents) self->held_.push_back(held);
+    return FLUID_OK;
+}
+
+// Under the mutex. Sends held events, oldest first, within this block's budget.
+void MidiSynth::sendHeldEvents() {
+    for (; !held_.empty() && event_budget_ > 0; --event_budget_) {
+        const HeldEvent& e = held_.front();
+        switch (e.type) {
+            case kNoteOff:
+                fluid_synth_noteoff(synth_, e.channel, e.param1);
+                break;
+            case kNoteOn:
+                fluid_synth_noteon(synth_, e.channel, e.param1, e.param2);
+                break;
+            case kKeyPressure:
+                fluid_synth_key_pressure(synth_, e.channel, e.param1, e.param2);
+                break;
+            case kControlChange:
+                fluid_synth_cc(synth_, e.channel, e.param1, e.param2);
+                break;
+            case kProgramChange:
+                fluid_synth_program_change(synth_, e.channel, e.param1);
+                break;
+            case kChannelPressure:
+                fluid_synth_channel_pressure(synth_, e.channel, e.param1);
+                break;
+            case kPitchBend:
+                fluid_synth_pitch_bend(synth_, e.channel, e.param1);
+                break;
+        }
+        held_.pop_front();
+    }
 }
 
 }  // namespace mci

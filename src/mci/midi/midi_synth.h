@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -98,6 +99,16 @@ class MidiSynth {
     void dropPlayer();
     void renderAwayTail();
     void render(float* out, std::size_t frames);
+    static int onPlayerEvent(void* data, fluid_midi_event_t* event);
+    void sendHeldEvents();
+
+    // A channel event of the player's, held for a later block.
+    struct HeldEvent {
+        int type;
+        int channel;
+        int param1;
+        int param2;
+    };
 
     const std::string soundfont_path_;
     std::string error_;
@@ -108,6 +119,9 @@ class MidiSynth {
     fluid_player_t* player_ = nullptr;  // the owner's player
     MidiPlayState* owner_ = nullptr;
     std::vector<float> scratch_;  // blocks rendered only to be thrown away
+    std::deque<HeldEvent> held_;  // the player's events waiting for a block with budget left
+    int event_budget_ = 0;        // channel events the current block may still take
+    int sysex_budget_ = 0;        // SysEx messages that may still pass
 };
 
 }  // namespace mci
