@@ -161,6 +161,13 @@ std::string heldNotesFile(std::uint32_t end_ticks) {
     return w.endOfTrack(end_ticks).file(0);
 }
 
+std::string resetsOverFullSynthFile() {
+    SmfWriter w;
+    for (int i = 0; i < 256; ++i) w.noteOn(i % 16 == 0 ? 2 : 0, 30 + i / 4, 100, i % 16);
+    for (int i = 0; i < 64; ++i) w.sysex(i == 0 ? 240 : 0, gmSystemOn());
+    return w.endOfTrack(480).file(0);
+}
+
 std::vector<HostileMidi> hostileMidiFiles() {
     return {
         {"20000 GM System On", gmSystemOnFlood(20000, 7)},

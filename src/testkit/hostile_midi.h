@@ -68,6 +68,9 @@ std::string runningStatusFile();
 // A chord whose notes are never released, under the sustain pedal, and an end of track after.
 std::string heldNotesFile(std::uint32_t end_ticks);
 
+// 256 notes sounding on all 16 channels, then 64 GM System On messages at one instant.
+std::string resetsOverFullSynthFile();
+
 // All of the above with moderate sizes (the tiny-events file at 1 MiB), by name.
 std::vector<HostileMidi> hostileMidiFiles();
 

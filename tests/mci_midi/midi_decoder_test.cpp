@@ -244,31 +244,49 @@ TEST_F(MidiDecoderTest, NotesStillHeldAtTheLastEventAreReleased) {
     EXPECT_LT(peak(slice(pcm, end_ms - 50, end_ms)), held / 30);
 }
 
-// A file of 20000 "GM System On" messages under a tempo of 7 us per quarter note overruns the
-// synthesizer's queue of voice events and leaves a voice counted for good, which the reset
-// between tracks does not clear. The next file must sound and end as it does alone, sample for
-// sample.
-TEST_F(MidiDecoderTest, AFloodOfSysExLeavesTheNextTrackAsItSoundsAlone) {
-    const fs::path flood = dir_ / "flood.mid";
-    ASSERT_TRUE(testkit::writeBytes(flood, testkit::gmSystemOnFlood(20000, 7)));
+// Whatever a hostile file did to the shared synthesizer (floods of SysEx resets or notes, tempo
+// 0, notes left held, ticks beyond 32 bits), the next file sounds and ends as it does alone: the
+// same sound but for effect states some 30 dB down (a chorus at another phase), and the same
+// length but for where the tail's quiet end is found. One case overruns FluidSynth's queue of
+// voice events (a burst of resets over a synthesizer full of voices), which can leave a voice
+// counted for good that no reset clears: that synthesizer is made anew, and the next file then
+// sounds exactly as alone.
+TEST_F(MidiDecoderTest, NothingAHostileFileDidChangesTheNextTrack) {
     const fs::path next = writeMidi("next.mid", testkit::melody(3.0));
     auto alone = open(next);
     ASSERT_NE(alone, nullptr);
     const std::vector<float> reference = readToEnd(*alone);
     alone.reset();
 
-    context_ = {};  // a fresh synthesizer, as at the first MIDI file of a device
-    context_.soundfont_path = kSoundFont;
-    auto a = open(flood);
-    ASSERT_NE(a, nullptr);
-    const std::vector<float> flood_pcm = readToEnd(*a);
-    EXPECT_LE(flood_pcm.size() / kChannels, a->lengthFrames() + framesFromMs(2100));
-    a.reset();
-    auto b = open(next);
-    ASSERT_NE(b, nullptr);
-    const std::vector<float> after = readToEnd(*b);
-    ASSERT_EQ(after.size(), reference.size());
-    EXPECT_TRUE(after == reference) << mismatch(reference, after);
+    struct Case {
+        testkit::HostileMidi file;
+        bool overruns;
+    };
+    std::vector<Case> cases;
+    for (testkit::HostileMidi& file : testkit::hostileMidiFiles())
+        cases.push_back({std::move(file), false});
+    cases.push_back({{"resets over a full synthesizer", testkit::resetsOverFullSynthFile()}, true});
+    for (const Case& c : cases) {
+        context_ = {};  // a fresh synthesizer, as at the first MIDI file of a device
+        context_.soundfont_path = kSoundFont;
+        const fs::path path = dir_ / "hostile.mid";
+        ASSERT_TRUE(testkit::writeBytes(path, c.file.bytes));
+        auto a = open(path);
+        ASSERT_NE(a, nullptr) << c.file.name;
+        read(*a, 4000);
+        a.reset();
+        const int loads = mci::MidiSynth::soundfontLoads();
+        auto b = open(next);
+        ASSERT_NE(b, nullptr);
+        std::vector<float> after = readToEnd(*b);
+        EXPECT_NEAR(seconds(after), seconds(reference), 0.15) << c.file.name;
+        after.resize(reference.size());
+        EXPECT_LT(mismatch(reference, after), 0.005) << c.file.name;
+        EXPECT_EQ(mci::MidiSynth::soundfontLoads(), loads + (c.overruns ? 1 : 0)) << c.file.name;
+        if (c.overruns) {
+            EXPECT_TRUE(after == reference) << c.file.name;
+        }
+    }
 }
 
 TEST_F(MidiDecoderTest, TwoTracksReadAtOnceStaySane) {

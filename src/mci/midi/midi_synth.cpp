@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -48,13 +49,19 @@ constexpr auto kIdle = std::chrono::milliseconds(500);
 
 std::atomic<int> g_soundfont_loads{0};
 
+// Times FluidSynth's queue of voice events has overrun (it warns "Ringbuffer full"), in this
+// process. The events lost then can leave a voice counted as sounding for good.
+std::atomic<int> g_voice_queue_overruns{0};
+
 // FluidSynth's errors on the thread that loads a SoundFont end up in the open error text;
 // everything else it logs is dropped, so normal operation writes nothing on stderr.
 thread_local std::string* t_fluid_errors = nullptr;
 
 void collectFluidLog(int level, const char* message, void*) {
-    if ((level != FLUID_PANIC && level != FLUID_ERR) || t_fluid_errors == nullptr || !message)
-        return;
+    if (message == nullptr) return;
+    if (level == FLUID_WARN && std::strstr(message, "Ringbuffer full") != nullptr)
+        ++g_voice_queue_overruns;
+    if ((level != FLUID_PANIC && level != FLUID_ERR) || t_fluid_errors == nullptr) return;
     if (!t_fluid_errors->empty()) *t_fluid_errors += "; ";
     *t_fluid_errors += message;
 }
@@ -227,10 +234,12 @@ void MidiSynth::takeOver(MidiPlayState& state) {
     if (owner_ != nullptr && owner_ != &state) owner_->displaced = true;
     dropPlayer();
     renderAwayTail();
-    if (fluid_synth_get_active_voice_count(synth_) > 0) {
-        // Reset and silent, yet a voice still counts as sounding: FluidSynth lost track of it
-        // (its queue of voice events overran). Such a voice stays for good and keeps the
-        // player from ever finishing, so the synthesizer is made anew.
+    const int overruns = g_voice_queue_overruns.load();
+    if (overruns != overruns_seen_ && fluid_synth_get_active_voice_count(synth_) > 0) {
+        // The queue of voice events overran since the last take-over, and a voice still counts
+        // as sounding: perhaps one FluidSynth lost track of, which would stay for good (taking
+        // a voice and keeping its player from ever finishing), so the synthesizer is made anew.
+        // (Voices merely fading out are counted too, for a few seconds after a reset.)
         delete_fluid_synth(synth_);
         std::string why;
         if (!makeSynth(why)) {
@@ -241,6 +250,7 @@ void MidiSynth::takeOver(MidiPlayState& state) {
         }
         renderAwayTail();  // brings its effects to where a first owner finds them
     }
+    overruns_seen_ = overruns;
     owner_ = &state;
     state.displaced = false;
     state.restart = false;
