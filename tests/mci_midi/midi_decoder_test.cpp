@@ -205,7 +205,9 @@ TEST_F(MidiDecoderTest, AStoppedTrackLeavesNothingInTheNextAndGoesOnLater) {
 // years away keeps rendering, block by block.
 TEST_F(MidiDecoderTest, HostileFilesEndAtTheirLastEventPlusTheTail) {
     const std::size_t tail_cap = framesFromMs(2000) + 1024;
-    for (const testkit::HostileMidi& file : testkit::hostileMidiFiles()) {
+    std::vector<testkit::HostileMidi> files = testkit::hostileMidiFiles();
+    files.push_back({"16 MiB of tiny events", testkit::tinyEventsFile((16u << 20) - 64)});
+    for (const testkit::HostileMidi& file : files) {
         const fs::path path = dir_ / "hostile.mid";
         ASSERT_TRUE(testkit::writeBytes(path, file.bytes));
         auto stream = open(path);

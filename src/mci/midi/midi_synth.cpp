@@ -313,20 +313,22 @@ void MidiSynth::renderAwayTail() {
     }
 }
 
-// Under the mutex. While a player plays, rendering goes in FluidSynth's own blocks of 64
-// frames, each with its budget of events (onPlayerEvent).
+// Under the mutex. While the player's events are held back (onPlayerEvent), rendering goes in
+// FluidSynth's own blocks of 64 frames, each with its budget of events; otherwise in one go,
+// whose budget is that of one such block.
 void MidiSynth::render(float* out, std::size_t frames) {
-    while (player_ != nullptr && frames > 0) {
-        const std::size_t n = std::min(kSynthBlockFrames, frames);
-        event_budget_ = kEventsPerSynthBlock;
-        sysex_budget_ = std::min(sysex_budget_ + 1, kSysExBurst);
-        sendHeldEvents();
+    while (frames > 0) {
+        const std::size_t n = held_.empty() ? frames : std::min(kSynthBlockFrames, frames);
+        if (player_ != nullptr) {
+            event_budget_ = kEventsPerSynthBlock;
+            sysex_budget_ =
+                std::min(sysex_budget_ + int(std::max<std::size_t>(1, n / 64)), kSysExBurst);
+            sendHeldEvents();
+        }
         fluid_synth_write_float(synth_, int(n), out, 0, kChannels, out, 1, kChannels);
         out += n * kChannels;
         frames -= n;
     }
-    if (frames > 0)
-        fluid_synth_write_float(synth_, int(frames), out, 0, kChannels, out, 1, kChannels);
 }
 
 // The player's playback callback, on the decoder thread inside render() (under the mutex).
