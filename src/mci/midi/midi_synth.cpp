@@ -119,8 +119,13 @@ std::shared_ptr<MidiSynth> MidiSynth::create(const std::string& soundfont_path) 
     // The player must advance with the frames we render, not with a timer thread of its own.
     fluid_settings_setstr(settings, "player.timing-source", "sample");
 
-    made->makeSynth(made->error_);
+    made->ok_ = made->makeSynth(made->error_);
     return made;
+}
+
+std::string MidiSynth::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
 }
 
 // Makes the synthesizer from settings_ and loads the SoundFont into it; false with the reason
@@ -244,6 +249,7 @@ void MidiSynth::takeOver(MidiPlayState& state) {
         std::string why;
         if (!makeSynth(why)) {
             error_ = why;
+            ok_ = false;
             owner_ = nullptr;
             state.ended = true;
             return;

@@ -21,6 +21,7 @@
 
 #include <fluidsynth/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -72,8 +73,10 @@ class MidiSynth {
     MidiSynth(const MidiSynth&) = delete;
     MidiSynth& operator=(const MidiSynth&) = delete;
 
-    bool ok() const { return synth_ != nullptr; }
-    const std::string& error() const { return error_; }
+    // Any thread. False once the synthesizer could not be made (at create(), or when it was
+    // made anew), with the reason in error().
+    bool ok() const { return ok_.load(); }
+    std::string error() const;
     const std::string& soundfontPath() const { return soundfont_path_; }
 
     // SoundFonts loaded successfully by this process so far.
@@ -111,11 +114,12 @@ class MidiSynth {
     };
 
     const std::string soundfont_path_;
-    std::string error_;
+    std::string error_;  // under the mutex once create() has returned
+    std::atomic<bool> ok_{false};
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     fluid_player_t* player_ = nullptr;  // the owner's player
     MidiPlayState* owner_ = nullptr;
     std::vector<float> scratch_;  // blocks rendered only to be thrown away
