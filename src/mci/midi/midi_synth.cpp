@@ -338,13 +338,13 @@ void MidiSynth::render(float* out, std::size_t frames) {
 }
 
 // The player's playback callback, on the decoder thread inside render() (under the mutex).
-// FluidSynth queues what each event does to its voices in a queue of a few hundred entries per
-// 64-frame block; a flood of events at one instant overruns it and loses voice events for
-// good, and costs one read() seconds. So each block takes at most kEventsPerSynthBlock channel
+// FluidSynth puts what each event does to its voices in a queue of a few hundred entries per
+// 64-frame block; a flood of events at one instant overruns it, losing voice events for good,
+// and makes one read() cost seconds. So each block takes at most kEventsPerSynthBlock channel
 // events; later ones wait, in order, for the next blocks (at most kMaxHeldEvents of them, the
-// rest are dropped), which no ordinary file ever notices. SysEx messages, which cannot be held
-// (FluidSynth gives no access to their bytes), pass in a burst of up to kSysExBurst and then
-// one per block; the others are dropped.
+// rest are dropped), which no ordinary file notices. SysEx messages, which cannot be held
+// (FluidSynth gives no access to their bytes), pass at once, ahead of held events, in a burst
+// of up to kSysExBurst and then one per block; the others are dropped.
 int MidiSynth::onPlayerEvent(void* data, fluid_midi_event_t* event) {
     auto* self = static_cast<MidiSynth*>(data);
     const int type = fluid_midi_event_get_type(event);
