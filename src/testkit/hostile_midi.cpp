@@ -161,6 +161,12 @@ std::string heldNotesFile(std::uint32_t end_ticks) {
     return w.endOfTrack(end_ticks).file(0);
 }
 
+std::string tempoChangesFile(int changes, unsigned division) {
+    SmfWriter w;
+    for (int i = 0; i < changes; ++i) w.tempo(i ? division : 0, i % 2 ? 400017 : 600011);
+    return w.noteOn(division, 72, 127).endOfTrack().file(0, division);
+}
+
 std::string resetsOverFullSynthFile() {
     SmfWriter w;
     for (int i = 0; i < 256; ++i) w.noteOn(i % 16 == 0 ? 2 : 0, 30 + i / 4, 100, i % 16);

@@ -68,6 +68,9 @@ std::string runningStatusFile();
 // A chord whose notes are never released, under the sustain pedal, and an end of track after.
 std::string heldNotesFile(std::uint32_t end_ticks);
 
+// `changes` tempo changes a beat apart at `division` ticks per quarter note (a rubato
+// performance), ending on one loud note; FluidSynth's player runs ahead of such a file's timing.
+std::string tempoChangesFile(int changes, unsigned division);
 // 256 notes sounding on all 16 channels, then 64 GM System On messages at one instant.
 std::string resetsOverFullSynthFile();
 

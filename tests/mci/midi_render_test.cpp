@@ -78,7 +78,8 @@ TEST(MidiRender, ALongFileHasNoSeamsAndEndsAtItsLastEventPlusTheTail) {
         EXPECT_LE(frames, length + mci::framesFromMs(2100));
     }
 
-    // The same samples, up to where the tails' quiet ends are found (at block granularity).
+    // The same samples, to the same end.
+    EXPECT_EQ(played.size(), straight.size());
     const std::size_t common = std::min(played.size(), straight.size());
     ASSERT_GT(common, length * mci::kChannels);
     std::size_t first_difference = common;

@@ -246,6 +246,23 @@ TEST_F(MidiDecoderTest, NotesStillHeldAtTheLastEventAreReleased) {
     EXPECT_LT(peak(slice(pcm, end_ms - 50, end_ms)), held / 30);
 }
 
+// FluidSynth's player takes each tempo event as due up to half a tick early and goes on from
+// there, so over many tempo changes it runs ahead of the file's timing (by seconds, at 24 ticks
+// per quarter note). The track ends after what it played, not after seconds of silence.
+TEST_F(MidiDecoderTest, ATrackEndsWithWhatThePlayerPlayedWhenItRunsAhead) {
+    const fs::path path = dir_ / "rubato.mid";
+    ASSERT_TRUE(testkit::writeBytes(path, testkit::tempoChangesFile(400, 24)));
+    auto stream = open(path);
+    ASSERT_NE(stream, nullptr);
+    const std::vector<float> pcm = read(*stream, 1000 * 1000);
+    std::size_t last_audible = 0;
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        if (std::fabs(pcm[i]) > kAudible) last_audible = i / kChannels;
+    ASSERT_GT(last_audible, 0u);
+    EXPECT_LE(pcm.size() / kChannels - last_audible, framesFromMs(2100));
+    EXPECT_LE(pcm.size() / kChannels, stream->lengthFrames() + framesFromMs(2100));
+}
+
 // Whatever a hostile file did to the shared synthesizer (floods of SysEx resets or notes, tempo
 // 0, notes left held, ticks beyond 32 bits), the next file sounds and ends as it does alone: the
 // same sound but for effect states some 30 dB down (a chorus at another phase), and the same

@@ -185,29 +185,44 @@ std::size_t MidiSynth::read(MidiPlayState& state, float* out, std::size_t frames
         if (state.ended) return 0;
     }
 
+    // Blocks are counted from the stream's start (and from the start of its tail), not from
+    // this call, so the sound and where it ends do not depend on how the reads fall.
     const std::uint64_t length = state.timeline.length_frames + kEventLatencyFrames;
     std::size_t done = 0;
     while (done < frames) {
-        std::size_t n = std::min(kBlockFrames, frames - done);
+        std::size_t n = frames - done;
         if (!state.content_done) {
             if (state.position >= length) {
                 endContent();
                 state.content_done = true;
                 continue;
             }
-            n = std::size_t(std::min<std::uint64_t>(n, length - state.position));
+            n = std::size_t(std::min<std::uint64_t>(
+                {n, kBlockFrames - state.position % kBlockFrames, length - state.position}));
+        } else {
+            n = std::min({n, kBlockFrames - state.tail_frames % kBlockFrames,
+                          kTailCapFrames - state.tail_frames});
         }
         float* block = out + done * kChannels;
         render(block, n);
         done += n;
         if (!state.content_done) {
             state.position += n;
+            if (state.position % kBlockFrames == 0 && playerSentLastEvent(state)) {
+                endContent();
+                state.content_done = true;
+            }
             continue;
         }
         state.tail_frames += n;
-        state.quiet_frames = peakOf(block, n) < kQuietPeak ? state.quiet_frames + n : 0;
         if (state.tail_frames + kFadeFrames >= kTailCapFrames)
             fadeOut(block, n, kTailCapFrames - (state.tail_frames - n));
+        state.tail_peak = std::max(state.tail_peak, peakOf(block, n));
+        if (state.tail_frames % kBlockFrames == 0) {
+            state.quiet_frames =
+                state.tail_peak < kQuietPeak ? state.quiet_frames + kBlockFrames : 0;
+            state.tail_peak = 0.0f;
+        }
         if (state.quiet_frames >= kQuietFrames || state.tail_frames >= kTailCapFrames) {
             state.ended = true;
             break;
@@ -222,6 +237,7 @@ void MidiSynth::rewind(MidiPlayState& state) {
     state.content_done = false;
     state.tail_frames = 0;
     state.quiet_frames = 0;
+    state.tail_peak = 0.0f;
     state.ended = false;
     state.displaced = false;
     state.restart = owner_ == &state;
@@ -278,6 +294,17 @@ void MidiSynth::takeOver(MidiPlayState& state) {
         state.ended = true;  // nothing more to play; the synthesizer stays clean
         return;
     }
+}
+
+// Under the mutex. Whether the player has sent the file's last event, by its own clock. That
+// clock runs ahead of the file's when the file changes tempo often (FluidSynth takes a tempo
+// event as due up to half a tick early, and goes on from there: some 3.7 s over 2000 changes at
+// 96 ticks per quarter note), so the content ends here when it does. It can also stop (after a
+// tempo it cannot handle, or past its int range): the file's own length bounds the content then.
+bool MidiSynth::playerSentLastEvent(const MidiPlayState& state) const {
+    return player_ != nullptr && held_.empty() &&
+           std::int64_t(fluid_player_get_current_tick(player_)) >=
+               std::int64_t(state.timeline.last_tick);
 }
 
 // Under the mutex. The file's last event has been played: its player is deleted, so it sends

@@ -40,10 +40,11 @@ namespace mci {
 // writes it under its mutex only.
 //
 // The stream's place is counted in frames rendered, by the stream itself, across take-overs:
-// the file's content ends when its last event is reached (timeline.length_frames), whatever the
-// player reports (FluidSynth's tick and DONE status can stay stuck forever, after a tempo it
-// cannot handle or when a flood of events has left a voice counted on the synthesizer). Notes
-// still held then are released, and the release and reverb tail follows.
+// the file's content ends when the player has sent its last event, and at the latest when the
+// file's own timing reaches it (timeline.length_frames), whatever the player reports then
+// (FluidSynth's tick and DONE status can stay stuck forever, after a tempo it cannot handle or
+// when a flood of events has left a voice counted on the synthesizer). Notes still held then
+// are released, and the release and reverb tail follows.
 struct MidiPlayState {
     std::vector<std::uint8_t> smf;  // the Standard MIDI File, all of it
     SmfTimeline timeline;           // its timing (smf_check.h)
@@ -52,6 +53,7 @@ struct MidiPlayState {
     bool content_done = false;      // the file's last event has been played
     std::size_t tail_frames = 0;    // frames rendered since then (release and reverb tail)
     std::size_t quiet_frames = 0;   // frames of the tail that have been quiet in a row
+    float tail_peak = 0.0f;         // peak of the tail's current block so far
     bool ended = false;             // the sound is over: read gives 0
     bool displaced = false;         // another stream took the synthesizer while this one read
     std::chrono::steady_clock::time_point last_read{};
@@ -98,6 +100,7 @@ class MidiSynth {
 
     bool makeSynth(std::string& why);
     void takeOver(MidiPlayState& state);
+    bool playerSentLastEvent(const MidiPlayState& state) const;
     void endContent();
     void dropPlayer();
     void renderAwayTail();
