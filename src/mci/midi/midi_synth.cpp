@@ -286,6 +286,7 @@ void MidiSynth::takeOver(MidiPlayState& state) {
     if (tick > std::uint64_t(std::numeric_limits<int>::max())) return;
     player_ = new_fluid_player(synth_);
     sysex_budget_ = kSysExBurst;
+    seeking_ = tick > 0;
     if (player_ == nullptr ||
         fluid_player_set_playback_callback(player_, onPlayerEvent, this) != FLUID_OK ||
         fluid_player_add_mem(player_, state.smf.data(), state.smf.size()) != FLUID_OK ||
@@ -359,6 +360,7 @@ void MidiSynth::render(float* out, std::size_t frames) {
             sendHeldEvents();
         }
         fluid_synth_write_float(synth_, int(n), out, 0, kChannels, out, 1, kChannels);
+        seeking_ = false;
         out += n * kChannels;
         frames -= n;
     }
@@ -371,7 +373,9 @@ void MidiSynth::render(float* out, std::size_t frames) {
 // events; later ones wait, in order, for the next blocks (at most kMaxHeldEvents of them, the
 // rest are dropped), which no ordinary file notices. SysEx messages, which cannot be held
 // (FluidSynth gives no access to their bytes), pass at once, ahead of held events, in a burst
-// of up to kSysExBurst and then one per block; the others are dropped.
+// of up to kSysExBurst and then one per block; the others are dropped. The first block after a
+// seek takes every channel event: the player then sends the controller and program state of
+// everything before the place (no notes), which sounds no voice and must not lag.
 int MidiSynth::onPlayerEvent(void* data, fluid_midi_event_t* event) {
     auto* self = static_cast<MidiSynth*>(data);
     const int type = fluid_midi_event_get_type(event);
@@ -405,7 +409,7 @@ int MidiSynth::onPlayerEvent(void* data, fluid_midi_event_t* event) {
         default:  // nothing the synthesizer acts on
             return fluid_synth_handle_midi_event(self->synth_, event);
     }
-    if (self->held_.empty() && self->event_budget_ > 0) {
+    if (self->seeking_ || (self->held_.empty() && self->event_budget_ > 0)) {
         --self->event_budget_;
         return fluid_synth_handle_midi_event(self->synth_, event);
     }

@@ -129,6 +129,7 @@ class MidiSynth {
     std::deque<HeldEvent> held_;  // the player's events waiting for a block with budget left
     int event_budget_ = 0;        // channel events the current block may still take
     int sysex_budget_ = 0;        // SysEx messages that may still pass
+    bool seeking_ = false;        // the new player has yet to seek to its place
     int overruns_seen_ = 0;       // voice queue overruns in the process at the last take-over
 };
 
