@@ -246,6 +246,28 @@ TEST_F(MidiDecoderTest, NotesStillHeldAtTheLastEventAreReleased) {
     EXPECT_LT(peak(slice(pcm, end_ms - 50, end_ms)), held / 30);
 }
 
+// A tail still sounding when the 2 s cap is reached (an effects patch that rings on) fades out
+// over its last 50 ms instead of stopping dead, which would click.
+TEST_F(MidiDecoderTest, ATailCutAtTheCapFadesOut) {
+    const fs::path path = dir_ / "rain.mid";
+    ASSERT_TRUE(testkit::writeBytes(path, testkit::SmfWriter()
+                                              .program(0, 96)  // "FX 1 (rain)"
+                                              .noteOn(0, 60, 127)
+                                              .noteOff(960, 60)
+                                              .endOfTrack()
+                                              .file(0)));
+    auto stream = open(path);
+    ASSERT_NE(stream, nullptr);
+    const std::vector<float> pcm = readToEnd(*stream);
+    const std::size_t frames = pcm.size() / kChannels;
+    ASSERT_GE(frames, stream->lengthFrames() + framesFromMs(2000));  // ran to the cap
+    const std::size_t end_ms = frames * 1000 / mci::kSampleRate;
+    const float ringing = peak(slice(pcm, end_ms - 100, end_ms - 50));
+    EXPECT_GT(ringing, kSilent);
+    EXPECT_LT(peak(slice(pcm, end_ms - 2, end_ms)), ringing / 10);
+    EXPECT_LT(peak(std::span<const float>(pcm).last(kChannels)), ringing / 100);
+}
+
 // FluidSynth's player takes each tempo event as due up to half a tick early and goes on from
 // there, so over many tempo changes it runs ahead of the file's timing (by seconds, at 24 ticks
 // per quarter note). The track ends after what it played, not after seconds of silence.
