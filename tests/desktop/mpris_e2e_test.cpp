@@ -156,13 +156,15 @@ TEST_F(Session, StatusMetadataAndQuit) {
                                                      QCryptographicHash::Sha256);
     EXPECT_TRUE(entry.contains("\"sorvinta-" + hash.toHex().left(16) + "\"")) << entry.constData();
 
-    // The next track: MIDI, without tags or a stated length.
+    // The next track: MIDI, without tags; its length is that of its last event (19.98 s).
     playerctl({"next"});
     ASSERT_GE(p.waitForPrefix(0, "play " + lib.element(3)), 0);
     ASSERT_TRUE(waitUntil([&] { return playerctl({"metadata", "title"}) == "t3"; }));
     EXPECT_EQ(playerctl({"metadata", "album"}), "b");
     EXPECT_EQ(playerctl({"metadata", "artist"}), "");
-    EXPECT_EQ(playerctl({"metadata", "mpris:length"}), "");
+    const qint64 midiLength = playerctl({"metadata", "mpris:length"}).toLongLong();
+    EXPECT_GE(midiLength, 19950000);
+    EXPECT_LE(midiLength, 20010000);
 
     // Quit: the orderly shutdown, as closing the window.
     const qsizetype mark = p.mark();

@@ -47,7 +47,8 @@ TEST(StatusTime, LengthIsTheFilesOwnInMilliseconds) {
     }
 }
 
-TEST(StatusTime, MidiStatesNoLength) {
+// A MIDI file's length is the time of its last event (the melody's last note ends at 980 ms).
+TEST(StatusTime, MidiLengthIsItsLastEvent) {
     TempDir dir;
     ManualDevice device;
     const fs::path path = dir / "m.mid";
@@ -55,7 +56,9 @@ TEST(StatusTime, MidiStatesNoLength) {
     const mci::Result opened = device.send("open " + quoted(path));
     if (midiUnavailable(opened)) GTEST_SKIP();
     ASSERT_TRUE(opened.ok()) << opened.error;
-    EXPECT_EQ(device.send("status " + quoted(path) + " length").reply, "0");
+    const int length = std::stoi(device.send("status " + quoted(path) + " length").reply);
+    EXPECT_GE(length, 970);
+    EXPECT_LE(length, 1000);
 }
 
 TEST(StatusTime, PositionCountsWhatWasPlayed) {

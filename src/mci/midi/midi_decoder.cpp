@@ -43,7 +43,8 @@ std::unique_ptr<DecoderStream> open(SourceFile& file, std::span<const std::uint8
     if (!readWholeFile(file, bytes, error)) return nullptr;
     const std::span<const std::uint8_t> smf = findSmf(bytes, error);
     if (smf.empty()) return nullptr;
-    std::vector<std::uint8_t> playable = playableSmf(smf, error);
+    SmfTimeline timeline;
+    std::vector<std::uint8_t> playable = playableSmf(smf, error, &timeline);
     if (playable.empty()) return nullptr;
 
     if (!context.midi_synth || context.midi_synth->soundfontPath() != context.soundfont_path)
@@ -52,7 +53,8 @@ std::unique_ptr<DecoderStream> open(SourceFile& file, std::span<const std::uint8
         error = context.midi_synth->error();
         return nullptr;
     }
-    return std::make_unique<MidiStream>(context.midi_synth, std::move(playable));
+    return std::make_unique<MidiStream>(context.midi_synth, std::move(playable),
+                                        std::move(timeline));
 }
 
 }  // namespace
