@@ -35,6 +35,8 @@ SdlOutput::~SdlOutput() {
 bool SdlOutput::open(Render render) {
     render_ = std::move(render);
     if (!soundDevicePossible()) return false;
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Sorvinta");  // the stream says what it is
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Music");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     subsystem_ = true;
     SDL_AudioSpec want{};

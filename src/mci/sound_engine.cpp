@@ -125,6 +125,8 @@ std::optional<Mode> SoundEngine::rewind(const std::string& name) {
         // Nothing played yet (the player seeks right after every open): the FIFO already
         // starts at the first frame, so it is kept and play starts at once.
         if (e->played == 0) return Mode::Stopped;
+        e->discard_output = e->in_output;  // what the output holds of it must not play
+        e->ended = false;
         e->played = 0;
         e->fifo.clear();
         e->at_end = false;
@@ -148,7 +150,7 @@ std::optional<Mode> SoundEngine::mode(const std::string& name) const {
 // cannot open is replaced by the silent real-time one, which always opens.
 void SoundEngine::openOutput() {
     on_demand_ = output_->rendersOnDemand();
-    auto render = [this](float* out, std::size_t frames) { this->render(out, frames); };
+    auto render = [this](float* out, std::size_t frames) { return this->render(out, frames); };
     output_open_ = true;
     idle_since_ = std::chrono::steady_clock::now();
     if (output_->open(render)) return;
@@ -183,11 +185,13 @@ void SoundEngine::run() {
             wake_pending_ = false;
             retired.swap(retired_);
         }
+        noteRetired(retired);
         retired.clear();  // closed elements: their streams end here
         if (quit_) break;
         if (idle_too_long) {
             output_->close();
             output_open_ = false;
+            forgetOutputContents();
             continue;
         }
         // Passes over every element, one chunk each, until none needs more.
@@ -239,37 +243,95 @@ bool SoundEngine::decodeStep(Element& e, std::vector<float>& buffer) {
     return true;
 }
 
+// Closed elements whose sound the output may still hold: the end of a track is left to play
+// out; anything cut short is stale and dropped before anything else plays.
+void SoundEngine::noteRetired(const std::vector<std::shared_ptr<Element>>& retired) {
+    for (const auto& e : retired) {
+        std::lock_guard lock(e->mutex);
+        if (!e->in_output) continue;
+        if (e->ended)
+            tail_held_ = true;
+        else
+            discard_pending_ = true;
+    }
+}
+
+// The output holds nothing any more (it discarded, or closed).
+void SoundEngine::forgetOutputContents() {
+    std::lock_guard table(table_mutex_);
+    for (auto& [name, e] : elements_) {
+        std::lock_guard lock(e->mutex);
+        e->in_output = false;
+        e->discard_output = false;
+    }
+    tail_held_ = false;
+    discard_pending_ = false;
+}
+
+// Starts the output while an element plays, and stops it when none does: drained if all it
+// holds is the end of a sound (heard in full, then what plays next), paused otherwise (kept
+// for a later play). Before an element's sound goes in, the output drops what it holds that
+// would play first and is no longer wanted: sound of a closed or rewound element, or of
+// another element than the one starting (a paused one's, say).
 void SoundEngine::updateOutput(const std::vector<std::shared_ptr<Element>>& elements) {
     bool playing = false;
+    bool fresh = false;        // an element plays whose sound the output does not hold yet
+    bool held_sound = false;   // the output holds sound from before an element's end
+    bool held_idle = false;    // ... of an element that does not play now
+    bool held_tail = tail_held_;
+    bool stale = discard_pending_;
     for (const auto& e : elements) {
         std::lock_guard lock(e->mutex);
-        playing = playing || e->mode == Mode::Playing;
+        const bool plays = e->mode == Mode::Playing;
+        playing = playing || plays;
+        fresh = fresh || (plays && !e->in_output);
+        stale = stale || e->discard_output;
+        if (e->in_output && e->ended) held_tail = true;
+        if (e->in_output && !e->ended) {
+            held_sound = true;
+            held_idle = held_idle || !plays;
+        }
+    }
+    const bool starting = playing && !output_started_;
+    if (stale || (playing && held_sound && (fresh || (starting && held_idle)))) {
+        if (output_open_) output_->discard();
+        forgetOutputContents();
+        held_tail = held_sound = false;
     }
     if (playing == output_started_) return;
     output_started_ = playing;
     if (playing) {
         if (!output_open_) openOutput();  // closed for being idle
+        tail_held_ = false;
         output_->play();
     } else {
-        output_->pause();
+        if (held_tail && !held_sound)
+            output_->drain();
+        else
+            output_->pause();
         idle_since_ = std::chrono::steady_clock::now();
     }
 }
 
 // ---- output thread ----
 
-void SoundEngine::render(float* out, std::size_t frames) {
+std::size_t SoundEngine::render(float* out, std::size_t frames) {
     if (on_demand_) waitForData(frames);
     std::fill(out, out + frames * kChannels, 0.0f);
     bool wake_decoder = false;
+    std::size_t sound = 0;  // frames from the front that hold sound
     {
         std::lock_guard table(table_mutex_);
         for (auto& [name, e] : elements_) {
             std::lock_guard lock(e->mutex);
             if (e->mode != Mode::Playing) continue;
-            e->played += e->fifo.popAddInto(out, frames);
+            const std::size_t n = e->fifo.popAddInto(out, frames);
+            e->played += n;
+            if (n > 0) e->in_output = true;
+            sound = std::max(sound, n);
             if (e->at_end && e->fifo.empty()) {
-                e->mode = Mode::Stopped;  // the end of the sound; the decoder pauses the output
+                e->mode = Mode::Stopped;  // the end of the sound; the decoder drains the output
+                e->ended = true;
                 wake_decoder = true;
             } else if (!e->at_end && e->fifo.size() < e->fifo.capacity() / 2) {
                 wake_decoder = true;
@@ -277,6 +339,7 @@ void SoundEngine::render(float* out, std::size_t frames) {
         }
     }
     if (wake_decoder) wake();
+    return sound;
 }
 
 // Only for outputs that render on demand (tests): waits, bounded, until every playing element
