@@ -8,17 +8,18 @@ packages=(
   qt6-base-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libfluidsynth-dev timgm6mb-soundfont
-  libsdl2-dev
+  libsdl2-dev libpulse-dev
   fonts-vlgothic
   ffmpeg            # makes the demo library and test media
   libx11-dev
   libgtest-dev libgmock-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xauth x11-utils xdotool)
+  packages+=(xvfb xauth x11-utils xdotool pulseaudio pulseaudio-utils)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth)
+  packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth python3
+             pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse dbus-daemon)
 fi
 
 missing=()

@@ -34,7 +34,8 @@ class ChosenOutput final : public AudioOutput {
         for (const OutputKind* kind : candidates_) {
             if (probe_ && !kind->probe()) continue;
             if (kind->name == "null" && tried)
-                std::fprintf(stderr, "sorvinta: no sound device could be opened; playing silently\n");
+                std::fprintf(stderr,
+                             "sorvinta: no sound device could be opened; playing silently\n");
             auto output = kind->make();
             if (output->open(render)) {
                 current_ = std::move(output);

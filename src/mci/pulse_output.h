@@ -60,10 +60,10 @@ class PulseOutput final : public AudioOutput {
     pa_stream* stream_ = nullptr;
     pa_time_event* retry_ = nullptr;
     // Under the mainloop lock.
-    bool playing_ = false;      // render() is pulled
-    bool corked_ = true;        // the stream is corked (as it starts)
-    bool draining_ = false;     // cork once what the server holds has played
-    bool underflowed_ = true;   // the server holds nothing (nothing written since it ran dry)
+    bool playing_ = false;     // render() is pulled
+    bool corked_ = true;       // the stream is corked (as it starts)
+    bool draining_ = false;    // cork once what the server holds has played
+    bool underflowed_ = true;  // the server holds nothing (nothing written since it ran dry)
 };
 
 std::unique_ptr<AudioOutput> makePulseOutput();

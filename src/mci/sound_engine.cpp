@@ -62,16 +62,21 @@ void SoundEngine::remove(const std::string& name) {
     if (it == elements_.end()) return;
     std::shared_ptr<Element> element = it->second;
     {
-        std::lock_guard lock(table_mutex_);
+        // One step for the decoder thread: a pass sees the element either in the table or
+        // among the retired, never in neither (what the output holds of it is judged at once).
+        std::lock_guard wake_lock(wake_mutex_);
+        std::lock_guard table(table_mutex_);
         elements_.erase(it);
+        {
+            std::lock_guard lock(element->mutex);
+            element->closed = true;
+            element->mode = Mode::Stopped;
+        }
+        // The stream is destroyed on the decoder thread, which may still be reading from it.
+        retired_.push_back(std::move(element));
+        wake_pending_ = true;
     }
-    {
-        std::lock_guard lock(element->mutex);
-        element->closed = true;
-        element->mode = Mode::Stopped;
-    }
-    // The stream is destroyed on the decoder thread, which may still be reading from it.
-    retire({std::move(element)});
+    wake_cv_.notify_one();
 }
 
 void SoundEngine::removeAll() {
@@ -191,15 +196,20 @@ void SoundEngine::run() {
         if (idle_too_long) {
             output_->close();
             output_open_ = false;
-            forgetOutputContents();
+            forgetOutputContents({});
             continue;
         }
         // Passes over every element, one chunk each, until none needs more.
         for (bool worked = true; worked && !quit_;) {
             {
+                std::lock_guard wake_lock(wake_mutex_);
+                for (auto& e : retired_) retired.push_back(std::move(e));
+                retired_.clear();
                 std::lock_guard lock(table_mutex_);
                 for (auto& [name, e] : elements_) snapshot.push_back(e);
             }
+            noteRetired(retired);
+            retired.clear();
             worked = false;
             for (auto& e : snapshot) worked |= decodeStep(*e, buffer);
             updateOutput(snapshot);
@@ -256,14 +266,19 @@ void SoundEngine::noteRetired(const std::vector<std::shared_ptr<Element>>& retir
     }
 }
 
-// The output holds nothing any more (it discarded, or closed).
-void SoundEngine::forgetOutputContents() {
-    std::lock_guard table(table_mutex_);
-    for (auto& [name, e] : elements_) {
-        std::lock_guard lock(e->mutex);
-        e->in_output = false;
-        e->discard_output = false;
+// The output holds nothing any more (it discarded, or closed): of the table's elements, nor of
+// `also` (a pass's snapshot, which may hold elements closed meanwhile).
+void SoundEngine::forgetOutputContents(const std::vector<std::shared_ptr<Element>>& also) {
+    auto forget = [](Element& e) {
+        std::lock_guard lock(e.mutex);
+        e.in_output = false;
+        e.discard_output = false;
+    };
+    {
+        std::lock_guard table(table_mutex_);
+        for (auto& [name, e] : elements_) forget(*e);
     }
+    for (auto& e : also) forget(*e);
     tail_held_ = false;
     discard_pending_ = false;
 }
@@ -275,9 +290,9 @@ void SoundEngine::forgetOutputContents() {
 // another element than the one starting (a paused one's, say).
 void SoundEngine::updateOutput(const std::vector<std::shared_ptr<Element>>& elements) {
     bool playing = false;
-    bool fresh = false;        // an element plays whose sound the output does not hold yet
-    bool held_sound = false;   // the output holds sound from before an element's end
-    bool held_idle = false;    // ... of an element that does not play now
+    bool fresh = false;       // an element plays whose sound the output does not hold yet
+    bool held_sound = false;  // the output holds sound from before an element's end
+    bool held_idle = false;   // ... of an element that does not play now
     bool held_tail = tail_held_;
     bool stale = discard_pending_;
     for (const auto& e : elements) {
@@ -285,7 +300,8 @@ void SoundEngine::updateOutput(const std::vector<std::shared_ptr<Element>>& elem
         const bool plays = e->mode == Mode::Playing;
         playing = playing || plays;
         fresh = fresh || (plays && !e->in_output);
-        stale = stale || e->discard_output;
+        // Closed since the snapshot was taken and cut short: its retirement is on the way.
+        stale = stale || e->discard_output || (e->closed && e->in_output && !e->ended);
         if (e->in_output && e->ended) held_tail = true;
         if (e->in_output && !e->ended) {
             held_sound = true;
@@ -295,7 +311,7 @@ void SoundEngine::updateOutput(const std::vector<std::shared_ptr<Element>>& elem
     const bool starting = playing && !output_started_;
     if (stale || (playing && held_sound && (fresh || (starting && held_idle)))) {
         if (output_open_) output_->discard();
-        forgetOutputContents();
+        forgetOutputContents(elements);
         held_tail = held_sound = false;
     }
     if (playing == output_started_) return;

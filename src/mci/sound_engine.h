@@ -64,7 +64,7 @@ class SoundEngine {
     bool closesWhenIdle() const;
     bool decodeStep(Element& e, std::vector<float>& buffer);
     void noteRetired(const std::vector<std::shared_ptr<Element>>& retired);
-    void forgetOutputContents();
+    void forgetOutputContents(const std::vector<std::shared_ptr<Element>>& also);
     void updateOutput(const std::vector<std::shared_ptr<Element>>& elements);
     std::size_t render(float* out, std::size_t frames);
     void waitForData(std::size_t frames);
@@ -74,7 +74,7 @@ class SoundEngine {
     std::map<std::string, std::shared_ptr<Element>> elements_;
     mutable std::mutex table_mutex_;
 
-    std::mutex wake_mutex_;
+    std::mutex wake_mutex_;  // taken before table_mutex_ where both are held
     std::condition_variable wake_cv_;
     bool wake_pending_ = false;                      // under wake_mutex_
     std::vector<std::shared_ptr<Element>> retired_;  // references for the decoder thread to drop
