@@ -180,16 +180,18 @@ for server in $SERVERS; do
 9.5 sound play "$F"
 10.5 silence close "$F"
 EOF
+  pause='{"command":["set_property","pause",true]}'
+  resume='{"command":["set_property","pause",false]}'
   cat >"$OUT/controls_mpv.txt" <<EOF
-2.5 silence set pause yes
-3.5 sound set pause no
-4.5 silence set pause yes
-5.5 sound set pause no
-6.5 silence set pause yes
-7.5 sound set pause no
-8.5 silence set pause yes
-9.5 sound set pause no
-10.5 silence stop
+2.5 silence $pause
+3.5 sound $resume
+4.5 silence $pause
+5.5 sound $resume
+6.5 silence $pause
+7.5 sound $resume
+8.5 silence $pause
+9.5 sound $resume
+10.5 silence {"command":["stop"]}
 EOF
   for o in $OUTPUTS; do
     echo "$o controls (ms from the command to the monitor hearing it):"
@@ -199,9 +201,9 @@ EOF
     SORVINTA_OUTPUT=$o python3 bench/monitor_events.py out.monitor --change "$OUT/short/tone.wav" \
       "$OUT/short/tone.mp3" -- "$TOOLS/sorvinta-mci" | sed 's/^/   /'
   done
-  echo "mpv controls (the same, through its input commands):"
+  echo "mpv controls (the same, through its JSON IPC on standard input):"
   python3 bench/monitor_events.py out.monitor "$OUT/controls_mpv.txt" -- mpv --no-config \
-    --no-video --ao=pulse --really-quiet --input-terminal=no --input-file=/dev/stdin "$F" |
+    --no-video --ao=pulse --really-quiet --input-terminal=no --input-ipc-client=fd://0 "$F" |
     sed 's/^/   /'
   stop_server
 done
