@@ -111,6 +111,19 @@ class Recorder {
     }
     std::size_t frames() const { return pcm_.size() / 2; }
 
+    // Seconds of sound heard in all: 10 ms windows that hold sound, counted.
+    double soundSeconds() const {
+        constexpr std::size_t kWindow = kRate / 100;
+        std::size_t loud = 0;
+        for (std::size_t w = 0; (w + 1) * kWindow <= frames(); ++w) {
+            float peak = 0;
+            for (std::size_t i = w * kWindow * 2; i < (w + 1) * kWindow * 2; ++i)
+                peak = std::max(peak, std::fabs(pcm_[i]));
+            loud += peak > 0.001f;
+        }
+        return double(loud) / 100;
+    }
+
   private:
     void read() {
         std::vector<char> buf(16384);
@@ -180,6 +193,22 @@ class SoundServer : public ::testing::Test {
         return out;
     }
 
+    // Starts sorvinta-mci on the server (choosing its output by itself) and sends it
+    // `commands`, one a line, each after its pause.
+    void runTool(const std::vector<std::pair<std::string, std::chrono::milliseconds>>& commands) {
+        FILE* tool = ::popen(
+            ("env -u SORVINTA_OUTPUT " + shell_env_ + " " SORVINTA_MCI_TOOL " >/dev/null 2>&1")
+                .c_str(),
+            "w");
+        ASSERT_NE(tool, nullptr);
+        for (const auto& [command, pause] : commands) {
+            std::fprintf(tool, "%s\n", command.c_str());
+            std::fflush(tool);
+            std::this_thread::sleep_for(pause);
+        }
+        ::pclose(tool);
+    }
+
     fs::path dir_;
     std::vector<std::string> env_;
     std::string shell_env_;
@@ -237,6 +266,26 @@ TEST_F(SoundServer, ControlsAreHeardAtOnceAndTheStreamSaysWhatItIs) {
                 << std::chrono::duration_cast<std::chrono::milliseconds>(t - steps[i].at).count()
                 << " ms after the command";
     }
+}
+
+// Paused and stopped in the middle, a track still sounds for exactly its length: nothing held in
+// the server is skipped or played twice, and its end is heard in full.
+TEST_F(SoundServer, AResumedTrackGoesOnWhereItStoppedAndEndsInFull) {
+    const fs::path track = dir_ / "three.wav";
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 3, &error)) << error;
+    const std::string e = "\"" + track.string() + "\"";
+    Recorder rec(env_);
+    ASSERT_TRUE(rec.ok());
+    std::this_thread::sleep_for(300ms);
+    runTool({{"open " + e, 0ms},
+             {"play " + e, 1000ms},
+             {"pause " + e, 500ms},
+             {"play " + e, 700ms},
+             {"stop " + e, 500ms},
+             {"play " + e, 4000ms}});  // ends, and its last second plays out of the server
+    rec.stop();
+    EXPECT_NEAR(rec.soundSeconds(), 3.0, 0.06);
 }
 
 }  // namespace
