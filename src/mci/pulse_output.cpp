@@ -3,9 +3,11 @@
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "null_output.h"
 #include "pcm_format.h"
 
 namespace mci {
@@ -108,6 +110,11 @@ void PulseOutput::play() {
     pa_threaded_mainloop_lock(loop_);
     playing_ = true;
     draining_ = false;
+    if (silent_) {
+        silent_->play();
+        pa_threaded_mainloop_unlock(loop_);
+        return;
+    }
     if (corked_) cork(false, false);
     retryIn(0);  // fill() on the mainloop thread at once
     pa_threaded_mainloop_unlock(loop_);
@@ -119,8 +126,9 @@ void PulseOutput::pause() {
     pa_threaded_mainloop_lock(loop_);
     playing_ = false;
     draining_ = false;
+    if (silent_) silent_->pause();  // its render takes no lock of ours
     retryIn(PA_USEC_INVALID);
-    if (!corked_) cork(true, true);
+    if (!silent_ && !corked_) cork(true, true);
     pa_threaded_mainloop_unlock(loop_);
 }
 
@@ -128,8 +136,9 @@ void PulseOutput::drain() {
     if (!loop_) return;
     pa_threaded_mainloop_lock(loop_);
     playing_ = false;
+    if (silent_) silent_->pause();
     retryIn(PA_USEC_INVALID);
-    if (!corked_) {
+    if (!silent_ && !corked_) {
         if (underflowed_) {
             cork(true, false);  // nothing left to play
         } else {
@@ -144,6 +153,10 @@ void PulseOutput::drain() {
 void PulseOutput::discard() {
     if (!loop_) return;
     pa_threaded_mainloop_lock(loop_);
+    if (silent_) {
+        pa_threaded_mainloop_unlock(loop_);
+        return;
+    }
     finish(loop_, pa_stream_flush(stream_, &PulseOutput::onDone, this), true);
     underflowed_ = true;
     if (draining_) {
@@ -156,7 +169,13 @@ void PulseOutput::discard() {
 
 void PulseOutput::close() {
     if (!loop_) return;
+    pa_threaded_mainloop_lock(loop_);
+    closing_ = true;  // disconnecting reports a terminated state
+    pa_threaded_mainloop_unlock(loop_);
     pa_threaded_mainloop_stop(loop_);
+    if (silent_) silent_->close();
+    silent_.reset();
+    lost_ = false;
     if (retry_) pa_threaded_mainloop_get_api(loop_)->time_free(retry_);
     if (stream_) {
         pa_stream_disconnect(stream_);
@@ -171,7 +190,7 @@ void PulseOutput::close() {
     stream_ = nullptr;
     context_ = nullptr;
     loop_ = nullptr;
-    playing_ = draining_ = false;
+    playing_ = draining_ = closing_ = false;
     corked_ = underflowed_ = true;
 }
 
@@ -232,12 +251,27 @@ void PulseOutput::fill() {
     }
 }
 
-void PulseOutput::onContextState(pa_context*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->loop_, 0);
+void PulseOutput::onContextState(pa_context* c, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    pa_threaded_mainloop_signal(out->loop_, 0);
+    if (out->retry_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(c))) out->lost();
 }
 
-void PulseOutput::onStreamState(pa_stream*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->loop_, 0);
+void PulseOutput::onStreamState(pa_stream* s, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    pa_threaded_mainloop_signal(out->loop_, 0);
+    if (out->retry_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(s))) out->lost();
+}
+
+// Once open, a failed or terminated connection that close() did not ask for.
+void PulseOutput::lost() {
+    if (closing_ || silent_) return;
+    std::fprintf(stderr, "sorvinta: the sound server went away; playing silently\n");
+    retryIn(PA_USEC_INVALID);
+    silent_ = makeNullOutput();
+    silent_->open(render_);
+    lost_ = true;
+    if (playing_) silent_->play();
 }
 
 void PulseOutput::onDone(pa_stream*, int, void* self) {

@@ -9,7 +9,12 @@
 //
 // render() runs on libpulse's mainloop thread, under its lock; the device's calls take that lock.
 // The stream says what it is: application "Sorvinta", icon "sorvinta", role "music".
+//
+// Should the server go away while open (it stopped, or restarted), the output goes on as the
+// silent real-time output, so tracks still progress and end; that one is let go when idle like
+// any output that costs while paused, and the device's next open tries the server again.
 
+#include <atomic>
 #include <memory>
 
 #include "audio_output.h"
@@ -40,6 +45,7 @@ class PulseOutput final : public AudioOutput {
     void drain() override;
     void discard() override;
     void close() override;
+    bool costsWhilePaused() const override { return lost_; }
 
   private:
     static void onContextState(pa_context* c, void* self);
@@ -53,6 +59,7 @@ class PulseOutput final : public AudioOutput {
     void retryIn(unsigned long us);  // locked: fill() again after `us` microseconds
     void cork(bool on, bool wait);   // locked
     bool waitReady(bool stream);     // locked
+    void lost();                     // mainloop thread: the server went away
 
     Render render_;
     pa_threaded_mainloop* loop_ = nullptr;
@@ -64,6 +71,9 @@ class PulseOutput final : public AudioOutput {
     bool corked_ = true;       // the stream is corked (as it starts)
     bool draining_ = false;    // cork once what the server holds has played
     bool underflowed_ = true;  // the server holds nothing (nothing written since it ran dry)
+    bool closing_ = false;     // close() is tearing down: a failing state is no loss
+    std::unique_ptr<AudioOutput> silent_;  // stands in once the server is lost
+    std::atomic<bool> lost_{false};        // silent_ is there (for any thread)
 };
 
 std::unique_ptr<AudioOutput> makePulseOutput();

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,19 +195,25 @@ class SoundServer : public ::testing::Test {
     }
 
     // Starts sorvinta-mci on the server (choosing its output by itself) and sends it
-    // `commands`, one a line, each after its pause.
-    void runTool(const std::vector<std::pair<std::string, std::chrono::milliseconds>>& commands) {
-        FILE* tool = ::popen(
-            ("env -u SORVINTA_OUTPUT " + shell_env_ + " " SORVINTA_MCI_TOOL " >/dev/null 2>&1")
-                .c_str(),
-            "w");
-        ASSERT_NE(tool, nullptr);
-        for (const auto& [command, pause] : commands) {
-            std::fprintf(tool, "%s\n", command.c_str());
+    // `commands`, one a line, each after its pause; `after` runs after the command whose index
+    // it is given. Returns what the tool printed.
+    std::string runTool(
+        const std::vector<std::pair<std::string, std::chrono::milliseconds>>& commands,
+        const std::function<void(std::size_t)>& after = nullptr) {
+        const fs::path replies = dir_ / "replies.txt";
+        FILE* tool = ::popen(("env -u SORVINTA_OUTPUT " + shell_env_ + " " SORVINTA_MCI_TOOL " >" +
+                              replies.string() + " 2>/dev/null")
+                                 .c_str(),
+                             "w");
+        if (!tool) return {};
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            std::fprintf(tool, "%s\n", commands[i].first.c_str());
             std::fflush(tool);
-            std::this_thread::sleep_for(pause);
+            std::this_thread::sleep_for(commands[i].second);
+            if (after) after(i);
         }
         ::pclose(tool);
+        return testkit::readBytes(replies);
     }
 
     fs::path dir_;
@@ -286,6 +293,23 @@ TEST_F(SoundServer, AResumedTrackGoesOnWhereItStoppedAndEndsInFull) {
              {"play " + e, 4000ms}});  // ends, and its last second plays out of the server
     rec.stop();
     EXPECT_NEAR(rec.soundSeconds(), 3.0, 0.06);
+}
+
+// The server goes away in the middle of a track: the track still plays on (silently) and ends,
+// so the player moves on instead of waiting for it for ever.
+TEST_F(SoundServer, ATrackStillEndsWhenTheServerGoesAway) {
+    const fs::path track = dir_ / "short.wav";
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 1.5, &error)) << error;
+    const std::string e = "\"" + track.string() + "\"";
+    const std::string replies = runTool({{"open " + e, 0ms},
+                                         {"play " + e, 300ms},
+                                         {"status " + e + " mode", 3000ms},
+                                         {"status " + e + " mode", 0ms}},
+                                        [&](std::size_t i) {
+                                            if (i == 1) server_.reset();  // while it plays
+                                        });
+    EXPECT_EQ(replies, "\n\nplaying\nstopped\n");
 }
 
 }  // namespace
