@@ -13,6 +13,9 @@
 # WINDOW seconds after 2 s of warm-up; wake-ups: their threads' voluntary + involuntary context
 # switches (/proc/PID/task/*/status) over the same window, per second. Medians of RUNS.
 # Control latency and gaps come from the server's monitor (bench/monitor_events.py).
+# "sdl" is SDL2 as built (1024-frame buffers); another buffer size is measured by pointing BUILD
+# at a build with it. ALSA alone is not measured: with no sound card the ALSA plugins that stand
+# in for one (null, file) keep no time, so the player writes as fast as it can.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-3}
