@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libfluidsynth-dev timgm6mb-soundfont
-  libsdl2-dev
+  libsdl2-dev libpulse-dev
   fonts-vlgothic
   ffmpeg            # makes the demo library and test media
   libx11-dev libsm-dev  # libsm-dev: the tests' own session manager
@@ -16,11 +16,12 @@ packages=(
   libgtest-dev libgmock-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xauth x11-utils xdotool desktop-file-utils)
+  packages+=(xvfb xauth x11-utils xdotool desktop-file-utils pulseaudio pulseaudio-utils)
   packages+=(dbus-daemon playerctl)  # a private session bus and an MPRIS client
 fi
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth time)
+  packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth python3 time
+             pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse dbus-daemon)
 fi
 
 missing=()

@@ -3,8 +3,13 @@
 // its own, while it plays. Paused, it calls nothing (and, unless costsWhilePaused(), costs no
 // CPU).
 //
-// Threads: the device calls open(), play(), pause() and close() from its decoder thread only,
-// never while holding a lock that render() takes.
+// An output may hold sound it was given but has not played yet (a sound server's buffer, up to
+// a second). pause() keeps it, so play() goes on exactly where the listener stopped hearing;
+// drain() lets it play out (the end of a track, followed by the next one); discard() drops it
+// when it has become stale (the element was closed, rewound or replaced).
+//
+// Threads: the device calls open(), play(), pause(), drain(), discard() and close() from its
+// decoder thread only, never while holding a lock that render() takes.
 
 #include <cstddef>
 #include <functional>
@@ -14,8 +19,11 @@ namespace mci {
 
 class AudioOutput {
   public:
-    // Called on the output's own thread while playing: fill `frames` frames of `out`.
-    using Render = std::function<void(float* out, std::size_t frames)>;
+    // Called on the output's own thread while playing: fills `frames` frames of `out` and
+    // returns how many of them, from the front, hold sound; the rest is silence because nothing
+    // plays there (the end of a track). An output with a buffer of its own queues only those;
+    // one that keeps a clock plays all `frames`.
+    using Render = std::function<std::size_t(float* out, std::size_t frames)>;
 
     virtual ~AudioOutput() = default;
 
@@ -23,8 +31,14 @@ class AudioOutput {
     virtual bool open(Render render) = 0;
     // Starts (or resumes) pulling render(). Returns at once.
     virtual void play() = 0;
-    // Stops pulling render(); when it returns, render() is not running and will not run.
+    // Stops pulling render(); when it returns, render() is not running and will not run. What
+    // the output holds is kept, silent, until play() or discard().
     virtual void pause() = 0;
+    // Like pause(), but what the output holds plays out first (nothing plays any more because
+    // the sound ended: its tail is heard in full, and what plays next follows it).
+    virtual void drain() { pause(); }
+    // Drops what the output holds and has not played yet. Called while open, paused or playing.
+    virtual void discard() {}
     // Releases the device. Implies pause(). open() may be called again afterwards.
     virtual void close() = 0;
 

@@ -37,6 +37,11 @@ struct Element {
     bool closed = false;
     std::uint64_t generation = 0;  // bumped by each rewind; older decoded data is dropped
     std::uint64_t played = 0;      // frames mixed since open or the last rewind
+    // What the output may still hold of this element (set by render, cleared when the output
+    // discards): some of its sound, and whether that sound ran to the element's end.
+    bool in_output = false;
+    bool ended = false;           // render reached the end of the sound (this generation)
+    bool discard_output = false;  // rewound while the output held its sound: drop that
 };
 
 }  // namespace mci

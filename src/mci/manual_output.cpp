@@ -10,6 +10,7 @@ bool ManualOutput::open(Render render) {
     std::lock_guard lock(mutex_);
     render_ = std::move(render);
     opened_ = true;
+    calls_.push_back("open");
     cv_.notify_all();
     return true;
 }
@@ -17,13 +18,27 @@ bool ManualOutput::open(Render render) {
 void ManualOutput::play() {
     std::lock_guard lock(mutex_);
     started_ = true;
+    calls_.push_back("play");
     cv_.notify_all();
 }
 
 void ManualOutput::pause() {
     std::lock_guard lock(mutex_);
     started_ = false;
+    calls_.push_back("pause");
     cv_.notify_all();
+}
+
+void ManualOutput::drain() {
+    std::lock_guard lock(mutex_);
+    started_ = false;
+    calls_.push_back("drain");
+    cv_.notify_all();
+}
+
+void ManualOutput::discard() {
+    std::lock_guard lock(mutex_);
+    calls_.push_back("discard");
 }
 
 void ManualOutput::close() {
@@ -31,6 +46,7 @@ void ManualOutput::close() {
     started_ = false;
     opened_ = false;
     render_ = nullptr;
+    calls_.push_back("close");
     cv_.notify_all();
 }
 
@@ -56,6 +72,13 @@ bool ManualOutput::advance(std::size_t frames) {
 std::vector<float> ManualOutput::takeCaptured() {
     std::vector<float> out;
     out.swap(captured_);
+    return out;
+}
+
+std::vector<std::string> ManualOutput::takeCalls() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    out.swap(calls_);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "audio_output.h"
@@ -26,6 +27,8 @@ class ManualOutput final : public AudioOutput {
     bool open(Render render) override;
     void play() override;
     void pause() override;
+    void drain() override;
+    void discard() override;
     void close() override;
     bool rendersOnDemand() const override { return true; }
 
@@ -40,6 +43,10 @@ class ManualOutput final : public AudioOutput {
     // `timeout` for it to become `want`, and returns the state then.
     bool waitStarted(bool want, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+    // Test thread. What the device asked of the output since the last call, in order: "open",
+    // "play", "pause", "drain", "discard", "close".
+    std::vector<std::string> takeCalls();
+
   private:
     std::mutex mutex_;
     std::condition_variable cv_;
@@ -47,6 +54,7 @@ class ManualOutput final : public AudioOutput {
     bool opened_ = false;
     bool started_ = false;
     std::vector<float> captured_;
+    std::vector<std::string> calls_;
 };
 
 }  // namespace mci

@@ -1,13 +1,9 @@
 #include "mci_device.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "command_parser.h"
 #include "decoder_registry.h"
-#include "null_output.h"
+#include "output_table.h"
 #include "pcm_format.h"
-#include "sdl_output.h"
 #include "sound_engine.h"
 
 namespace mci {
@@ -76,10 +72,7 @@ std::uint64_t msFromFrames(std::uint64_t frames) {
 }
 
 std::unique_ptr<AudioOutput> chooseOutput(const DeviceOptions& options) {
-    if (options.make_output) return options.make_output();
-    const char* env = std::getenv("SORVINTA_OUTPUT");
-    if (env && std::strcmp(env, "null") == 0) return makeNullOutput();
-    return makeSdlOutput();  // the decoder thread falls back to silence if it cannot open
+    return options.make_output ? options.make_output() : makeChosenOutput();
 }
 
 }  // namespace

@@ -16,12 +16,12 @@
 // "seek ... to start" rewinds without playing; "play" after the end ends again at once;
 // "pause" holds a playing element and leaves a stopped one stopped.
 //
-// Output: the sound card or sound server through SDL2; when no device can be opened (no
-// sound server, no card, as in CI) a silent output that keeps real time, so tracks still
-// progress and end. The environment variable SORVINTA_OUTPUT=null forces the silent output
-// (developers, tests); DeviceOptions::make_output overrides both. With nothing playing for
-// 3 s the sound card is let go (SDL keeps a thread busy even paused) and taken again at the
-// next "play".
+// Output (output_table.h): a PulseAudio-protocol sound server through libpulse, else SDL2
+// (ALSA), else, when no device can be opened (no sound server, no card, as in CI), a silent
+// output that keeps real time, so tracks still progress and end. SORVINTA_OUTPUT=pulse|sdl|null
+// picks one (developers, tests); DeviceOptions::make_output overrides both. With nothing
+// playing for 3 s an output that costs CPU while paused (SDL) is let go and taken again at the
+// next "play"; a corked server stream costs nothing and stays.
 //
 // Threads: send() may be called from one thread at a time (the caller thread). It never waits
 // for playback; only "open" touches the file system. Decoding runs on the device's decoder
@@ -58,9 +58,9 @@ struct Result {
 struct DeviceOptions {
     // General MIDI SoundFont (Debian's alternative points it at the installed one).
     std::string soundfont_path = "/usr/share/sounds/sf2/default-GM.sf2";
-    // The output to play into. Empty: SORVINTA_OUTPUT=null gives the silent output, otherwise
-    // the sound card through SDL, and when no device can be opened, the silent output. Called
-    // once, in the constructor; the output is opened on the decoder thread.
+    // The output to play into. Empty: the one output_table.h chooses (SORVINTA_OUTPUT, else
+    // the first that opens). Called once, in the constructor; the output is opened on the
+    // decoder thread.
     OutputFactory make_output;
     // How long an output that costs CPU even while paused (SDL) stays open with nothing
     // playing before the device closes it; it opens again at the next play. Tests shorten it.

@@ -38,6 +38,8 @@ bool SdlOutput::open(Render render) {
     // SDL would otherwise take SIGINT and SIGTERM for an SDL_QUIT event that nobody reads; the
     // program's own handlers end it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Sorvinta");  // the stream says what it is
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Music");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     subsystem_ = true;
     SDL_AudioSpec want{};

@@ -66,16 +66,21 @@ void SoundEngine::remove(const std::string& name) {
     if (it == elements_.end()) return;
     std::shared_ptr<Element> element = it->second;
     {
-        std::lock_guard lock(table_mutex_);
+        // One step for the decoder thread: a pass sees the element either in the table or
+        // among the retired, never in neither (what the output holds of it is judged at once).
+        std::lock_guard wake_lock(wake_mutex_);
+        std::lock_guard table(table_mutex_);
         elements_.erase(it);
+        {
+            std::lock_guard lock(element->mutex);
+            element->closed = true;
+            element->mode = Mode::Stopped;
+        }
+        // The stream is destroyed on the decoder thread, which may still be reading from it.
+        retired_.push_back(std::move(element));
+        wake_pending_ = true;
     }
-    {
-        std::lock_guard lock(element->mutex);
-        element->closed = true;
-        element->mode = Mode::Stopped;
-    }
-    // The stream is destroyed on the decoder thread, which may still be reading from it.
-    retire({std::move(element)});
+    wake_cv_.notify_one();
 }
 
 void SoundEngine::removeAll() {
@@ -129,6 +134,8 @@ std::optional<Mode> SoundEngine::rewind(const std::string& name) {
         // Nothing played yet (the player seeks right after every open): the FIFO already
         // starts at the first frame, so it is kept and play starts at once.
         if (e->played == 0) return Mode::Stopped;
+        e->discard_output = e->in_output;  // what the output holds of it must not play
+        e->ended = false;
         e->played = 0;
         e->fifo.clear();
         e->at_end = false;
@@ -165,7 +172,7 @@ std::optional<std::uint64_t> SoundEngine::playedFrames(const std::string& name) 
 // cannot open is replaced by the silent real-time one, which always opens.
 void SoundEngine::openOutput() {
     on_demand_ = output_->rendersOnDemand();
-    auto render = [this](float* out, std::size_t frames) { this->render(out, frames); };
+    auto render = [this](float* out, std::size_t frames) { return this->render(out, frames); };
     output_open_ = true;
     idle_since_ = std::chrono::steady_clock::now();
     if (output_->open(render)) return;
@@ -179,6 +186,19 @@ void SoundEngine::openOutput() {
 // idle_since_ + idle_close_delay_ unless something plays before.
 bool SoundEngine::closesWhenIdle() const {
     return output_open_ && !output_started_ && output_->costsWhilePaused();
+}
+
+// Closed elements: what the output still holds of them is judged, then their streams end here
+// and their memory goes back to the system.
+void SoundEngine::destroyRetired(std::vector<std::shared_ptr<Element>>& retired) {
+    if (retired.empty()) return;
+    noteRetired(retired);
+    retired.clear();
+#if defined(__GLIBC__)
+    // glibc keeps the freed FIFOs and decoder buffers in its arenas (the caller thread's and
+    // this one's); without a trim they stay resident for good.
+    malloc_trim(0);
+#endif
 }
 
 void SoundEngine::run() {
@@ -200,26 +220,24 @@ void SoundEngine::run() {
             wake_pending_ = false;
             retired.swap(retired_);
         }
-        if (!retired.empty()) {
-            retired.clear();  // closed elements: their streams end here
-#if defined(__GLIBC__)
-            // glibc keeps the freed FIFOs and decoder buffers in its arenas (the caller
-            // thread's and this one's); without a trim they stay resident for good.
-            malloc_trim(0);
-#endif
-        }
+        destroyRetired(retired);
         if (quit_) break;
         if (idle_too_long) {
             output_->close();
             output_open_ = false;
+            forgetOutputContents({});
             continue;
         }
         // Passes over every element, one chunk each, until none needs more.
         for (bool worked = true; worked && !quit_;) {
             {
+                std::lock_guard wake_lock(wake_mutex_);
+                for (auto& e : retired_) retired.push_back(std::move(e));
+                retired_.clear();
                 std::lock_guard lock(table_mutex_);
                 for (auto& [name, e] : elements_) snapshot.push_back(e);
             }
+            destroyRetired(retired);
             worked = false;
             for (auto& e : snapshot) worked |= decodeStep(*e, buffer);
             updateOutput(snapshot);
@@ -263,37 +281,101 @@ bool SoundEngine::decodeStep(Element& e, std::vector<float>& buffer) {
     return true;
 }
 
+// Closed elements whose sound the output may still hold: the end of a track is left to play
+// out; anything cut short is stale and dropped before anything else plays.
+void SoundEngine::noteRetired(const std::vector<std::shared_ptr<Element>>& retired) {
+    for (const auto& e : retired) {
+        std::lock_guard lock(e->mutex);
+        if (!e->in_output) continue;
+        if (e->ended)
+            tail_held_ = true;
+        else
+            discard_pending_ = true;
+    }
+}
+
+// The output holds nothing any more (it discarded, or closed): of the table's elements, nor of
+// `also` (a pass's snapshot, which may hold elements closed meanwhile).
+void SoundEngine::forgetOutputContents(const std::vector<std::shared_ptr<Element>>& also) {
+    auto forget = [](Element& e) {
+        std::lock_guard lock(e.mutex);
+        e.in_output = false;
+        e.discard_output = false;
+    };
+    {
+        std::lock_guard table(table_mutex_);
+        for (auto& [name, e] : elements_) forget(*e);
+    }
+    for (auto& e : also) forget(*e);
+    tail_held_ = false;
+    discard_pending_ = false;
+}
+
+// Starts the output while an element plays, and stops it when none does: drained if all it
+// holds is the end of a sound (heard in full, then what plays next), paused otherwise (kept
+// for a later play). Before an element's sound goes in, the output drops what it holds that
+// would play first and is no longer wanted: sound of a closed or rewound element, or of
+// another element than the one starting (a paused one's, say).
 void SoundEngine::updateOutput(const std::vector<std::shared_ptr<Element>>& elements) {
     bool playing = false;
+    bool fresh = false;       // an element plays whose sound the output does not hold yet
+    bool held_sound = false;  // the output holds sound from before an element's end
+    bool held_idle = false;   // ... of an element that does not play now
+    bool held_tail = tail_held_;
+    bool stale = discard_pending_;
     for (const auto& e : elements) {
         std::lock_guard lock(e->mutex);
-        playing = playing || e->mode == Mode::Playing;
+        const bool plays = e->mode == Mode::Playing;
+        playing = playing || plays;
+        fresh = fresh || (plays && !e->in_output);
+        // Closed since the snapshot was taken and cut short: its retirement is on the way.
+        stale = stale || e->discard_output || (e->closed && e->in_output && !e->ended);
+        if (e->in_output && e->ended) held_tail = true;
+        if (e->in_output && !e->ended) {
+            held_sound = true;
+            held_idle = held_idle || !plays;
+        }
+    }
+    const bool starting = playing && !output_started_;
+    if (stale || (playing && held_sound && (fresh || (starting && held_idle)))) {
+        if (output_open_) output_->discard();
+        forgetOutputContents(elements);
+        held_tail = held_sound = false;
     }
     if (playing == output_started_) return;
     output_started_ = playing;
     if (playing) {
         if (!output_open_) openOutput();  // closed for being idle
+        tail_held_ = false;
         output_->play();
     } else {
-        output_->pause();
+        if (held_tail && !held_sound)
+            output_->drain();
+        else
+            output_->pause();
         idle_since_ = std::chrono::steady_clock::now();
     }
 }
 
 // ---- output thread ----
 
-void SoundEngine::render(float* out, std::size_t frames) {
+std::size_t SoundEngine::render(float* out, std::size_t frames) {
     if (on_demand_) waitForData(frames);
     std::fill(out, out + frames * kChannels, 0.0f);
     bool wake_decoder = false;
+    std::size_t sound = 0;  // frames from the front that hold sound
     {
         std::lock_guard table(table_mutex_);
         for (auto& [name, e] : elements_) {
             std::lock_guard lock(e->mutex);
             if (e->mode != Mode::Playing) continue;
-            e->played += e->fifo.popAddInto(out, frames);
+            const std::size_t n = e->fifo.popAddInto(out, frames);
+            e->played += n;
+            if (n > 0) e->in_output = true;
+            sound = std::max(sound, n);
             if (e->at_end && e->fifo.empty()) {
-                e->mode = Mode::Stopped;  // the end of the sound; the decoder pauses the output
+                e->mode = Mode::Stopped;  // the end of the sound; the decoder drains the output
+                e->ended = true;
                 wake_decoder = true;
             } else if (!e->at_end && e->fifo.size() < e->fifo.capacity() / 2) {
                 wake_decoder = true;
@@ -301,6 +383,7 @@ void SoundEngine::render(float* out, std::size_t frames) {
         }
     }
     if (wake_decoder) wake();
+    return sound;
 }
 
 // Only for outputs that render on demand (tests): waits, bounded, until every playing element

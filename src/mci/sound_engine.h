@@ -7,7 +7,8 @@
 // synthesizer) is decoded only while its element plays. The output's render mixes the FIFOs of
 // playing elements (short locks, memcpy only: no I/O, no decoding) and marks an element stopped
 // when its FIFO is empty and its decoder has reached the end. The decoder thread opens the
-// output, starts it while something plays and pauses it when nothing does. An output that
+// output, starts it while something plays and pauses it when nothing does (drains it at the end
+// of a sound, and first drops what it holds once that is stale). An output that
 // costs CPU even paused (SDL) is closed once nothing has played for a while and opened again,
 // on the decoder thread, at the next play.
 //
@@ -64,11 +65,14 @@ class SoundEngine {
     void wake();
     void retire(std::vector<std::shared_ptr<Element>> elements);
     void run();
+    void destroyRetired(std::vector<std::shared_ptr<Element>>& retired);
     void openOutput();
     bool closesWhenIdle() const;
     bool decodeStep(Element& e, std::vector<float>& buffer);
+    void noteRetired(const std::vector<std::shared_ptr<Element>>& retired);
+    void forgetOutputContents(const std::vector<std::shared_ptr<Element>>& also);
     void updateOutput(const std::vector<std::shared_ptr<Element>>& elements);
-    void render(float* out, std::size_t frames);
+    std::size_t render(float* out, std::size_t frames);
     void waitForData(std::size_t frames);
 
     // Written by the caller thread under table_mutex_; read by it without the lock, and by the
@@ -76,7 +80,7 @@ class SoundEngine {
     std::map<std::string, std::shared_ptr<Element>> elements_;
     mutable std::mutex table_mutex_;
 
-    std::mutex wake_mutex_;
+    std::mutex wake_mutex_;  // taken before table_mutex_ where both are held
     std::condition_variable wake_cv_;
     bool wake_pending_ = false;                      // under wake_mutex_
     std::vector<std::shared_ptr<Element>> retired_;  // references for the decoder thread to drop
@@ -87,6 +91,8 @@ class SoundEngine {
     const std::chrono::milliseconds idle_close_delay_;
     bool output_open_ = false;
     bool output_started_ = false;
+    bool tail_held_ = false;        // the output holds the end of a closed element's sound
+    bool discard_pending_ = false;  // ... or sound of one closed before its end: drop it
     std::chrono::steady_clock::time_point idle_since_;  // when the output last paused or opened
     std::atomic<bool> on_demand_{false};                // output_->rendersOnDemand(), for render()
 

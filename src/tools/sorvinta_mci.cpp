@@ -23,7 +23,8 @@ const char kUsage[] =
     "standard input open, e.g.\n"
     "  (echo 'open \"x.mp3\"'; echo 'play \"x.mp3\"'; sleep 5) | sorvinta-mci\n"
     "\n"
-    "SORVINTA_OUTPUT=null plays into a silent output that keeps real time.\n";
+    "SORVINTA_OUTPUT=pulse|sdl|null picks the output (null: silence that keeps real time);\n"
+    "unset, the first that opens.\n";
 
 }  // namespace
 

@@ -136,7 +136,7 @@ TEST(SdlOutput, PlaysTheWholeSoundThroughSdl) {
     TempDir dir;
     const fs::path wav = dir / "tone.wav", disk = dir / "disk.raw";
     ASSERT_TRUE(writeMedia(wav, "wav", 1.0));
-    ::unsetenv("SORVINTA_OUTPUT");
+    ::setenv("SORVINTA_OUTPUT", "sdl", 1);
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", disk.c_str(), 1);
     ::setenv("SDL_DISKAUDIODELAY", "2", 1);  // ms per period: ~10x real time

@@ -21,6 +21,7 @@ TEST(SdlOutput, LeavesTheSignalsAlone) {
     ASSERT_TRUE(output.open([&calls](float* out, std::size_t frames) {
         std::fill(out, out + frames * 2, 0.0f);
         ++calls;
+        return frames;
     }));
     output.play();
     for (int i = 0; i < 500 && calls == 0; ++i)

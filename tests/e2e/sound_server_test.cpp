@@ -1,0 +1,315 @@
+// Plays through a real sound server: a private PulseAudio with a null sink, started here in a
+// temporary XDG_RUNTIME_DIR and HOME. sorvinta-mci chooses its output by itself; what the sink
+// plays is recorded from its monitor with parec, with the time each block arrived, and the
+// test checks that the sound is there while playing, gone after "pause", "stop" and "close",
+// and back after "play" (each within a generous bound), and that the stream says what it is.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kRate = 44100;
+// From a command to the state it asks for, at most (the server answers in a few ms; a sound
+// server's buffer played out, 150 ms and more, is what this catches).
+constexpr auto kBound = 200ms;
+
+// A process started with extra environment; stopped (SIGTERM) and reaped on destruction.
+class Process {
+  public:
+    Process(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+            std::vector<char*> args;
+            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            std::freopen("/dev/null", "w", stderr);
+            ::execvp(args[0], args.data());
+            ::_exit(127);
+        }
+    }
+    ~Process() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+std::string shellQuoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// The monitor's recording: frames and, for each read, when it arrived and the frames by then.
+class Recorder {
+  public:
+    explicit Recorder(const std::vector<std::string>& env) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+            std::freopen("/dev/null", "w", stderr);
+            ::execlp("parec", "parec", "-d", "out.monitor", "--format=float32le", "--rate=44100",
+                     "--channels=2", "--latency-msec=10", "--raw", nullptr);
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        pipe_ = ::fdopen(fds[0], "r");
+        if (pid_ > 0 && pipe_) thread_ = std::thread([this] { read(); });
+    }
+    ~Recorder() { stop(); }
+    bool ok() const { return pid_ > 0 && pipe_ != nullptr; }
+
+    void stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (thread_.joinable()) thread_.join();
+        if (pipe_) std::fclose(pipe_);
+        pipe_ = nullptr;
+    }
+
+    // Whether the window of `length` starting at `t` (as heard) holds sound: its loudest
+    // sample is above -60 dBFS. Nothing recorded there counts as silence.
+    bool soundAt(Clock::time_point t, std::chrono::milliseconds length) const {
+        const auto from = frameAt(t), to = frameAt(t + length);
+        float peak = 0;
+        for (long f = std::max(0L, from); f < to && std::size_t(f) * 2 + 1 < pcm_.size(); ++f)
+            peak = std::max({peak, std::fabs(pcm_[f * 2]), std::fabs(pcm_[f * 2 + 1])});
+        return peak > 0.001f;
+    }
+    std::size_t frames() const { return pcm_.size() / 2; }
+
+    // Seconds of sound heard in all: 10 ms windows that hold sound, counted.
+    double soundSeconds() const {
+        constexpr std::size_t kWindow = kRate / 100;
+        std::size_t loud = 0;
+        for (std::size_t w = 0; (w + 1) * kWindow <= frames(); ++w) {
+            float peak = 0;
+            for (std::size_t i = w * kWindow * 2; i < (w + 1) * kWindow * 2; ++i)
+                peak = std::max(peak, std::fabs(pcm_[i]));
+            loud += peak > 0.001f;
+        }
+        return double(loud) / 100;
+    }
+
+  private:
+    void read() {
+        std::vector<char> buf(16384);
+        std::vector<char> pending;
+        for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), pipe_)) > 0;) {
+            const auto now = Clock::now();
+            pending.insert(pending.end(), buf.begin(), buf.begin() + long(n));
+            const std::size_t whole = pending.size() / 8 * 8;
+            const std::size_t old = pcm_.size();
+            pcm_.resize(old + whole / 4);
+            std::memcpy(pcm_.data() + old, pending.data(), whole);
+            pending.erase(pending.begin(), pending.begin() + long(whole));
+            // The earliest estimate of when frame 0 was heard, over all reads.
+            const auto start = now - std::chrono::microseconds(long(frames()) * 1000000 / kRate);
+            if (!have_start_ || start < start_) start_ = start, have_start_ = true;
+        }
+    }
+    long frameAt(Clock::time_point t) const {
+        return long(std::chrono::duration<double>(t - start_).count() * kRate);
+    }
+
+    pid_t pid_ = -1;
+    FILE* pipe_ = nullptr;
+    std::thread thread_;
+    std::vector<float> pcm_;
+    Clock::time_point start_;
+    bool have_start_ = false;
+};
+
+class SoundServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/sorvinta-pa-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fs::create_directories(dir_ / "run");
+        fs::create_directories(dir_ / "home");
+        env_ = {"XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "HOME=" + (dir_ / "home").string()};
+        for (const auto& e : env_) shell_env_ += shellQuoted(e) + " ";
+        server_ = std::make_unique<Process>(
+            std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                     "--use-pid-file=no", "-L", "module-null-sink sink_name=out",
+                                     "-L", "module-native-protocol-unix", "-L",
+                                     "module-always-sink"},
+            env_);
+        bool up = false;
+        for (int i = 0; i < 200 && !up; ++i) {
+            std::this_thread::sleep_for(25ms);
+            up = std::system(("env " + shell_env_ + " pactl info >/dev/null 2>&1").c_str()) == 0;
+        }
+        ASSERT_TRUE(up) << "the private PulseAudio did not start (packages pulseaudio, "
+                           "pulseaudio-utils: scripts/deps.sh --test)";
+    }
+    void TearDown() override {
+        server_.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    std::string pactl(const std::string& args) {
+        std::string out;
+        if (FILE* p = ::popen(("env " + shell_env_ + " pactl " + args).c_str(), "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+            ::pclose(p);
+        }
+        return out;
+    }
+
+    // Starts sorvinta-mci on the server (choosing its output by itself) and sends it
+    // `commands`, one a line, each after its pause; `after` runs after the command whose index
+    // it is given. Returns what the tool printed.
+    std::string runTool(
+        const std::vector<std::pair<std::string, std::chrono::milliseconds>>& commands,
+        const std::function<void(std::size_t)>& after = nullptr) {
+        const fs::path replies = dir_ / "replies.txt";
+        FILE* tool = ::popen(("env -u SORVINTA_OUTPUT " + shell_env_ + " " SORVINTA_MCI_TOOL " >" +
+                              replies.string() + " 2>/dev/null")
+                                 .c_str(),
+                             "w");
+        if (!tool) return {};
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            std::fprintf(tool, "%s\n", commands[i].first.c_str());
+            std::fflush(tool);
+            std::this_thread::sleep_for(commands[i].second);
+            if (after) after(i);
+        }
+        ::pclose(tool);
+        return testkit::readBytes(replies);
+    }
+
+    fs::path dir_;
+    std::vector<std::string> env_;
+    std::string shell_env_;
+    std::unique_ptr<Process> server_;
+};
+
+TEST_F(SoundServer, ControlsAreHeardAtOnceAndTheStreamSaysWhatItIs) {
+    const fs::path track = dir_ / "tone.mp3";
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Mp3, 20, &error)) << error;
+    const std::string e = "\"" + track.string() + "\"";
+
+    Recorder rec(env_);
+    ASSERT_TRUE(rec.ok());
+    std::this_thread::sleep_for(300ms);
+    FILE* tool = ::popen(
+        ("env -u SORVINTA_OUTPUT " + shell_env_ + " " SORVINTA_MCI_TOOL " >/dev/null 2>&1").c_str(),
+        "w");
+    ASSERT_NE(tool, nullptr);
+    struct Step {
+        std::string command;
+        bool sound;  // what the monitor should hear from kBound after it until the next step
+        Clock::time_point at;
+    };
+    std::vector<Step> steps = {{"play " + e, true, {}}, {"pause " + e, false, {}},
+                               {"play " + e, true, {}}, {"stop " + e, false, {}},
+                               {"play " + e, true, {}}, {"close " + e, false, {}}};
+    std::fprintf(tool, "open %s\n", e.c_str());
+    std::string inputs;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].at = Clock::now();
+        std::fprintf(tool, "%s\n", steps[i].command.c_str());
+        std::fflush(tool);
+        // A null sink that has been idle starts its first sound late, for any player.
+        std::this_thread::sleep_for(i == 0 ? 2500ms : 700ms);
+        if (i == 0) inputs = pactl("list sink-inputs");
+    }
+    const auto end = Clock::now();
+    ::pclose(tool);
+    rec.stop();
+
+    EXPECT_NE(inputs.find("application.name = \"Sorvinta\""), std::string::npos) << inputs;
+    EXPECT_NE(inputs.find("media.role = \"music\""), std::string::npos) << inputs;
+    EXPECT_NE(inputs.find("application.icon_name = \"sorvinta\""), std::string::npos) << inputs;
+    EXPECT_NE(inputs.find("media.name = "), std::string::npos) << inputs;
+
+    ASSERT_GT(rec.frames(), std::size_t(kRate)) << "nothing recorded from the monitor";
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].command);
+        const auto next = i + 1 < steps.size() ? steps[i + 1].at : end;
+        // The first play: the end of its stretch only (see above).
+        const auto from = i == 0 ? next - 500ms : steps[i].at + kBound;
+        for (auto t = from; t + 20ms <= next - 30ms; t += 20ms)  // (the estimate is within ms)
+            ASSERT_EQ(rec.soundAt(t, 20ms), steps[i].sound)
+                << std::chrono::duration_cast<std::chrono::milliseconds>(t - steps[i].at).count()
+                << " ms after the command";
+    }
+}
+
+// Paused and stopped in the middle, a track still sounds for exactly its length: nothing held in
+// the server is skipped or played twice, and its end is heard in full.
+TEST_F(SoundServer, AResumedTrackGoesOnWhereItStoppedAndEndsInFull) {
+    const fs::path track = dir_ / "three.wav";
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 3, &error)) << error;
+    const std::string e = "\"" + track.string() + "\"";
+    Recorder rec(env_);
+    ASSERT_TRUE(rec.ok());
+    std::this_thread::sleep_for(300ms);
+    runTool({{"open " + e, 0ms},
+             {"play " + e, 1000ms},
+             {"pause " + e, 500ms},
+             {"play " + e, 700ms},
+             {"stop " + e, 500ms},
+             {"play " + e, 4000ms}});  // ends, and its last second plays out of the server
+    rec.stop();
+    EXPECT_NEAR(rec.soundSeconds(), 3.0, 0.06);
+}
+
+// The server goes away in the middle of a track: the track still plays on (silently) and ends,
+// so the player moves on instead of waiting for it for ever.
+TEST_F(SoundServer, ATrackStillEndsWhenTheServerGoesAway) {
+    const fs::path track = dir_ / "short.wav";
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 1.5, &error)) << error;
+    const std::string e = "\"" + track.string() + "\"";
+    const std::string replies = runTool({{"open " + e, 0ms},
+                                         {"play " + e, 300ms},
+                                         {"status " + e + " mode", 3000ms},
+                                         {"status " + e + " mode", 0ms}},
+                                        [&](std::size_t i) {
+                                            if (i == 1) server_.reset();  // while it plays
+                                        });
+    EXPECT_EQ(replies, "\n\nplaying\nstopped\n");
+}
+
+}  // namespace
