@@ -114,15 +114,17 @@ std::string checkChannels(const std::vector<float>& pcm, const Cell& cell) {
     return problems.str();
 }
 
-// Compares what played with the reference: the same frames, sample by sample, and nothing after
-// them, one frame of length either way allowed. Empty if they agree.
+// Compares what played with the reference: as many frames (up to the last that is not silent),
+// one either way, and the same samples. Empty if they agree.
 std::string compare(const std::vector<float>& played, const std::vector<float>& reference,
                     float* max_diff) {
     const std::size_t n = reference.size() / mci::kChannels;
-    const std::size_t got = played.size() / mci::kChannels;
     std::ostringstream problems;
     if (n < 2) return "the reference is empty";
-    if (got + 1 < n) problems << "played " << got << " frames, the reference has " << n << "; ";
+    const std::size_t sounding = trimmed(played).size() / mci::kChannels;
+    const std::size_t ref_sounding = trimmed(reference).size() / mci::kChannels;
+    if (sounding + 1 < ref_sounding || sounding > ref_sounding + 1)
+        problems << "plays " << sounding << " frames, FFmpeg's conversion " << ref_sounding << "; ";
     *max_diff = 0;
     std::size_t first_bad = SIZE_MAX;
     for (std::size_t i = 0; i < (n - 1) * mci::kChannels; ++i) {
@@ -134,11 +136,6 @@ std::string compare(const std::vector<float>& played, const std::vector<float>& 
     if (first_bad != SIZE_MAX)
         problems << "differs from frame " << first_bad << " of " << n << " (max " << *max_diff
                  << "); ";
-    for (std::size_t i = (n + 1) * mci::kChannels; i < played.size(); ++i)
-        if (played[i] != 0.0f) {
-            problems << "sound after the reference's end, at frame " << i / mci::kChannels << "; ";
-            break;
-        }
     return problems.str();
 }
 
