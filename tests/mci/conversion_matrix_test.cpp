@@ -215,5 +215,37 @@ TEST_P(ConversionMatrix, PlaysAsFfmpegConvertsIt) {
 INSTANTIATE_TEST_SUITE_P(Formats, ConversionMatrix, ::testing::ValuesIn(kGroups),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Raw MPEG audio may change its rate and channels between frames (files joined end to end). The
+// first part plays to its last frame, the tail of its resampler included (the ffmpeg tool drops
+// that tail when it reconfigures), and the second part follows without a gap.
+TEST(ConversionFormatChange, BothPartsPlayWhole) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path first = dir / "first.mp2", second = dir / "second.mp2";
+    const fs::path joined = dir / "joined.mp2";
+    ASSERT_TRUE(testkit::writeTone(first, Encoding::Mp2, 0.5, {48000, 2, ""}));
+    ASSERT_TRUE(testkit::writeTone(second, Encoding::Mp2, 0.5, {22050, 1, ""}));
+    ASSERT_TRUE(
+        testkit::writeBytes(joined, testkit::readBytes(first) + testkit::readBytes(second)));
+    std::vector<float> a, b;
+    ASSERT_TRUE(testkit::ffmpegConversion(first, &a));
+    ASSERT_TRUE(testkit::ffmpegConversion(second, &b));
+
+    ManualDevice dev;
+    ASSERT_TRUE(dev.send("open " + quoted(joined)).ok());
+    ASSERT_TRUE(dev.send("play " + quoted(joined)).ok());
+    const std::vector<float> played = trimmed(dev.renderToEnd(joined.string(), 5));
+    EXPECT_NEAR(double(played.size() / mci::kChannels),
+                double((a.size() + b.size()) / mci::kChannels), 1.0);
+    const std::size_t window = mci::framesFromMs(5) * mci::kChannels;
+    // From 30 ms on: the MPEG decoder's filter delay starts every stream with about 10 ms of
+    // near silence.
+    for (std::size_t at = 6 * window; at + 2 * window <= played.size(); at += window) {
+        const std::vector<float> part(played.begin() + std::ptrdiff_t(at),
+                                      played.begin() + std::ptrdiff_t(at + window));
+        ASSERT_GT(rmsDb(part), -40) << "a gap at frame " << at / mci::kChannels;
+    }
+}
+
 }  // namespace
 }  // namespace mcitest
