@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -16,9 +15,10 @@ namespace {
 
 using testkit::Encoding;
 
-// Both sides run libswresample with its defaults on the same decoded frames, so they agree to
-// float rounding: a sample that differs by more than this is a fault, not rounding. (A dropped
-// or repeated stretch of a -6 dBFS sine, the fault this guards against, differs by up to 0.5.)
+// Both sides run the same decoder and libswresample with its defaults on the same frames, so
+// they agree to float rounding (here they are identical): a sample that differs by more than a
+// third of a 16-bit step is a fault, not rounding. A dropped or repeated stretch of the tone,
+// the fault this guards against, differs by up to its peak (about 0.06).
 constexpr float kTolerance = 1e-5f;
 
 struct Cell {
