@@ -2,7 +2,8 @@
 # Conversion benchmark (not a test): CPU time (user+sys) of decoding a file to the output format
 # (float stereo, 44100 Hz) as fast as possible, mci-decode against FFmpeg's own conversion of the
 # same file in the same run (ffmpeg -ar 44100 -ac 2 -f null -), and the time from open to the
-# first decoded frame (mci-decode's first_frame_ms).
+# first decoded frame (mci-decode's first_frame_ms). "net" is the CPU ratio without what each
+# program's start costs (measured on a file of 0.1 s), which dominates short or light files.
 #
 #   bench/conversion.sh       RUNS=3, BUILD=build, CELL_SECONDS=60 by default
 #
@@ -36,24 +37,38 @@ cpu() {
 # median: of the numbers on standard input.
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
-ours() { "$TOOLS/mci-decode" "$1"; }
+ours() { "$TOOLS/mci-decode" "$1" >"$OUT/ours.txt"; }
 peer() { ffmpeg -nostdin -loglevel error -i "$1" -ar 44100 -ac 2 -f null -; }
-# measure FILE N: prints "ours peer ratio first steady", the medians of N runs each (ours and
-# the peer alternate, so that both see the same machine), and the open-to-first-frame times of
-# the first open of a process and the median of five more.
+first_ms() { sed -n 's/.*first_frame_ms=\([0-9.]*\).*/\1/p'; }
+# measure FILE N: prints "ours peer ratio net first steady": the medians of N runs each (ours and
+# the peer alternate, so that both see the same machine), their ratio, the ratio without each
+# program's start (START_OURS, START_PEER; "-" when the peer's decoding itself takes under 20 ms,
+# too little to tell), and the open-to-first-frame times: the median of the first open of each
+# of the N processes, and the median of five later opens in one process.
 measure() {
-  local file=$1 n=$2 a=() b=() times
-  for _ in $(seq "$n"); do a+=("$(cpu ours "$file")"); b+=("$(cpu peer "$file")"); done
-  local o p
+  local file=$1 n=$2 a=() b=() firsts=() o p net steady
+  for _ in $(seq "$n"); do
+    a+=("$(cpu ours "$file")")
+    firsts+=("$(first_ms <"$OUT/ours.txt")")
+    b+=("$(cpu peer "$file")")
+  done
   o=$(printf '%s\n' "${a[@]}" | median)
   p=$(printf '%s\n' "${b[@]}" | median)
-  times=$("$TOOLS/mci-decode" "$file" "$file" "$file" "$file" "$file" "$file" |
-          sed -n 's/.*first_frame_ms=\([0-9.]*\).*/\1/p')
-  echo "$o $p $(ratio "$o" "$p") $(head -1 <<<"$times") $(tail -n +2 <<<"$times" | median)"
+  net=$(awk -v o="$o" -v p="$p" -v so="$START_OURS" -v sp="$START_PEER" \
+        'BEGIN { if (p - sp >= 0.02) printf "%.2f", (o - so) / (p - sp); else print "-" }')
+  steady=$("$TOOLS/mci-decode" "$file" "$file" "$file" "$file" "$file" "$file" | first_ms |
+           tail -n +2 | median)
+  echo "$o $p $(ratio "$o" "$p") $net $(printf '%s\n' "${firsts[@]}" | median) $steady"
 }
 
-printf '%-34s %8s %8s %6s %8s %8s\n' "file (CPU s, median)" sorvinta ffmpeg ratio first_ms steady_ms
-row() { printf '%-34s %8s %8s %6s %8s %8s\n' "$1" $2; }
+# What each program's start costs: CPU on a file of 0.1 s.
+"$TOOLS/make-bench-media" --tone "$OUT/start.wav" 0.1 8000 1 pcm_s16le
+START_OURS=$(for _ in $(seq $((2 * RUNS + 1))); do cpu ours "$OUT/start.wav"; done | median)
+START_PEER=$(for _ in $(seq $((2 * RUNS + 1))); do cpu peer "$OUT/start.wav"; done | median)
+echo "program start (CPU s): sorvinta $START_OURS, ffmpeg $START_PEER"
+
+printf '%-34s %8s %8s %6s %6s %8s %8s\n' "file (CPU s, median)" sorvinta ffmpeg ratio net first_ms steady_ms
+row() { printf '%-34s %8s %8s %6s %6s %8s %8s\n' "$1" $2; }
 
 "$TOOLS/make-bench-media" --tone "$OUT/long48k.wav" 180 48000 2 pcm_s16le
 "$TOOLS/make-bench-media" --tone "$OUT/long48k.wma" 180 48000 2 wmav2
@@ -72,7 +87,7 @@ MATRIX=(
   "mp3 libmp3lame 8000 11025 12000 16000 22050 24000 32000 44100 48000 :1 2"
   "mp2 mp2 16000 22050 24000 32000 44100 48000 :1 2"
 )
-worst_ratio=0 worst_cell= worst_steady=0 worst_steady_cell= cells=0
+worst_ratio=0 worst_cell= worst_net=0 worst_net_cell= worst_steady=0 worst_steady_cell= cells=0
 echo "matrix cells, ${CELL_SECONDS} s each ($RUNS runs) ..." >&2
 for entry in "${MATRIX[@]}"; do
   read -r suffix codec rates <<<"${entry%%:*}"
@@ -84,12 +99,14 @@ for entry in "${MATRIX[@]}"; do
       rm -f "$file"
       name="$codec $rate Hz ${channels}ch"
       row "$name" "$figures"
-      read -r _ _ r _ steady <<<"$figures"
+      read -r _ _ r net _ steady <<<"$figures"
       cells=$((cells + 1))
       if awk -v a="$r" -v b="$worst_ratio" 'BEGIN { exit !(a > b) }'; then worst_ratio=$r worst_cell=$name; fi
+      if [[ $net != - ]] && awk -v a="$net" -v b="$worst_net" 'BEGIN { exit !(a > b) }'; then worst_net=$net worst_net_cell=$name; fi
       if awk -v a="$steady" -v b="$worst_steady" 'BEGIN { exit !(a > b) }'; then worst_steady=$steady worst_steady_cell=$name; fi
     done
   done
 done
-printf '\n%s cells; highest CPU ratio %s (%s, target <= 1.1); slowest steady first frame %s ms (%s, target <= 5)\n' \
-  "$cells" "$worst_ratio" "$worst_cell" "$worst_steady" "$worst_steady_cell"
+printf '\n%s cells; highest CPU ratio %s (%s, target <= 1.1), without the starts %s (%s);\n' \
+  "$cells" "$worst_ratio" "$worst_cell" "$worst_net" "$worst_net_cell"
+printf 'slowest steady open to first frame %s ms (%s, target <= 5)\n' "$worst_steady" "$worst_steady_cell"
