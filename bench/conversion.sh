@@ -2,8 +2,8 @@
 # Conversion benchmark (not a test): CPU time (user+sys) of decoding a file to the output format
 # (float stereo, 44100 Hz) as fast as possible, mci-decode against FFmpeg's own conversion of the
 # same file in the same run (ffmpeg -ar 44100 -ac 2 -f null -), and the time from open to the
-# first decoded frame (mci-decode's first_frame_ms). "net" is the CPU ratio without what each
-# program's start costs (measured on a file of 0.1 s), which dominates short or light files.
+# first decoded frame (mci-decode's first_frame_ms). "net" is the CPU ratio without each
+# program's start, which dominates short or light files (ffmpeg's start costs more than ours).
 #
 #   bench/conversion.sh       RUNS=3, BUILD=build, CELL_SECONDS=60 by default
 #
@@ -11,8 +11,7 @@
 # 2 * RUNS + 1 runs), then every cell of the conversion matrix the tests use (wav u8, s16, s24,
 # s32, float, IMA and MS ADPCM, A-law, mu-law at 8-96 kHz in mono, stereo and 5.1; wma v1 and v2
 # at 8-48 kHz; mp3 and mp2 at their rates; mono and stereo), each CELL_SECONDS long, made here
-# under bench/out/conversion/ and removed once measured. Short cells weigh the start of each
-# program more than the decoding (ffmpeg's start costs more than ours).
+# under bench/out/conversion/ and removed once measured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-3}
@@ -38,34 +37,34 @@ cpu() {
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 ours() { "$TOOLS/mci-decode" "$1" >"$OUT/ours.txt"; }
-peer() { ffmpeg -nostdin -loglevel error -i "$1" -ar 44100 -ac 2 -f null -; }
+peer() {
+  ffmpeg -nostdin -hide_banner -nostats -loglevel info -benchmark -i "$1" -ar 44100 -ac 2 \
+    -f null - 2>"$OUT/peer.txt"
+}
 first_ms() { sed -n 's/.*first_frame_ms=\([0-9.]*\).*/\1/p'; }
 # measure FILE N: prints "ours peer ratio net first steady": the medians of N runs each (ours and
-# the peer alternate, so that both see the same machine), their ratio, the ratio without each
-# program's start (START_OURS, START_PEER; "-" when the peer's decoding itself takes under 20 ms,
-# too little to tell), and the open-to-first-frame times: the median of the first open of each
-# of the N processes, and the median of five later opens in one process.
+# the peer alternate, so that both see the same machine) and their ratio; the ratio of the CPU
+# each spends on the file itself, without the program's start (mci-decode's cpu_ms against
+# ffmpeg -benchmark's utime + stime, which leaves out option parsing and opening the input);
+# and the open-to-first-frame times: the median of the first open of each of the N processes,
+# and the median of five later opens in one process.
 measure() {
-  local file=$1 n=$2 a=() b=() firsts=() o p net steady
+  local file=$1 n=$2 a=() b=() na=() nb=() firsts=() o p steady
   for _ in $(seq "$n"); do
     a+=("$(cpu ours "$file")")
     firsts+=("$(first_ms <"$OUT/ours.txt")")
+    na+=("$(sed -n 's/.*cpu_ms=\([0-9.]*\).*/\1/p' "$OUT/ours.txt")")
     b+=("$(cpu peer "$file")")
+    nb+=("$(sed -n 's/^bench: utime=\([0-9.]*\)s stime=\([0-9.]*\)s.*/\1 \2/p' "$OUT/peer.txt" |
+            awk '{ printf "%.1f\n", ($1 + $2) * 1000 }')")
   done
   o=$(printf '%s\n' "${a[@]}" | median)
   p=$(printf '%s\n' "${b[@]}" | median)
-  net=$(awk -v o="$o" -v p="$p" -v so="$START_OURS" -v sp="$START_PEER" \
-        'BEGIN { if (p - sp >= 0.02) printf "%.2f", (o - so) / (p - sp); else print "-" }')
   steady=$("$TOOLS/mci-decode" "$file" "$file" "$file" "$file" "$file" "$file" | first_ms |
            tail -n +2 | median)
-  echo "$o $p $(ratio "$o" "$p") $net $(printf '%s\n' "${firsts[@]}" | median) $steady"
+  echo "$o $p $(ratio "$o" "$p") $(ratio "$(printf '%s\n' "${na[@]}" | median)" \
+    "$(printf '%s\n' "${nb[@]}" | median)") $(printf '%s\n' "${firsts[@]}" | median) $steady"
 }
-
-# What each program's start costs: CPU on a file of 0.1 s.
-"$TOOLS/make-bench-media" --tone "$OUT/start.wav" 0.1 8000 1 pcm_s16le
-START_OURS=$(for _ in $(seq $((2 * RUNS + 1))); do cpu ours "$OUT/start.wav"; done | median)
-START_PEER=$(for _ in $(seq $((2 * RUNS + 1))); do cpu peer "$OUT/start.wav"; done | median)
-echo "program start (CPU s): sorvinta $START_OURS, ffmpeg $START_PEER"
 
 printf '%-34s %8s %8s %6s %6s %8s %8s\n' "file (CPU s, median)" sorvinta ffmpeg ratio net first_ms steady_ms
 row() { printf '%-34s %8s %8s %6s %6s %8s %8s\n' "$1" $2; }
@@ -102,7 +101,7 @@ for entry in "${MATRIX[@]}"; do
       read -r _ _ r net _ steady <<<"$figures"
       cells=$((cells + 1))
       if awk -v a="$r" -v b="$worst_ratio" 'BEGIN { exit !(a > b) }'; then worst_ratio=$r worst_cell=$name; fi
-      if [[ $net != - ]] && awk -v a="$net" -v b="$worst_net" 'BEGIN { exit !(a > b) }'; then worst_net=$net worst_net_cell=$name; fi
+      if awk -v a="$net" -v b="$worst_net" 'BEGIN { exit !(a > b) }'; then worst_net=$net worst_net_cell=$name; fi
       if awk -v a="$steady" -v b="$worst_steady" 'BEGIN { exit !(a > b) }'; then worst_steady=$steady worst_steady_cell=$name; fi
     done
   done
