@@ -5,7 +5,8 @@
 # first decoded frame (mci-decode's first_frame_ms). "net" is the CPU ratio without each
 # program's start, which dominates short or light files (ffmpeg's start costs more than ours).
 #
-#   bench/conversion.sh       RUNS=3, BUILD=build, CELL_SECONDS=60 by default
+#   bench/conversion.sh       RUNS=3, BUILD=build, CELL_SECONDS=60 by default; ONLY=REGEX
+#                             measures only the matrix cells whose name matches (e.g. "mp3 48000")
 #
 # Figures: a 3-minute 48 kHz 16-bit stereo wav and a 3-minute 48 kHz stereo wma (median of
 # 2 * RUNS + 1 runs), then every cell of the conversion matrix the tests use (wav u8, s16, s24,
@@ -92,11 +93,12 @@ for entry in "${MATRIX[@]}"; do
   read -r suffix codec rates <<<"${entry%%:*}"
   for rate in $rates; do
     for channels in ${entry#*:}; do
+      name="$codec $rate Hz ${channels}ch"
+      [[ -n ${ONLY:-} && ! $name =~ $ONLY ]] && continue
       file=$OUT/cell.$suffix
       "$TOOLS/make-bench-media" --tone "$file" "$CELL_SECONDS" "$rate" "$channels" "$codec"
       figures=$(measure "$file" "$RUNS")
       rm -f "$file"
-      name="$codec $rate Hz ${channels}ch"
       row "$name" "$figures"
       read -r _ _ r net _ steady <<<"$figures"
       cells=$((cells + 1))
