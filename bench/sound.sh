@@ -4,8 +4,9 @@
 #
 #   bench/sound.sh            RUNS=5 by default; BUILD=build by default (built if needed)
 #
-# Figures: CPU seconds (user+sys) to decode 3-minute mp3 and wma files as fast as possible
-# (mci-decode against ffmpeg -f null, and mpg123 -t), to render a 3-minute MIDI file (against
+# Figures: CPU seconds (user+sys) to decode 3-minute mp3 (44.1 kHz) and wma (48 kHz) files as
+# fast as possible to the output format (mci-decode against ffmpeg -ar 44100 -ac 2 -f null, and
+# mpg123 -t), to render a 3-minute MIDI file (against
 # fluidsynth -F with the same SoundFont), CPU while playing 20 s in real time into the silent
 # output (against mpv --ao=null) and while paused, and the time from open to the first frame.
 set -euo pipefail
@@ -47,10 +48,10 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 L=$OUT/long
 echo "decoding as fast as possible ($RUNS runs each) ..." >&2
 bench ours_mp3 "$TOOLS/mci-decode" "$L/tone.mp3"
-bench ffmpeg_mp3 ffmpeg -nostdin -loglevel error -i "$L/tone.mp3" -f null -
+bench ffmpeg_mp3 ffmpeg -nostdin -loglevel error -i "$L/tone.mp3" -ar 44100 -ac 2 -f null -
 bench mpg123_mp3 mpg123 -q -t "$L/tone.mp3"
 bench ours_wma "$TOOLS/mci-decode" "$L/tone.wma"
-bench ffmpeg_wma ffmpeg -nostdin -loglevel error -i "$L/tone.wma" -f null -
+bench ffmpeg_wma ffmpeg -nostdin -loglevel error -i "$L/tone.wma" -ar 44100 -ac 2 -f null -
 bench ours_mid "$TOOLS/mci-decode" "$L/song.mid"
 bench fluid_mid fluidsynth -ni -q -r 44100 -F "$OUT/fluidsynth.wav" "$SF2" "$L/song.mid"
 

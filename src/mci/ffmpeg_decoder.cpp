@@ -22,6 +22,9 @@ namespace {
 constexpr int kIoBufferSize = 32 * 1024;
 constexpr int kMaxBadPackets = 8;  // damaged frames skipped in a row before giving up
 constexpr const char* kContainers = "wav,asf,mp3,mpeg,flac,ogg,aiff";
+constexpr int kConvertFrames = 4096;  // most frames one resampler call gives out
+const std::uint8_t kNoSampleBytes[1] = {};
+const std::uint8_t* const kNoSamples = kNoSampleBytes;
 
 std::string avError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -57,13 +60,12 @@ class FfmpegStream final : public DecoderStream {
     std::size_t read(float* out, std::size_t frames) override {
         std::size_t done = 0;
         while (done < frames) {
-            if (pending_pos_ == pending_.size()) {
-                pending_.clear();
-                pending_pos_ = 0;
+            if (pending_pos_ == pending_end_) {
+                pending_pos_ = pending_end_ = 0;
                 if (finished_ || !decodeMore()) break;
                 continue;
             }
-            const std::size_t avail = (pending_.size() - pending_pos_) / kChannels;
+            const std::size_t avail = (pending_end_ - pending_pos_) / kChannels;
             const std::size_t n = std::min(avail, frames - done);
             std::memcpy(out + done * kChannels, pending_.data() + pending_pos_,
                         n * kChannels * sizeof(float));
@@ -78,10 +80,13 @@ class FfmpegStream final : public DecoderStream {
     // trimming exactly. It costs about as much as "open" (~1-3 ms), on the decoder thread.
     bool rewind() override {
         teardown();
-        pending_.clear();
-        pending_pos_ = 0;
+        pending_pos_ = pending_end_ = 0;
         finished_ = false;
         demux_eof_ = false;
+        decoder_eof_ = false;
+        frame_held_ = false;
+        swr_more_ = false;
+        swr_flushing_ = false;
         bad_packets_ = 0;
         std::string error;
         // A failed start leaves parts unmade: read() must not touch them.
@@ -214,7 +219,12 @@ class FfmpegStream final : public DecoderStream {
         av_channel_layout_uninit(&in_layout_);
     }
 
+    // Whether the container already names the audio codec, so that stream-info probing can be
+    // skipped. Raw MPEG audio names every layer mp3 until its frames are parsed: the probe finds
+    // layers I and II, which FFmpeg's own conversion decodes with its mp1/mp2 decoders rather
+    // than the mp3 one (their samples differ in the last bits). It costs well under a millisecond.
     bool hasAudioCodec() const {
+        if (std::strcmp(format_->iformat->name, "mp3") == 0) return false;
         for (unsigned i = 0; i < format_->nb_streams; ++i) {
             const AVCodecParameters* p = format_->streams[i]->codecpar;
             if (p->codec_type == AVMEDIA_TYPE_AUDIO && p->codec_id != AV_CODEC_ID_NONE) return true;
@@ -222,65 +232,113 @@ class FfmpegStream final : public DecoderStream {
         return false;
     }
 
-    // (Re)makes the resampler for the format of frame_, if it differs from the current one.
-    bool ensureResampler() {
-        if (swr_ && frame_->sample_rate == in_rate_ && frame_->format == in_format_ &&
-            av_channel_layout_compare(&frame_->ch_layout, &in_layout_) == 0)
-            return true;
+    // Whether frame_ has the format the resampler was made for. The frame's layout is compared
+    // as the decoder gave it (an unspecified order with a channel count, for plain wav), not the
+    // default layout the resampler was given for it.
+    bool resamplerFits() const {
+        return swr_ && frame_->sample_rate == in_rate_ && frame_->format == in_format_ &&
+               av_channel_layout_compare(&frame_->ch_layout, &in_layout_) == 0;
+    }
+
+    // Makes the resampler for the format of frame_, with libswresample's defaults, as FFmpeg's
+    // own conversion does. A layout that names no channels (only a count) is taken as the
+    // default layout of that count, as the ffmpeg tool takes it. False if swr refuses it.
+    bool makeResampler() {
         if (!refusedAudio(*frame_).empty()) return false;  // ffmpeg_limits.h
         swr_free(&swr_);
         av_channel_layout_uninit(&in_layout_);
-        if (frame_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&in_layout_, frame_->ch_layout.nb_channels);
-        else
-            av_channel_layout_copy(&in_layout_, &frame_->ch_layout);
+        if (av_channel_layout_copy(&in_layout_, &frame_->ch_layout) < 0) return false;
         in_rate_ = frame_->sample_rate;
         in_format_ = frame_->format;
+        AVChannelLayout source{};
+        if (in_layout_.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&source, in_layout_.nb_channels);
+        else if (av_channel_layout_copy(&source, &in_layout_) < 0)
+            return false;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &in_layout_,
-                                AVSampleFormat(in_format_), in_rate_, 0, nullptr) < 0 ||
-            swr_init(swr_) < 0) {
+        const bool ok =
+            swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &source,
+                                AVSampleFormat(in_format_), in_rate_, 0, nullptr) >= 0 &&
+            swr_init(swr_) >= 0;
+        av_channel_layout_uninit(&source);
+        if (!ok) {
             swr_free(&swr_);
             return false;
         }
+        // Planes of no samples, for the calls that only take out what swr holds.
+        no_input_.assign(std::size_t(std::max(in_layout_.nb_channels, 1)), kNoSamples);
         return true;
     }
 
-    // Appends what the resampler gives for `in` (null: its remaining tail) to pending_.
-    void convert(const std::uint8_t** in, int in_frames) {
-        const int room = swr_get_out_samples(swr_, in_frames);
-        if (room <= 0) return;
-        const std::size_t old = pending_.size();
-        pending_.resize(old + std::size_t(room) * kChannels);
-        std::uint8_t* out = reinterpret_cast<std::uint8_t*>(pending_.data() + old);
-        const int n = swr_convert(swr_, &out, room, in, in_frames);
-        pending_.resize(old + std::size_t(std::max(n, 0)) * kChannels);
+    // One resampler call into pending_ (empty here), at most kConvertFrames frames. `in` holds
+    // `in_frames` frames; null gives nothing new, so that the call only takes out what swr holds.
+    // swr keeps the input it cannot convert yet, so a frame that makes many frames (a low rate, a
+    // large packet) comes out over several calls and memory stays bounded whatever the rate ratio.
+    // While flushing, swr also gives out the tail of its filter. False at an error, which ends the
+    // sound.
+    bool convert(const std::uint8_t* const* in, int in_frames) {
+        auto* out = reinterpret_cast<std::uint8_t*>(pending_.data());
+        const std::uint8_t** source =
+            swr_flushing_ ? nullptr : const_cast<const std::uint8_t**>(in ? in : no_input_.data());
+        const int n = swr_convert(swr_, &out, kConvertFrames, source, in ? in_frames : 0);
+        pending_end_ = std::size_t(std::max(n, 0)) * kChannels;
+        swr_more_ = n == kConvertFrames;  // a full call: swr may hold more
+        return n >= 0;
     }
 
-    // Decoder thread (and open). Decodes until pending_ holds frames; false at the end of the
-    // sound (end of data, or an error that ends it).
+    // Decoder thread (and open). Decodes and converts until pending_ holds frames, at most one
+    // resampler call's worth; false at the end of the sound (end of data, or an error that ends
+    // it).
     bool decodeMore() {
-        while (pending_.empty()) {
-            int r = avcodec_receive_frame(codec_, frame_);
-            if (r == 0) {
-                // No resampler for this frame's format (out of memory, or a layout swr refuses):
-                // the sound ends here, as it does at a decoding error.
-                const bool convertible = ensureResampler();
-                if (convertible)
-                    convert(const_cast<const std::uint8_t**>(frame_->extended_data),
-                            frame_->nb_samples);
-                av_frame_unref(frame_);
-                if (!convertible) {
+        while (pending_end_ == 0) {
+            if (swr_more_) {  // what swr still holds comes before any new input
+                if (!convert(nullptr, 0)) {
                     finished_ = true;
                     break;
                 }
+                continue;
+            }
+            if (swr_flushing_) {  // drained to its last frame
+                swr_free(&swr_);
+                swr_flushing_ = false;
+            }
+            if (frame_held_) {
+                if (!resamplerFits()) {
+                    // A format change: the old resampler gives out its tail first.
+                    if (swr_) {
+                        swr_flushing_ = swr_more_ = true;
+                        continue;
+                    }
+                    // No resampler for this frame's format (out of memory, or a layout swr
+                    // refuses): the sound ends here, as it does at a decoding error.
+                    if (!makeResampler()) {
+                        finished_ = true;
+                        break;
+                    }
+                }
+                const bool ok = convert(frame_->extended_data, frame_->nb_samples);
+                av_frame_unref(frame_);
+                frame_held_ = false;
+                if (!ok) {
+                    finished_ = true;
+                    break;
+                }
+                continue;
+            }
+            if (decoder_eof_) {
+                finished_ = true;
+                break;
+            }
+            int r = avcodec_receive_frame(codec_, frame_);
+            if (r == 0) {
+                frame_held_ = true;
                 bad_packets_ = 0;
                 continue;
             }
             if (r == AVERROR_EOF) {
-                if (swr_) convert(nullptr, 0);
-                finished_ = true;
-                break;
+                decoder_eof_ = true;
+                if (swr_) swr_flushing_ = swr_more_ = true;  // swr's tail ends the sound
+                continue;
             }
             if (r != AVERROR(EAGAIN) && !skipBadData(r)) break;
             if (demux_eof_) {
@@ -302,7 +360,7 @@ class FfmpegStream final : public DecoderStream {
             }
             av_packet_unref(packet_);
         }
-        return !pending_.empty();
+        return pending_end_ != 0;
     }
 
     // A damaged frame here and there is skipped; a run of them, or any other error, ends the
@@ -323,12 +381,19 @@ class FfmpegStream final : public DecoderStream {
     AVFrame* frame_ = nullptr;
     int stream_index_ = -1;
 
-    AVChannelLayout in_layout_{};
+    AVChannelLayout in_layout_{};  // of the frames the resampler takes, as the decoder gives it
     int in_rate_ = 0;
     int in_format_ = -1;
+    std::vector<const std::uint8_t*> no_input_;
+    bool swr_more_ = false;      // the last resampler call filled its output
+    bool swr_flushing_ = false;  // the resampler takes no more input: drained, then freed
 
-    std::vector<float> pending_;  // converted frames not yet handed out
+    // Converted frames not yet handed out: floats [pending_pos_, pending_end_).
+    std::vector<float> pending_ = std::vector<float>(kConvertFrames * kChannels);
     std::size_t pending_pos_ = 0;
+    std::size_t pending_end_ = 0;
+    bool frame_held_ = false;  // frame_ is decoded but not yet converted
+    bool decoder_eof_ = false;
     bool demux_eof_ = false;
     bool finished_ = false;
     int bad_packets_ = 0;

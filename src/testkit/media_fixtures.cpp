@@ -1,11 +1,14 @@
 #include "media_fixtures.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -13,20 +16,44 @@ namespace testkit {
 
 namespace {
 
-// Runs argv without a shell (paths may hold any character), output to /dev/null.
-bool run(const std::vector<std::string>& args, std::string* error) {
+// Runs argv without a shell (paths may hold any character). Its output goes to `out` if given,
+// else to /dev/null.
+bool run(const std::vector<std::string>& args, std::string* error, std::string* out = nullptr) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    int pipe_fds[2] = {-1, -1};
+    if (out && ::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        if (error) *error = "pipe failed";
+        return false;
+    }
     const pid_t pid = fork();
     if (pid < 0) {
+        if (out) {
+            ::close(pipe_fds[0]);
+            ::close(pipe_fds[1]);
+        }
         if (error) *error = "fork failed";
         return false;
     }
     if (pid == 0) {
         if (freopen("/dev/null", "r", stdin) == nullptr) _exit(126);
+        if (out && ::dup2(pipe_fds[1], STDOUT_FILENO) < 0) _exit(126);
         execvp(argv[0], argv.data());
         _exit(127);
+    }
+    if (out) {
+        ::close(pipe_fds[1]);
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+            if (n > 0) {
+                out->append(buffer, std::size_t(n));
+            } else if (n == 0 || errno != EINTR) {
+                break;
+            }
+        }
+        ::close(pipe_fds[0]);
     }
     int status = 0;
     if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -68,33 +95,101 @@ const char* suffixOf(Encoding e) {
     return "";
 }
 
+double toneHz(int channel, int part) {
+    static const double kMelody[] = {440, 554, 659};
+    // Intervals no two channels share: FL unison, FR a fifth, FC a major third, LFE an octave
+    // down, BL a whole tone, BR a fourth.
+    static const double kInterval[] = {1.0, 1.5, 1.25, 0.5, 1.125, 4.0 / 3.0};
+    return kMelody[std::clamp(part, 0, 2)] * kInterval[std::clamp(channel, 0, 5)];
+}
+
 bool writeTone(const std::filesystem::path& path, Encoding e, double seconds, std::string* error) {
-    // Three tones one after the other, so that the sound is a melody and not one long beep.
+    return writeTone(path, e, seconds, ToneFormat{}, error);
+}
+
+bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
+               const ToneFormat& format, std::string* error) {
+    const int channels = format.channels;
+    if (channels != 1 && channels != 2 && channels != 6) {
+        if (error) *error = "channels must be 1, 2 or 6";
+        return false;
+    }
     const double third = seconds / 3.0;
+    const double lengths[] = {third, third, seconds - 2 * third};
+    // Per channel, three tones one after the other, so that the sound is a melody and not one
+    // long beep; then the channels joined in their layout.
     std::ostringstream graph;
-    graph << "sine=frequency=440:sample_rate=44100:duration=" << third << "[a];"
-          << "sine=frequency=554:sample_rate=44100:duration=" << third << "[b];"
-          << "sine=frequency=659:sample_rate=44100:duration=" << (seconds - 2 * third) << "[c];"
-          << "[a][b][c]concat=n=3:v=0:a=1,volume=0.5,aformat=channel_layouts=stereo[out]";
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner",    "-loglevel",
-                                     "error",  "-y",       "-filter_complex", graph.str(),
-                                     "-map",   "[out]"};
+    for (int c = 0; c < channels; ++c) {
+        for (int part = 0; part < 3; ++part)
+            graph << "sine=frequency=" << toneHz(c, part) << ":sample_rate=" << format.sample_rate
+                  << ":duration=" << lengths[part] << "[c" << c << "p" << part << "];";
+        graph << "[c" << c << "p0][c" << c << "p1][c" << c << "p2]concat=n=3:v=0:a=1[c" << c
+              << "];";
+    }
+    // Quieter with more channels, so that the down-mix to stereo does not clip.
+    const char* volume = channels > 2 ? "0.25" : "0.5";
+    const char* layout = channels == 1 ? "mono" : channels == 2 ? "stereo" : "5.1";
+    for (int c = 0; c < channels; ++c) graph << "[c" << c << "]";
+    if (channels > 1) {
+        static const char* const kNames[] = {"FL", "FR", "FC", "LFE", "BL", "BR"};
+        graph << "join=inputs=" << channels << ":channel_layout=" << layout << ":map=";
+        for (int c = 0; c < channels; ++c) graph << (c ? "|" : "") << c << ".0-" << kNames[c];
+        graph << ",";
+    }
+    graph << "volume=" << volume << ",aformat=channel_layouts=" << layout << "[out]";
+
+    const bool low_rate = format.sample_rate < 32000;
+    std::string codec = format.codec, bitrate;
+    const char* container = "wav";
     switch (e) {
         case Encoding::Wav:
-            args.insert(args.end(), {"-c:a", "pcm_s16le", "-f", "wav"});
+            if (codec.empty()) codec = "pcm_s16le";
             break;
         case Encoding::Wma:
-            args.insert(args.end(), {"-c:a", "wmav2", "-b:a", "128k", "-f", "asf"});
+            if (codec.empty()) codec = "wmav2";
+            bitrate = low_rate ? "64k" : "128k";
+            container = "asf";
             break;
         case Encoding::Mp3:
-            args.insert(args.end(), {"-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3"});
+            if (codec.empty()) codec = "libmp3lame";
+            bitrate = "128k";  // LAME takes the nearest rate that its sample rate allows
+            container = "mp3";
             break;
         case Encoding::Mp2:
-            args.insert(args.end(), {"-c:a", "mp2", "-b:a", "192k", "-f", "mp2"});
+            if (codec.empty()) codec = "mp2";
+            bitrate = low_rate ? "64k" : "192k";
+            container = "mp2";
             break;
     }
-    args.push_back(path.string());
+    std::vector<std::string> args = {"ffmpeg",
+                                     "-nostdin",
+                                     "-hide_banner",
+                                     "-loglevel",
+                                     "error",
+                                     "-y",
+                                     "-filter_complex",
+                                     graph.str(),
+                                     "-map",
+                                     "[out]",
+                                     "-c:a",
+                                     codec,
+                                     "-ar",
+                                     std::to_string(format.sample_rate)};
+    if (!bitrate.empty()) args.insert(args.end(), {"-b:a", bitrate});
+    args.insert(args.end(), {"-f", container, path.string()});
     return run(args, error);
+}
+
+bool ffmpegConversion(const std::filesystem::path& path, std::vector<float>* pcm,
+                      std::string* error) {
+    std::string bytes;
+    if (!run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", path.string(), "-f",
+              "f32le", "-ac", "2", "-ar", "44100", "-"},
+             error, &bytes))
+        return false;
+    pcm->resize(bytes.size() / sizeof(float));
+    std::memcpy(pcm->data(), bytes.data(), pcm->size() * sizeof(float));
+    return true;
 }
 
 bool writeMidi(const std::filesystem::path& path, const std::vector<MidiNote>& notes) {

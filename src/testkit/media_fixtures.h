@@ -14,11 +14,33 @@ enum class Encoding { Wav, Wma, Mp3, Mp2 };
 // "wav", "wma", "mp3", "mp2".
 const char* suffixOf(Encoding e);
 
-// Writes a short melody (sine tones, stereo, 44100 Hz) of `seconds` to `path` in encoding `e`,
-// whatever the path's suffix. Needs the `ffmpeg` tool on PATH. False (with a reason in `error`)
-// if it could not.
+// What a tone file holds besides its encoding: the sample rate, the channels and the encoder.
+struct ToneFormat {
+    int sample_rate = 44100;
+    int channels = 2;   // 1, 2 or 6 (5.1: FL FR FC LFE BL BR)
+    std::string codec;  // an ffmpeg encoder (pcm_u8, adpcm_ms, pcm_alaw, wmav1, ...); empty: the
+                        // encoding's usual one (pcm_s16le, wmav2, libmp3lame, mp2)
+};
+
+// Writes a short melody of `seconds` to `path` in encoding `e`, whatever the path's suffix: three
+// sine tones one after the other, each channel the melody transposed by its own interval (see
+// toneHz), so that channels can be told apart and a gap in the sound shows. Needs the `ffmpeg`
+// tool on PATH. False (with a reason in `error`) if it could not, for instance for a rate or a
+// channel count the encoder does not take.
 bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
-               std::string* error = nullptr);
+               std::string* error = nullptr);  // 44100 Hz stereo
+bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
+               const ToneFormat& format, std::string* error = nullptr);
+
+// The frequency that channel `channel` (0-5, in the order of ToneFormat::channels) plays in part
+// `part` (0-2) of the melody: part 0 lasts from the start to a third of the file.
+double toneHz(int channel, int part);
+
+// FFmpeg's own conversion of the sound in `path` to interleaved float stereo at 44100 Hz (the
+// ffmpeg tool's -f f32le -ac 2 -ar 44100), as the reference that decoders are compared with.
+// False (with a reason in `error`) if the tool failed.
+bool ffmpegConversion(const std::filesystem::path& path, std::vector<float>* pcm,
+                      std::string* error = nullptr);
 
 struct MidiNote {
     int key;        // MIDI key number, 60 = middle C

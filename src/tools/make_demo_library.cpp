@@ -1,5 +1,6 @@
 // make-demo-library DIR: writes a small music library into DIR, short melodies in all six
-// formats in three subfolders (some with Japanese names). Files that exist are left alone.
+// formats in three subfolders (some with Japanese names), at several rates and layouts. Files
+// that exist are left alone.
 
 #include <cstdio>
 #include <filesystem>
@@ -21,15 +22,16 @@ int main(int argc, char** argv) {
         const char* file;
         int kind;  // -1 MIDI, otherwise an Encoding
         double seconds;
+        testkit::ToneFormat tone{};  // rates and layouts as a real library has them
     };
     const Item items[] = {
         {"01 クラシック", "ピアノの練習.mid", -1, 8},
         {"01 クラシック", "scale.midi", -1, 6},
-        {"01 クラシック", "tones.wav", int(Encoding::Wav), 5},
-        {"02 Pop", "three tones.mp3", int(Encoding::Mp3), 6},
-        {"02 Pop", "fanfare.wma", int(Encoding::Wma), 5},
-        {"03 日本の歌", "さくら.mp2", int(Encoding::Mp2), 5},
-        {"03 日本の歌", "夕焼け.mp3", int(Encoding::Mp3), 7},
+        {"01 クラシック", "tones.wav", int(Encoding::Wav), 5, {48000, 2, ""}},
+        {"02 Pop", "three tones.mp3", int(Encoding::Mp3), 6, {44100, 2, ""}},
+        {"02 Pop", "fanfare.wma", int(Encoding::Wma), 5, {22050, 1, ""}},
+        {"03 日本の歌", "さくら.mp2", int(Encoding::Mp2), 5, {48000, 2, ""}},
+        {"03 日本の歌", "夕焼け.mp3", int(Encoding::Mp3), 7, {32000, 1, ""}},
     };
     int failed = 0;
     for (const Item& it : items) {
@@ -43,7 +45,7 @@ int main(int argc, char** argv) {
         if (it.kind < 0)
             ok = testkit::writeMidi(file, testkit::melody(it.seconds));
         else
-            ok = testkit::writeTone(file, Encoding(it.kind), it.seconds, &error);
+            ok = testkit::writeTone(file, Encoding(it.kind), it.seconds, it.tone, &error);
         if (!ok) {
             std::fprintf(stderr, "make-demo-library: %s: %s\n", file.c_str(), error.c_str());
             ++failed;

@@ -1,8 +1,9 @@
 // mci-decode FILE...: decodes each file as fast as possible through the sound layer's decoder
 // plugins (content decides, as for "open") and prints one line per file: the plugin, frames,
-// seconds of audio, peak and RMS level (dBFS), the time from open to the first decoded frame
-// and the decoding time. A file that fails to open gets the reason and the time it took
-// (open_ms). Exit 1 if any file failed to open.
+// seconds of audio, peak and RMS level (dBFS), the time from open to the first decoded frame,
+// the decoding time and the CPU time of open and decoding (the process's start left out). A file
+// that fails to open gets the reason and the time it took (open_ms). Exit 1 if any file failed
+// to open.
 //
 // Files given twice show the first open of the process apart from later ones (shared
 // resources such as the MIDI SoundFont are loaded at the first MIDI open).
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,12 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Peak and sum of squares, in independent lanes so the compiler can vectorise it: the level
@@ -69,6 +77,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string path = argv[i];
         const Clock::time_point start = Clock::now();
+        const double cpu_start = cpuMs();
         mci::OpenedStream opened = mci::openDecoder(path, context);
         if (!opened.stream) {
             std::printf("%s: cannot open: %s open_ms=%.2f\n", path.c_str(), opened.error.c_str(),
@@ -86,12 +95,13 @@ int main(int argc, char** argv) {
         }
         const double peak = level.peak(), sum = level.sum;
         const double total_ms = msSince(start);
+        const double cpu_ms = cpuMs() - cpu_start;
         const double rms = frames ? std::sqrt(sum / double(frames * mci::kChannels)) : 0;
         std::printf(
             "%s: plugin=%s frames=%zu seconds=%.3f peak_db=%.1f rms_db=%.1f "
-            "first_frame_ms=%.2f total_ms=%.1f\n",
+            "first_frame_ms=%.2f total_ms=%.1f cpu_ms=%.1f\n",
             path.c_str(), opened.plugin, frames, double(frames) / mci::kSampleRate, dbfs(peak),
-            dbfs(rms), first_ms, total_ms);
+            dbfs(rms), first_ms, total_ms, cpu_ms);
         std::fflush(stdout);
     }
     return failed ? 1 : 0;

@@ -105,7 +105,9 @@ inline std::vector<float> trimmed(std::vector<float> pcm) {
 }
 
 // Writes a tone or a MIDI melody in the format named by `format` ("wav", "wma", "mp3", "mp2",
-// "mid", "midi") to `path`.
+// "mid", "midi") to `path`. The tones come at rates and in layouts users have, not all at the
+// output's 44100 Hz stereo: wav 48000 Hz stereo, wma 32000 Hz mono, mp3 44100 Hz stereo, mp2
+// 48000 Hz mono.
 inline bool writeMedia(const fs::path& path, const std::string& format, double secs) {
     using testkit::Encoding;
     if (format == "mid" || format == "midi") return testkit::writeMidi(path, testkit::melody(secs));
@@ -113,8 +115,12 @@ inline bool writeMedia(const fs::path& path, const std::string& format, double s
                        : format == "wma" ? Encoding::Wma
                        : format == "mp3" ? Encoding::Mp3
                                          : Encoding::Mp2;
+    const testkit::ToneFormat tone = format == "wav"   ? testkit::ToneFormat{48000, 2, ""}
+                                     : format == "wma" ? testkit::ToneFormat{32000, 1, ""}
+                                     : format == "mp3" ? testkit::ToneFormat{44100, 2, ""}
+                                                       : testkit::ToneFormat{48000, 1, ""};
     std::string error;
-    const bool ok = testkit::writeTone(path, e, secs, &error);
+    const bool ok = testkit::writeTone(path, e, secs, tone, &error);
     if (!ok) ADD_FAILURE() << error;
     return ok;
 }
