@@ -16,6 +16,7 @@ packages=(
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xauth x11-utils xdotool)
+  packages+=(clang-14 libclang-rt-14-dev llvm-14)  # fuzz targets (libFuzzer), their stacks
 fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth)

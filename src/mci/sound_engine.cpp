@@ -289,7 +289,7 @@ void SoundEngine::waitForData(std::size_t frames) {
     }
     for (auto& [name, e] : elements) {
         std::unique_lock lock(e->mutex);
-        auto ready = [&] {
+        auto ready = [&e = e, frames] {  // clang 14 captures no structured bindings
             return e->mode != Mode::Playing || e->closed || e->at_end || e->fifo.size() >= frames;
         };
         if (ready()) continue;
