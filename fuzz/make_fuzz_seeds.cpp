@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
             if (kind.suffix == std::string("wav")) {
                 seeds.push_back({"past-one-hertz", testkit::wavAtOneHertz()});
                 seeds.push_back({"past-huge-rate", testkit::wavAtHugeRate()});
+                // Found by fuzz-decoder-wav: the resampler's set-up asks for 1.2 GB.
+                seeds.push_back({"past-rate-1684558925", testkit::pcmWav(1684558925, 1, 8, 4000)});
                 seeds.push_back({"past-huge-list-chunk", testkit::wavWithHugeListChunk()});
             }
             if (kind.suffix == std::string("mp3"))
