@@ -16,18 +16,19 @@ configure() {
   [[ -f "$1/build.ninja" ]] ||
     cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${@:2}" >/dev/null
 }
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)"
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/), at ${SECONDS} s"
 configure build-asan -DSORVINTA_SANITIZE=address,undefined
 cmake --build build-asan -- -j"$(nproc)"
 (cd build-asan && ctest --output-on-failure -j"$(nproc)")
 
-echo "== ThreadSanitizer, sound layer (build-tsan/)"
+echo "== ThreadSanitizer, sound layer (build-tsan/), at ${SECONDS} s"
 configure build-tsan -DSORVINTA_SANITIZE=thread
 cmake --build build-tsan --target mci_tests mci_midi_tests -- -j"$(nproc)"
 (cd build-tsan && ctest --output-on-failure -j"$(nproc)" -L sound)
 
 fuzz_seconds="${SORVINTA_FUZZ_SECONDS:-20}"
 if ((fuzz_seconds > 0)); then
-  echo "== Fuzzing, ${fuzz_seconds} s a target (build-fuzz/)"
+  echo "== Fuzzing, ${fuzz_seconds} s a target (build-fuzz/), at ${SECONDS} s"
   scripts/fuzz.sh "$fuzz_seconds"
 fi
+echo "== All tests passed in ${SECONDS} s"
