@@ -1,6 +1,6 @@
 // make-fuzz-seeds OUTDIR [--no-past-findings]: writes the seed corpus of every fuzz target into
 // OUTDIR/<target>/: short music files of each kind (testkit's tones and melodies), damaged and
-// foreign content, and the files that once failed (testkit/hostile_media.h). With
+// foreign content, and the files that once failed (past_findings.h). With
 // --no-past-findings those last are left out, to see whether fuzzing finds them by itself.
 // Exit 1 if a file could not be made.
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "hostile_media.h"
 #include "media_fixtures.h"
+#include "past_findings.h"
 
 namespace fs = std::filesystem;
 
@@ -102,22 +102,23 @@ int main(int argc, char** argv) {
         seeds.push_back({"first-half", bytes.substr(0, bytes.size() / 2)});
         if (kind.midi) seeds.push_back({"rmid", rmid(melody)});
         if (kind.suffix == std::string("wav")) {
-            seeds.push_back({"mono-8bit-8000", testkit::pcmWav(8000, 1, 8, 4000)});
-            seeds.push_back({"six-channels-24bit-96000", testkit::pcmWav(96000, 6, 24, 9000)});
+            seeds.push_back({"mono-8bit-8000", fuzzseeds::pcmWav(8000, 1, 8, 4000)});
+            seeds.push_back({"six-channels-24bit-96000", fuzzseeds::pcmWav(96000, 6, 24, 9000)});
         }
         if (past_findings) {
             if (kind.suffix == std::string("wav")) {
-                seeds.push_back({"past-one-hertz", testkit::wavAtOneHertz()});
-                seeds.push_back({"past-huge-rate", testkit::wavAtHugeRate()});
+                seeds.push_back({"past-one-hertz", fuzzseeds::wavAtOneHertz()});
+                seeds.push_back({"past-huge-rate", fuzzseeds::wavAtHugeRate()});
                 // Found by fuzz-decoder-wav: the resampler's set-up asks for 1.2 GB.
-                seeds.push_back({"past-rate-1684558925", testkit::pcmWav(1684558925, 1, 8, 4000)});
-                seeds.push_back({"past-huge-list-chunk", testkit::wavWithHugeListChunk()});
+                seeds.push_back(
+                    {"past-rate-1684558925", fuzzseeds::pcmWav(1684558925, 1, 8, 4000)});
+                seeds.push_back({"past-huge-list-chunk", fuzzseeds::wavWithHugeListChunk()});
             }
             if (kind.suffix == std::string("mp3"))
-                seeds.push_back({"past-many-txxx", testkit::behindManyTxxxFrames(bytes, 20000)});
+                seeds.push_back({"past-many-txxx", fuzzseeds::behindManyTxxxFrames(bytes, 20000)});
             if (kind.midi) {
-                seeds.push_back({"past-tempo-zero", testkit::midiWithTempoZero()});
-                seeds.push_back({"past-gm-system-on", testkit::midiFullOfGmSystemOn(20000)});
+                seeds.push_back({"past-tempo-zero", fuzzseeds::midiWithTempoZero()});
+                seeds.push_back({"past-gm-system-on", fuzzseeds::midiFullOfGmSystemOn(20000)});
             }
         }
         ok = writeAll(out / (std::string("fuzz-decoder-") + kind.suffix), seeds) && ok;
@@ -125,8 +126,8 @@ int main(int argc, char** argv) {
 
     std::vector<Seed> smf = {{"melody", melody}, {"rmid", rmid(melody)}, foreign[1]};
     if (past_findings) {
-        smf.push_back({"past-tempo-zero", testkit::midiWithTempoZero()});
-        smf.push_back({"past-gm-system-on", testkit::midiFullOfGmSystemOn(200)});
+        smf.push_back({"past-tempo-zero", fuzzseeds::midiWithTempoZero()});
+        smf.push_back({"past-gm-system-on", fuzzseeds::midiFullOfGmSystemOn(200)});
     }
     ok = writeAll(out / "fuzz-smf-check", smf) && ok;
 

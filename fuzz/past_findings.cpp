@@ -1,6 +1,6 @@
-#include "hostile_media.h"
+#include "past_findings.h"
 
-namespace testkit {
+namespace fuzzseeds {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::string midiFullOfGmSystemOn(int count) {
     return smfOfOneTrack(events + kNote);
 }
 
-}  // namespace testkit
+}  // namespace fuzzseeds

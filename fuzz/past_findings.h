@@ -1,11 +1,12 @@
 #pragma once
 // Bytes of files that once made the sound layer slow, greedy or stuck at "open" or while
-// decoding: the seeds of the fuzz targets (fuzz/) and cases for unit tests. Made at run time.
+// decoding, kept as seeds of the fuzz targets so that fuzzing finds them again at once if they
+// come back. Made at run time by make-fuzz-seeds.
 
 #include <cstdint>
 #include <string>
 
-namespace testkit {
+namespace fuzzseeds {
 
 // A canonical PCM wav header (RIFF, "fmt " of 16 bytes, "data") for `data_bytes` bytes of
 // samples, followed by that many bytes of a quiet saw wave.
@@ -29,4 +30,4 @@ std::string midiWithTempoZero();
 // A format-0 MIDI file of `count` "GM System On" SysEx messages, one tick apart, and a note.
 std::string midiFullOfGmSystemOn(int count);
 
-}  // namespace testkit
+}  // namespace fuzzseeds
