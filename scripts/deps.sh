@@ -16,10 +16,13 @@ packages=(
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xauth x11-utils xdotool)
-  packages+=(clang-14 libclang-rt-14-dev llvm-14)  # fuzz targets (libFuzzer), their stacks
 fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth)
+fi
+
+if [[ "${1:-}" == "--test" ]]; then
+  packages+=(clang-14 libclang-rt-14-dev llvm-14)  # the fuzz targets (libFuzzer), their stacks
 fi
 
 missing=()

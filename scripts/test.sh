@@ -24,7 +24,9 @@ cmake --build build-asan -- -j"$(nproc)"
 echo "== ThreadSanitizer, sound layer (build-tsan/), at ${SECONDS} s"
 configure build-tsan -DSORVINTA_SANITIZE=thread
 cmake --build build-tsan --target mci_tests mci_midi_tests -- -j"$(nproc)"
-(cd build-tsan && ctest --output-on-failure -j"$(nproc)" -L sound)
+for dir in mci mci_midi; do
+  (cd build-tsan/tests/$dir && ctest --output-on-failure -j"$(nproc)")
+done
 
 fuzz_seconds="${SORVINTA_FUZZ_SECONDS:-20}"
 if ((fuzz_seconds > 0)); then
