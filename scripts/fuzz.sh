@@ -53,7 +53,8 @@ for t in "${targets[@]}"; do
 done
 for t in "${targets[@]}"; do
   if wait "${pid_of[$t]}"; then
-    echo "fuzz: $t: $(grep -m1 -o 'stat::number_of_executed_units: [0-9]*' "logs/$t.log" | cut -d' ' -f2) runs, no finding"
+    runs=$(grep -oE '^(Done [0-9]+|#[0-9]+)' "logs/$t.log" | tail -1 | grep -oE '[0-9]+')
+    echo "fuzz: $t: ${runs:-0} runs, no finding"
   else
     failed+=("$t")
     echo "fuzz: $t: FINDING (log build-fuzz/fuzz/logs/$t.log, input in build-fuzz/fuzz/findings/$t/)"

@@ -293,7 +293,11 @@ void SoundEngine::waitForData(std::size_t frames) {
             return e->mode != Mode::Playing || e->closed || e->at_end || e->fifo.size() >= frames;
         };
         if (ready()) continue;
+        // Locks are taken in the order wake, table, element; so wake() is not called under
+        // the element's lock.
+        lock.unlock();
         wake();
+        lock.lock();
         e->data_cv.wait_for(lock, std::chrono::seconds(5), ready);
     }
     // The caller thread may have closed some of these meanwhile, and our copy may then be the
