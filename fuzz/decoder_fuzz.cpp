@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxSeconds = 120;
+constexpr std::size_t kMaxSeconds = 30;
 constexpr std::size_t kChunkFrames = 4096;
 
 std::filesystem::path g_folder;
