@@ -5,20 +5,22 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev
+  qt6-base-dev qt6-svg-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libfluidsynth-dev timgm6mb-soundfont
   libsdl2-dev
   fonts-vlgothic
   ffmpeg            # makes the demo library and test media
-  libx11-dev
+  libx11-dev libsm-dev  # libsm-dev: the tests' own session manager
+  librsvg2-bin      # renders the icon's PNG sizes (scripts/add-to-desktop.sh)
   libgtest-dev libgmock-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xauth x11-utils xdotool)
+  packages+=(xvfb xauth x11-utils xdotool desktop-file-utils)
+  packages+=(dbus-daemon playerctl)  # a private session bus and an MPRIS client
 fi
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth)
+  packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth time)
 fi
 
 if [[ "${1:-}" == "--test" ]]; then

@@ -1,6 +1,8 @@
 #include "file_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QRandomGenerator>
@@ -28,6 +30,25 @@ int writeAllAndClose(int fd, const QByteArray& bytes) {
     return err;
 }
 
+// The name of a temporary file of replaceFile for `name`: "." name "." and base-36 digits of a
+// 64-bit number.
+QByteArray tempName(const char* name) {
+    return QByteArray(".") + name + '.' +
+           QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+bool isTempNameOf(const QByteArray& entry, const char* name) {
+    const QByteArray prefix = QByteArray(".") + name + '.';
+    if (!entry.startsWith(prefix)) return false;
+    const qsizetype digits = entry.size() - prefix.size();
+    if (digits < 1 || digits > 13) return false;  // 2^64 has 13 base-36 digits
+    for (qsizetype i = prefix.size(); i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int replaceFile(const QByteArray& folder, const char* name, const QByteArray& bytes,
@@ -36,8 +57,7 @@ int replaceFile(const QByteArray& folder, const char* name, const QByteArray& by
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = folder + "/." + name + '.' +
-               QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        temp = folder + '/' + tempName(name);
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -52,6 +72,25 @@ int replaceFile(const QByteArray& folder, const char* name, const QByteArray& by
     if (err == 0 && ::rename(temp.constData(), target.constData()) != 0) err = errno;
     if (err != 0) ::unlink(temp.constData());
     return err;
+}
+
+int removeReplaceLeftovers(const QByteArray& folder, std::initializer_list<const char*> names) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent* d = ::readdir(dir)) {
+        const QByteArray entry(d->d_name);
+        bool ours = false;
+        for (const char* name : names) ours = ours || isTempNameOf(entry, name);
+        if (!ours) continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(::dirfd(dir), d->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 }  // namespace sorvinta

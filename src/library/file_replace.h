@@ -6,6 +6,7 @@
 // would hold up the window's thread. Any thread.
 
 #include <QByteArray>
+#include <initializer_list>
 
 namespace sorvinta {
 
@@ -17,5 +18,11 @@ enum class WhenFolderIsReadOnly {
 // Writes `bytes` as folder + "/" + name. Returns 0, or the errno of what failed.
 int replaceFile(const QByteArray& folder, const char* name, const QByteArray& bytes,
                 WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
+
+// Removes the hidden temporary files of replaceFile for each of `names` that an earlier run
+// left in `folder` when it was killed between creating one and renaming it: regular files named
+// "." + name + "." + the random part replaceFile gives them (1..13 of 0-9 a-z). Only while no
+// other process can be replacing these files (the program runs once). Returns how many went.
+int removeReplaceLeftovers(const QByteArray& folder, std::initializer_list<const char*> names);
 
 }  // namespace sorvinta

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "source_file.h"
+
 namespace mci {
 
 class MidiSynth;  // the one synthesizer shared by every MIDI stream of a device (midi_synth.h)
@@ -36,6 +38,10 @@ class DecoderStream {
     // playing (right after open, paused, stopped). False for a stream that renders on a resource
     // other elements share, so that an idle element never takes it from a playing one.
     virtual bool decodesAheadWhileIdle() const { return true; }
+
+    // Any thread. The length of the sound in frames as the file states it, 0 when unknown.
+    // For display only: the end of the sound is where read() returns 0.
+    virtual std::uint64_t lengthFrames() const { return 0; }
 };
 
 struct DecoderPlugin {
@@ -45,10 +51,13 @@ struct DecoderPlugin {
     // (`head` holds up to 64 bytes, fewer for a shorter file).
     bool (*claims)(std::span<const std::uint8_t> head);
 
-    // Caller thread (the "open" command). Opens `path` and decodes far enough to know that it
-    // holds sound. Returns null on failure, with a short reason in `error`.
-    std::unique_ptr<DecoderStream> (*open)(const std::string& path, DecoderContext& context,
-                                           std::string& error);
+    // Caller thread (the "open" command). Makes a stream of `file` (opened and checked by the
+    // registry; `head` is its first bytes) and decodes far enough to know that it holds sound.
+    // The plugin reads the file through its descriptor only, and may take it over (move it into
+    // the stream); a plugin that fails leaves `file` as it was, for the next plugin. Returns
+    // null on failure, with a short reason in `error`.
+    std::unique_ptr<DecoderStream> (*open)(SourceFile& file, std::span<const std::uint8_t> head,
+                                           DecoderContext& context, std::string& error);
 };
 
 }  // namespace mci

@@ -1,9 +1,5 @@
 #include "decoder_registry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -17,34 +13,6 @@ namespace {
 
 const DecoderPlugin* const kPlugins[] = {&kMidiDecoderPlugin, &kFfmpegDecoderPlugin};
 
-// Reads the first bytes of a regular file. O_NONBLOCK keeps a named pipe from blocking the
-// open; such a file is refused right after.
-bool readHead(const std::string& path, std::array<std::uint8_t, 64>& head, std::size_t& size,
-              std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    bool ok = false;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "not a regular file";
-    } else if (st.st_size == 0) {
-        error = "empty file";
-    } else {
-        const ssize_t n = ::pread(fd, head.data(), head.size(), 0);
-        if (n <= 0) {
-            error = n < 0 ? std::strerror(errno) : "empty file";
-        } else {
-            size = std::size_t(n);
-            ok = true;
-        }
-    }
-    ::close(fd);
-    return ok;
-}
-
 }  // namespace
 
 OpenedStream openDecoder(const std::string& path, DecoderContext& context) {
@@ -54,15 +22,22 @@ OpenedStream openDecoder(const std::string& path, DecoderContext& context) {
         result.error = "the name holds a NUL byte";
         return result;
     }
+    // The one open of the file: every plugin reads this descriptor.
+    SourceFile file = SourceFile::openRegular(path, result.error);
+    if (!file.valid()) return result;
     std::array<std::uint8_t, 64> head{};
-    std::size_t size = 0;
-    if (!readHead(path, head, size, result.error)) return result;
+    const long got = file.readAt(0, head.data(), head.size());
+    if (got <= 0) {
+        result.error = got < 0 ? std::strerror(errno) : "empty file";
+        return result;
+    }
+    const std::span<const std::uint8_t> first(head.data(), std::size_t(got));
 
     std::string first_error;
     for (const DecoderPlugin* plugin : kPlugins) {
-        if (!plugin->claims(std::span<const std::uint8_t>(head.data(), size))) continue;
+        if (!plugin->claims(first)) continue;
         std::string error;
-        result.stream = plugin->open(path, context, error);
+        result.stream = plugin->open(file, first, context, error);
         if (result.stream) {
             result.plugin = plugin->name;
             result.error.clear();

@@ -7,15 +7,12 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "ffmpeg_io.h"
+#include "ffmpeg_limits.h"
 #include "pcm_format.h"
 
 namespace mci {
@@ -23,8 +20,7 @@ namespace mci {
 namespace {
 
 constexpr int kIoBufferSize = 32 * 1024;
-constexpr std::int64_t kProbeSize = 32 * 1024;  // stream-info probing; wav costs ~10 ms otherwise
-constexpr int kMaxBadPackets = 8;               // damaged frames skipped in a row before giving up
+constexpr int kMaxBadPackets = 8;  // damaged frames skipped in a row before giving up
 constexpr const char* kContainers = "wav,asf,mp3,mpeg,flac,ogg,aiff";
 
 std::string avError(int code) {
@@ -33,57 +29,30 @@ std::string avError(int code) {
     return text;
 }
 
-// File descriptor I/O for FFmpeg: read and seek, nothing else.
-struct FileSource {
-    int fd = -1;
-    std::int64_t size = 0;
-
-    static int read(void* opaque, std::uint8_t* buf, int len) {
-        auto* f = static_cast<FileSource*>(opaque);
-        for (;;) {
-            const ssize_t n = ::read(f->fd, buf, std::size_t(len));
-            if (n > 0) return int(n);
-            if (n == 0) return AVERROR_EOF;
-            if (errno != EINTR) return AVERROR(errno);
-        }
-    }
-
-    static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
-        auto* f = static_cast<FileSource*>(opaque);
-        if (whence & AVSEEK_SIZE) return f->size;
-        whence &= ~AVSEEK_FORCE;
-        const off_t r = ::lseek(f->fd, off_t(offset), whence);
-        return r < 0 ? AVERROR(errno) : std::int64_t(r);
-    }
-};
-
 int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
     return AVERROR(EPERM);
 }
 
 class FfmpegStream final : public DecoderStream {
   public:
-    ~FfmpegStream() override {
-        teardown();
-        if (source_.fd >= 0) ::close(source_.fd);
+    ~FfmpegStream() override { teardown(); }
+
+    // Caller thread. Finds the file's audio and decodes the first frame. The file is taken
+    // over only when that succeeds.
+    bool open(SourceFile& file, std::string& error) {
+        if (std::string why; !input_.attach(file.fd(), file.size(), why)) {
+            error = "refused: " + why;
+            return false;
+        }
+        if (!setup(error)) {
+            teardown();
+            return false;
+        }
+        file_ = std::move(file);
+        return true;
     }
 
-    // Caller thread. Opens the file, finds its audio and decodes the first frame.
-    bool open(const std::string& path, std::string& error) {
-        source_.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (source_.fd < 0) {
-            error = std::strerror(errno);
-            return false;
-        }
-        struct stat st {};
-        if (::fstat(source_.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            error = "not a regular file";
-            return false;
-        }
-        ::fcntl(source_.fd, F_SETFL, ::fcntl(source_.fd, F_GETFL) & ~O_NONBLOCK);
-        source_.size = st.st_size;
-        return setup(error);
-    }
+    std::uint64_t lengthFrames() const override { return length_frames_; }
 
     std::size_t read(float* out, std::size_t frames) override {
         std::size_t done = 0;
@@ -116,7 +85,7 @@ class FfmpegStream final : public DecoderStream {
         bad_packets_ = 0;
         std::string error;
         // A failed start leaves parts unmade: read() must not touch them.
-        finished_ = !(::lseek(source_.fd, 0, SEEK_SET) == 0 && setup(error));
+        finished_ = !setup(error);
         return !finished_;
     }
 
@@ -128,8 +97,9 @@ class FfmpegStream final : public DecoderStream {
         std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
         auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
-        io_ = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, &source_, &FileSource::read,
-                                          nullptr, &FileSource::seek)
+        input_.restart();
+        io_ = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, &input_, &FfmpegInput::read,
+                                          nullptr, &FfmpegInput::seek)
                      : nullptr;
         if (!io_) {
             av_free(buffer);
@@ -144,7 +114,7 @@ class FfmpegStream final : public DecoderStream {
         format_->pb = io_;
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
         format_->io_open = &refuseNestedOpen;
-        format_->probesize = kProbeSize;
+        boundDemuxer(*format_);
         // Without the list every container FFmpeg knows would be probed.
         format_->format_whitelist = av_strdup(kContainers);
         if (!format_->format_whitelist) {
@@ -182,6 +152,10 @@ class FfmpegStream final : public DecoderStream {
             return false;
         }
         const AVStream* audio = format_->streams[stream_index_];
+        if (const std::string why = refusedAudio(*audio->codecpar); !why.empty()) {
+            error = "refused: " + why;
+            return false;
+        }
         if ((r = avcodec_parameters_to_context(codec_, audio->codecpar)) < 0) {
             error = "cannot set up the decoder (" + avError(r) + ")";
             return false;
@@ -202,7 +176,29 @@ class FfmpegStream final : public DecoderStream {
             error = "no decodable audio";
             return false;
         }
+        length_frames_ = statedLengthFrames();
         return true;
+    }
+
+    // The length as the file states it, read without probing the streams (which is where
+    // FFmpeg would fill in the container's duration): the audio stream's own duration (wav,
+    // asf, mp3 with a frame-count header), the container's, or, for raw MPEG audio without a
+    // frame-count header, the size over the bit rate of the first frame (FFmpeg's own estimate
+    // for such files). 0 when none of these is known.
+    std::uint64_t statedLengthFrames() const {
+        const AVStream* audio = format_->streams[stream_index_];
+        if (audio->duration > 0 && audio->time_base.num > 0 && audio->time_base.den > 0)
+            return std::uint64_t(
+                av_rescale_q(audio->duration, audio->time_base, AVRational{1, kSampleRate}));
+        if (format_->duration > 0)
+            return std::uint64_t(av_rescale(format_->duration, kSampleRate, AV_TIME_BASE));
+        if (codec_->codec_id != AV_CODEC_ID_MP1 && codec_->codec_id != AV_CODEC_ID_MP2 &&
+            codec_->codec_id != AV_CODEC_ID_MP3)
+            return 0;
+        if (codec_->bit_rate > 0 && input_.size() > 0)
+            return std::uint64_t(
+                av_rescale(input_.size(), 8 * std::int64_t(kSampleRate), codec_->bit_rate));
+        return 0;
     }
 
     void teardown() {
@@ -231,6 +227,7 @@ class FfmpegStream final : public DecoderStream {
         if (swr_ && frame_->sample_rate == in_rate_ && frame_->format == in_format_ &&
             av_channel_layout_compare(&frame_->ch_layout, &in_layout_) == 0)
             return true;
+        if (!refusedAudio(*frame_).empty()) return false;  // ffmpeg_limits.h
         swr_free(&swr_);
         av_channel_layout_uninit(&in_layout_);
         if (frame_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
@@ -316,7 +313,8 @@ class FfmpegStream final : public DecoderStream {
         return false;
     }
 
-    FileSource source_;
+    SourceFile file_;    // owns the descriptor that input_ reads
+    FfmpegInput input_;  // what the demuxer sees of the file
     AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
@@ -334,15 +332,17 @@ class FfmpegStream final : public DecoderStream {
     bool demux_eof_ = false;
     bool finished_ = false;
     int bad_packets_ = 0;
+    std::uint64_t length_frames_ = 0;
 };
 
 bool claims(std::span<const std::uint8_t>) {
     return true;
 }  // FFmpeg's probe decides in open
 
-std::unique_ptr<DecoderStream> open(const std::string& path, DecoderContext&, std::string& error) {
+std::unique_ptr<DecoderStream> open(SourceFile& file, std::span<const std::uint8_t>,
+                                    DecoderContext&, std::string& error) {
     auto stream = std::make_unique<FfmpegStream>();
-    if (!stream->open(path, error)) return nullptr;
+    if (!stream->open(file, error)) return nullptr;
     return stream;
 }
 

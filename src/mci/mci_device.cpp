@@ -6,6 +6,7 @@
 #include "command_parser.h"
 #include "decoder_registry.h"
 #include "null_output.h"
+#include "pcm_format.h"
 #include "sdl_output.h"
 #include "sound_engine.h"
 
@@ -59,6 +60,21 @@ bool restIs(const std::vector<std::string>& rest, std::initializer_list<const ch
     return true;
 }
 
+// What "status" reports: the word after the element.
+enum class StatusItem { None, Mode, Length, Position };
+
+StatusItem statusItemOf(const std::vector<std::string>& rest) {
+    if (restIs(rest, {"mode"})) return StatusItem::Mode;
+    if (restIs(rest, {"length"})) return StatusItem::Length;
+    if (restIs(rest, {"position"})) return StatusItem::Position;
+    return StatusItem::None;
+}
+
+// Frames -> whole milliseconds, rounded down.
+std::uint64_t msFromFrames(std::uint64_t frames) {
+    return frames / kSampleRate * 1000 + frames % kSampleRate * 1000 / kSampleRate;
+}
+
 std::unique_ptr<AudioOutput> chooseOutput(const DeviceOptions& options) {
     if (options.make_output) return options.make_output();
     const char* env = std::getenv("SORVINTA_OUTPUT");
@@ -78,7 +94,7 @@ class Device::Impl {
         const ParsedCommand cmd = parseCommand(command);
         if (cmd.verb == Verb::Unknown) return fail(Code::UnknownCommand, cmd.word);
         if (cmd.element.empty()) return fail(Code::BadSyntax, "no element");
-        const bool syntax_ok = cmd.verb == Verb::Status ? restIs(cmd.rest, {"mode"})
+        const bool syntax_ok = cmd.verb == Verb::Status ? statusItemOf(cmd.rest) != StatusItem::None
                                : cmd.verb == Verb::Seek ? restIs(cmd.rest, {"to", "start"})
                                                         : cmd.rest.empty();
         if (!syntax_ok) return fail(Code::BadSyntax, "unexpected words after the element");
@@ -105,7 +121,7 @@ class Device::Impl {
                 engine_.remove(name);
                 break;
             case Verb::Status:
-                r.reply = modeWord(*engine_.mode(name));
+                r.reply = statusReply(name, statusItemOf(cmd.rest));
                 break;
             default:
                 break;
@@ -116,6 +132,21 @@ class Device::Impl {
     void closeAll() { engine_.removeAll(); }
 
   private:
+    // The reply of "status" for an open element: the mode word, or a time in milliseconds.
+    std::string statusReply(const std::string& name, StatusItem item) const {
+        switch (item) {
+            case StatusItem::Mode:
+                return modeWord(*engine_.mode(name));
+            case StatusItem::Length:
+                return std::to_string(msFromFrames(*engine_.lengthFrames(name)));
+            case StatusItem::Position:
+                return std::to_string(msFromFrames(*engine_.playedFrames(name)));
+            case StatusItem::None:
+                break;
+        }
+        return {};
+    }
+
     Result open(const std::string& name) {
         if (engine_.contains(name)) return fail(Code::AlreadyOpen, name);
         OpenedStream opened = openDecoder(name, context_);

@@ -3,9 +3,12 @@
 //
 //   open "<path>"            play "<path>"       pause "<path>"     stop "<path>"
 //   seek "<path>" to start   close "<path>"      status "<path>" mode
+//   status "<path>" length   status "<path>" position
 //
 // Command words match without regard to case. The element is the text between the first and
-// the last double quote, whatever it holds. Modes: "stopped", "playing", "paused".
+// the last double quote, whatever it holds. Modes: "stopped", "playing", "paused". Length and
+// position are whole milliseconds in decimal: the length as the file states it ("0" when it
+// states none), the position as the frames played since "open" or the last rewind.
 // A command for an element that is not open fails without effect and replies empty.
 //
 // An element without quotes is the next word. "open" chooses the decoder from the file's

@@ -35,6 +35,9 @@ SdlOutput::~SdlOutput() {
 bool SdlOutput::open(Render render) {
     render_ = std::move(render);
     if (!soundDevicePossible()) return false;
+    // SDL would otherwise take SIGINT and SIGTERM for an SDL_QUIT event that nobody reads; the
+    // program's own handlers end it.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     subsystem_ = true;
     SDL_AudioSpec want{};

@@ -4,6 +4,10 @@
 #include <chrono>
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "null_output.h"
 
 namespace mci {
@@ -142,6 +146,19 @@ std::optional<Mode> SoundEngine::mode(const std::string& name) const {
     return e->mode;
 }
 
+std::optional<std::uint64_t> SoundEngine::lengthFrames(const std::string& name) const {
+    auto e = find(name);
+    if (!e) return std::nullopt;
+    return e->stream->lengthFrames();  // fixed at open; the stream lives while it is in the table
+}
+
+std::optional<std::uint64_t> SoundEngine::playedFrames(const std::string& name) const {
+    auto e = find(name);
+    if (!e) return std::nullopt;
+    std::lock_guard lock(e->mutex);
+    return e->played;
+}
+
 // ---- decoder thread ----
 
 // At start, and again at a play after the output was closed for being idle. An output that
@@ -183,7 +200,14 @@ void SoundEngine::run() {
             wake_pending_ = false;
             retired.swap(retired_);
         }
-        retired.clear();  // closed elements: their streams end here
+        if (!retired.empty()) {
+            retired.clear();  // closed elements: their streams end here
+#if defined(__GLIBC__)
+            // glibc keeps the freed FIFOs and decoder buffers in its arenas (the caller
+            // thread's and this one's); without a trim they stay resident for good.
+            malloc_trim(0);
+#endif
+        }
         if (quit_) break;
         if (idle_too_long) {
             output_->close();

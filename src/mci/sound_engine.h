@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,10 @@ class SoundEngine {
     std::optional<Mode> stop(const std::string& name);
     std::optional<Mode> rewind(const std::string& name);  // to the start, stopped
     std::optional<Mode> mode(const std::string& name) const;
+    // The stream's stated length (0: unknown), and the frames mixed since open or the last
+    // rewind; nothing when the element is not open.
+    std::optional<std::uint64_t> lengthFrames(const std::string& name) const;
+    std::optional<std::uint64_t> playedFrames(const std::string& name) const;
 
   private:
     static constexpr std::size_t kDecodeChunkFrames = 4096;

@@ -8,6 +8,7 @@ namespace sorvinta {
 struct MciAnswer {
     int code = 0;      // 0: the command succeeded
     QByteArray reply;  // the reply text (only the status command has one)
+    QByteArray error;  // what failed, e.g. "cannot open: empty file"; empty on success
 };
 
 class MciPort {

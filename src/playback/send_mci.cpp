@@ -10,9 +10,14 @@ namespace {
 
 // The trace line carries the command's own bytes (paths need not be UTF-8), so it is written
 // here rather than through the message handler, which would re-encode it.
-void traceLine(const QByteArray& command, const QByteArray* reply) {
+// A failed command shows its code and reason where a reply would stand, as the command tool
+// prints them.
+void traceLine(const QByteArray& command, const MciAnswer& answer, bool wantReply) {
     QByteArray line = QByteArrayLiteral("sorvinta.mci: ") + command;
-    if (reply) line += QByteArrayLiteral(" => ") + *reply;
+    if (answer.code != 0)
+        line += " => error " + QByteArray::number(answer.code) + ": " + answer.error;
+    else if (wantReply)
+        line += QByteArrayLiteral(" => ") + answer.reply;
     line += '\n';
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     std::fflush(stderr);
@@ -24,7 +29,7 @@ QByteArray SendMci(MciPort& port, const QByteArray& command, bool wantReply, int
     MciAnswer answer = port.send(command);
     if (code) *code = answer.code;
     if (!wantReply) answer.reply.clear();
-    if (lcMci().isDebugEnabled()) traceLine(command, wantReply ? &answer.reply : nullptr);
+    if (lcMci().isDebugEnabled()) traceLine(command, answer, wantReply);
     return answer.reply;
 }
 

@@ -4,7 +4,8 @@
 // Trace: the logging category "sorvinta.mci" (off by default). With
 // QT_LOGGING_RULES="sorvinta.mci.debug=true" every command writes one line to standard error:
 // "sorvinta.mci: " and the command exactly as sent, then, where a reply was asked for,
-// " => " and the reply.
+// " => " and the reply; a command that failed shows " => error <code>: <what failed>" instead
+// (`Open "/m/a/x.mp3" => error 5: cannot open: empty file`).
 
 #include <QByteArray>
 #include <QLoggingCategory>

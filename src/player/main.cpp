@@ -1,22 +1,59 @@
 // The program: one window over the music folders next to the program file.
 
 #include <QApplication>
+#include <QThread>
+#include <cstdlib>
 
 #include "app_folder.h"
+#include "command_line.h"
+#include "desktop_identity.h"
+#include "desktop_integration.h"
 #include "device_port.h"
 #include "main_window.h"
 #include "player.h"
+#include "running_copy.h"
+#include "signal_shutdown.h"
 #include "single_instance.h"
 
+namespace {
+
+// The player while the event loop runs. Qt ends the program with exit() from the event loop when
+// the display server goes away; everything in main() is still alive then, so the atexit handler
+// runs the shutdown there, on the UI thread.
+sorvinta::Player* running = nullptr;
+
+void shutDownAtExit() {
+    if (running && QThread::currentThread() == running->thread()) running->Form_Unload();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    // Another copy of this program file runs: end at once, touching nothing.
-    if (!sorvinta::claimSingleInstance()) return 0;
+    // --help and --version answer and end, before the lock and before any window.
+    if (const auto code = sorvinta::answerCommandLine(argc, argv)) return *code;
+
+    // Another copy of this program file runs: raise its window and end at once, touching
+    // nothing else.
+    if (!sorvinta::claimSingleInstance()) return sorvinta::raiseRunningCopy(argc, argv);
 
     QApplication app(argc, argv);
+    sorvinta::applyDesktopIdentity(sorvinta::applicationFolder());
     sorvinta::DevicePort port;
     sorvinta::MainWindow window;
     sorvinta::Player player(window, port, sorvinta::applicationFolder());
+    // Every ending is the shutdown of closing the window, once: SIGTERM, SIGINT and SIGHUP
+    // (noted during start-up, run once it has returned), and whatever quits the application.
+    sorvinta::SignalShutdown signalShutdown([&player] { player.Form_Unload(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &player,
+                     [&player] { player.Form_Unload(); });
     player.Form_Load();
+    signalShutdown.startUpDone();
+    // Media keys and MPRIS, from the end of start-up on.
+    sorvinta::DesktopIntegration desktop(player, window, port);
     window.show();
-    return app.exec();
+    running = &player;
+    std::atexit(&shutDownAtExit);
+    const int code = app.exec();
+    running = nullptr;
+    return code;
 }

@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include "named_combo_accessible.h"
 #include "print_surface.h"
 #include "window_look.h"
 
@@ -51,6 +52,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     Combo1 = new QComboBox(surface);
     Combo1->setObjectName(QStringLiteral("Combo1"));
+    speakComboByName(Combo1);  // before anything asks for its accessible interface
     Combo1->setEditable(true);
     Combo1->setCompleter(nullptr);  // no inline completion: a typed text stays as typed
     Combo1->setInsertPolicy(QComboBox::NoInsert);
@@ -81,6 +83,30 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // Tab order: Combo1, Command1, Command2, Command3, Command4, Command5, HScroll1, Text1.
     QWidget* order[] = {Combo1, Command1, Command2, Command3, Command4, Command5, HScroll1, Text1};
     for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+    // What a screen reader says for each control: the captions ("<<", "| |") tell it nothing.
+    const struct {
+        QWidget* control;
+        const char16_t* name;
+        const char16_t* description;
+    } spoken[] = {
+        {Combo1, u"再生順", u"曲を選ぶ順番を選びます：ランダム、順番、逆順"},
+        {Command3, u"前の曲", u"前の曲に戻ります"},
+        {Command2, u"曲の最初から", u"いまの曲を最初から再生し直します"},
+        {Command4, u"一時停止", u"再生を一時停止します"},
+        {Command5, u"再生",
+         u"一時停止した曲の続きを再生します。止まっていれば曲の最初から再生します"},
+        {Command1, u"次の曲", u"次の曲に進みます"},
+        {HScroll1, u"曲番号の選択", u"いまの曲が終わると、ここで選んだ曲番号から再生を続けます"},
+        {Text1, u"曲番号", u"スクロールバーで選んだ曲番号です"},
+    };
+    for (const auto& s : spoken) {
+        s.control->setAccessibleName(QString::fromUtf16(s.name));
+        s.control->setAccessibleDescription(QString::fromUtf16(s.description));
+    }
+    // The combo box's text field takes the focus: it speaks as the combo box does.
+    Combo1->lineEdit()->setAccessibleName(Combo1->accessibleName());
+    Combo1->lineEdit()->setAccessibleDescription(Combo1->accessibleDescription());
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

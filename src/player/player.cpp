@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
-#include <vector>
 
+#include "file_replace.h"
 #include "library_scan.h"
 #include "main_window.h"
 #include "print_surface.h"
@@ -64,7 +64,10 @@ void Player::Form_Load() {
 
     window_.Timer1->start(100);  // the monitor's ticks start here
 
-    // Pare was given at construction: the folder that holds the program file.
+    // Pare was given at construction: the folder that holds the program file. A run killed
+    // while it replaced the settings or the list leaves a hidden temporary file; none is being
+    // written now (the program runs once), so any there is a leftover.
+    removeReplaceLeftovers(Pare, {"muini.dat", "list.csv"});
     if (settingsFilePresent(Pare)) {
         // A file that cannot be read as two numbers counts as two empty items.
         const SettingsItems saved = readSettingsFile(Pare);
@@ -101,6 +104,7 @@ void Player::Form_Load() {
     FileList = std::move(scan.tracks);
     ob = std::move(scan.ob);
     nmax = FileList.count();
+    failed_.reset(nmax);
 
     // Saturating pre-clamp.
     if (a2 > nmax) a2 = nmax;
@@ -145,25 +149,50 @@ bool Player::OpenTrack() {
     return code == 0;
 }
 
-void Player::StepAndOpenPlayable() {
-    StepTrack();
-    // A track that does not open is passed over at once, in play order. The tries remember
-    // which tracks failed: a random draw that lands on one of them goes on to the next track
-    // not yet tried, so every track is tried once before nothing more is tried.
-    std::vector<bool> failed;
-    int failures = 0;
-    while (!OpenTrack()) {
-        if (nmax < 1) return;
-        if (failed.empty()) failed.assign(size_t(nmax) + 1, false);
-        if (!failed[size_t(a2)]) {
-            failed[size_t(a2)] = true;
-            ++failures;
-        }
-        if (failures >= nmax) return;  // every track has failed: nothing plays
+void Player::passOverFailed() {
+    if (!failed_.failed(a2) || failed_.usable() == 0) return;
+    if (a1 == 0)
+        a2 = failed_.nthUsable(int(std::floor(double(random_()) * failed_.usable())) + 1);
+    else
+        a2 = failed_.nextUsable(a2, a1 == 2 ? -1 : 1);
+    a3 = a2;
+}
+
+bool Player::StepAndOpenPlayable() {
+    // A track that does not open is remembered for the run and passed over at once, in play
+    // order; so every track is tried once before nothing more is tried. The tries stop at the
+    // budget and go on once pending events have run, so that the window stays responsive
+    // however many tracks fail.
+    QElapsedTimer spent;
+    spent.start();
+    for (int opens = 1;; ++opens) {
         StepTrack();
-        while (failed[size_t(a2)]) a2 = a2 % nmax + 1;
-        a3 = a2;
+        passOverFailed();
+        if (nmax >= 1 && failed_.usable() == 0) break;  // every track has failed: nothing plays
+        if (OpenTrack()) {
+            seeking_ = false;
+            return true;
+        }
+        if (nmax < 1) {  // the empty library: nothing to look for
+            seeking_ = false;
+            return false;
+        }
+        failed_.markFailed(a2, FileList.path(Pare, a2));
+        if (failed_.usable() == 0) break;
+        if (spent.elapsed() >= openBudget_.count() || (maxOpens_ > 0 && opens >= maxOpens_)) {
+            // Out of budget: pending events run first, then the tries go on.
+            if (goOnAtOnce_ && !goOnQueued_) {
+                goOnQueued_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    goOnQueued_ = false;
+                    if (!ended_ && seeking_) goOnSeeking();
+                });
+            }
+            break;
+        }
     }
+    seeking_ = true;
+    return false;
 }
 
 void Player::ShowTrack(bool startUpForm) {

@@ -17,9 +17,11 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <random>
 
+#include "failed_tracks.h"
 #include "mci_port.h"
 #include "track_table.h"
 
@@ -56,6 +58,7 @@ class Player : public QObject {
     int b2 = 0;            // rewind flag: 1 makes the next random selection take a3 again
     TrackTable FileList;   // the track table, tracks 1..nmax
     std::array<QString, 3> ModeName;  // play-order names, slots 0..2
+    QByteArray DeviceMode;  // the reply of the last tick's mode query (empty: nothing open)
 
     // --- Handlers of the window's events. ---
     void Form_Load();       // start-up, before the window is first shown
@@ -79,9 +82,23 @@ class Player : public QObject {
     void StepTrack();
     // Makes SoundFile the element of track a2 and opens it. True if the element opened.
     bool OpenTrack();
-    // StepTrack + OpenTrack until a track opens; when every track of the library has failed,
-    // the last element stays unopened and nothing plays.
-    void StepAndOpenPlayable();
+    // StepTrack + OpenTrack until a track opens, passing over the tracks that failed before
+    // (see FailedTracks). True if a track opened. The tries of one call are bounded (a time
+    // budget, see setOpenBudget): when it runs out, or when every track of the library has
+    // failed, the last element stays unopened, nothing plays and seeking() is true; the event
+    // loop (once pending events have run) and the ticks then go on from there (goOnSeeking).
+    bool StepAndOpenPlayable();
+    // True while no track is open because the tries have not yet found one that opens.
+    bool seeking() const { return seeking_; }
+    // How long the tries of one StepAndOpenPlayable may take (at least one try is made), at
+    // most how many there are (0: no count), and whether the tries go on from the event loop
+    // as soon as pending events have run (otherwise only at the next tick). The default keeps
+    // the window answering within 25 ms while it looks for a track that opens.
+    void setOpenBudget(std::chrono::milliseconds time, int opens = 0, bool goOnAtOnce = true) {
+        openBudget_ = time;
+        maxOpens_ = opens;
+        goOnAtOnce_ = goOnAtOnce;
+    }
     // Refreshes the now-playing display and sets HScroll1 and Text1 to a2. The start-up form
     // shows the empty-library notice in place of the three lines when nmax is 0.
     void ShowTrack(bool startUpForm = false);
@@ -93,6 +110,15 @@ class Player : public QObject {
     void cursorBeforeCurrent();
     // The steps shared by the three play-order items.
     void choosePlayOrder(int code);
+    // After a step: moves a2 (and a3) off a track that failed before, onto one not tried or
+    // changed since, in play order (random order: a fresh draw among those).
+    void passOverFailed();
+    // While seeking(): the next bounded tries, from a tick or from the event loop.
+    void goOnSeeking();
+    // The round over the failed tracks, each tick: at most this many tracks visited and
+    // files looked at (a stat each), so 20000 failed files are all looked at every 8 s.
+    static constexpr int kRecheckVisits = 4096;
+    static constexpr int kRecheckStats = 256;
     // Runs `handler` for a signal of the window, unless shutdown has run.
     template <typename Sender, typename Signal>
     void on(Sender* sender, Signal signal, void (Player::*handler)());
@@ -104,6 +130,12 @@ class Player : public QObject {
     std::function<void()> endProgram_;
     std::function<void(const QString&)> warn_;
     bool ended_ = false;
+    FailedTracks failed_;  // tracks that did not open, for the whole run
+    bool seeking_ = false;
+    std::chrono::milliseconds openBudget_{25};
+    int maxOpens_ = 0;
+    bool goOnAtOnce_ = true;
+    bool goOnQueued_ = false;  // a go-on of the tries waits in the event loop
 };
 
 }  // namespace sorvinta

@@ -1,9 +1,10 @@
 #include "window_look.h"
 
 #include <QFont>
+#include <QIconEngine>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
+#include <QSvgRenderer>
 
 namespace sorvinta {
 
@@ -19,34 +20,40 @@ void installFaceSubstitutions() {
 
 namespace {
 
-// A quaver on a round blue plate.
-QPixmap drawIcon(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x2a, 0x5d, 0xb0));
-    p.drawEllipse(QRectF(1, 1, 30, 30));
-    p.setBrush(Qt::white);
-    p.drawEllipse(QRectF(8, 19, 8, 6));
-    p.drawRect(QRectF(14.5, 7, 2, 15));
-    QPainterPath flag;
-    flag.moveTo(16.5, 7);
-    flag.cubicTo(19, 10, 24, 11, 22, 17);
-    flag.cubicTo(22, 13, 19, 12, 16.5, 12);
-    flag.closeSubpath();
-    p.drawPath(flag);
-    return pixmap;
-}
+// Paints the project's icon (data/sorvinta.svg, built in as a resource) at whatever size is
+// asked, so the window's icon is sharp at every size.
+class SvgIconEngine : public QIconEngine {
+  public:
+    SvgIconEngine() : renderer_(QStringLiteral(":/sorvinta.svg")) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        renderer_.render(painter, QRectF(rect));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+    // The sizes the window system is offered (the X11 window icon carries each of them).
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int n : {16, 22, 24, 32, 48, 64, 128, 256}) sizes.append(QSize(n, n));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new SvgIconEngine; }
+    QString key() const override { return QStringLiteral("sorvinta-svg"); }
+    bool isNull() override { return !renderer_.isValid(); }
+
+  private:
+    QSvgRenderer renderer_;
+};
 
 }  // namespace
 
 QIcon makeWindowIcon() {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64}) icon.addPixmap(drawIcon(size));
-    return icon;
+    return QIcon(new SvgIconEngine);
 }
 
 }  // namespace sorvinta

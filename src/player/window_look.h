@@ -13,7 +13,7 @@ inline const QString kWindowFace = QStringLiteral("ＭＳ Ｐゴシック");
 // (VL PGothic: 24 px at 18 pt), with further fallbacks. Safe to call more than once.
 void installFaceSubstitutions();
 
-// The window's icon, drawn at run time.
+// The window's icon: the project's icon drawn from its vector image at every size asked.
 QIcon makeWindowIcon();
 
 }  // namespace sorvinta

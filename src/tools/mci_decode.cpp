@@ -1,7 +1,8 @@
 // mci-decode FILE...: decodes each file as fast as possible through the sound layer's decoder
 // plugins (content decides, as for "open") and prints one line per file: the plugin, frames,
 // seconds of audio, peak and RMS level (dBFS), the time from open to the first decoded frame
-// and the decoding time. Exit 1 if any file failed to open.
+// and the decoding time. A file that fails to open gets the reason and the time it took
+// (open_ms). Exit 1 if any file failed to open.
 //
 // Files given twice show the first open of the process apart from later ones (shared
 // resources such as the MIDI SoundFont are loaded at the first MIDI open).
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
         const Clock::time_point start = Clock::now();
         mci::OpenedStream opened = mci::openDecoder(path, context);
         if (!opened.stream) {
-            std::printf("%s: cannot open: %s\n", path.c_str(), opened.error.c_str());
+            std::printf("%s: cannot open: %s open_ms=%.2f\n", path.c_str(), opened.error.c_str(),
+                        msSince(start));
             ++failed;
             continue;
         }

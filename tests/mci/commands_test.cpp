@@ -190,7 +190,7 @@ TEST_F(Commands, Syntax) {
         {"play \"\"", Code::BadSyntax, ""},
         {"play \"" + wav_, Code::BadSyntax, ""},
         {"status " + e, Code::BadSyntax, ""},
-        {"status " + e + " length", Code::BadSyntax, ""},
+        {"status " + e + " size", Code::BadSyntax, ""},
         {"seek " + e + " to end", Code::BadSyntax, ""},
         {"play " + e + " wait", Code::BadSyntax, ""},
         {"status " + e + " mode", Code::Ok, "stopped"},  // none of the failures had an effect

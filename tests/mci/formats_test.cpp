@@ -140,6 +140,31 @@ TEST_F(Formats, FilesThatHoldNoSoundFailToOpenCleanly) {
     }
 }
 
+// The file is opened once and read from that descriptor: a named pipe put in its place after
+// "open" (which would block a second open by name) changes nothing, also across a rewind.
+TEST_F(Formats, AnOpenElementNeverOpensItsFileAgainByName) {
+    for (const std::string format : kFormats) {
+        SCOPED_TRACE(format);
+        const fs::path path = dir_ / ("swapped." + format);
+        ASSERT_TRUE(writeMedia(path, format, 1.0));
+        const std::string e = quoted(path);
+        const mci::Result r = dev_.send("open " + e);
+        if (midiUnavailable(r)) continue;
+        ASSERT_TRUE(r.ok()) << r.error;
+        const fs::path fifo = dir_ / "pipe";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        fs::rename(fifo, path);
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_TRUE(dev_.send("seek " + e + " to start").ok());
+            ASSERT_TRUE(dev_.send("play " + e).ok());
+            const std::vector<float> pcm = trimmed(dev_.renderToEnd(path.string()));
+            EXPECT_GT(pcm.size(), std::size_t(mci::framesFromMs(800) * mci::kChannels));
+        }
+        EXPECT_TRUE(dev_.send("close " + e).ok());
+        fs::remove(path);
+    }
+}
+
 TEST_F(Formats, ATruncatedFilePlaysWhatItHoldsAndEndsEarly) {
     for (const std::string format : kFormats) {
         SCOPED_TRACE(format);

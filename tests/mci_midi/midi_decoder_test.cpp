@@ -1,5 +1,6 @@
 // The MIDI decoder plugin driven through the decoder interface: open, read to the end, rewind,
-// and several elements in turn on the one shared synthesizer.
+// several elements in turn on the one shared synthesizer, and files that would keep the
+// synthesizer from ever finishing.
 
 #include "midi_decoder.h"
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_midi.h"
 #include "media_fixtures.h"
 #include "midi_synth.h"
 #include "pcm_format.h"
@@ -95,7 +97,9 @@ class MidiDecoderTest : public ::testing::Test {
 
     std::unique_ptr<mci::DecoderStream> open(const fs::path& path, std::string* error = nullptr) {
         std::string why;
-        auto stream = mci::kMidiDecoderPlugin.open(path.string(), context_, why);
+        mci::SourceFile file = mci::SourceFile::openRegular(path.string(), why);
+        std::unique_ptr<mci::DecoderStream> stream;
+        if (file.valid()) stream = mci::kMidiDecoderPlugin.open(file, {}, context_, why);
         if (error) *error = why;
         EXPECT_EQ(stream == nullptr, !why.empty()) << why;
         return stream;
@@ -191,9 +195,139 @@ TEST_F(MidiDecoderTest, AStoppedTrackLeavesNothingInTheNextAndGoesOnLater) {
 
     // The first goes on from its place (1 s in), not from the start: 3 s to go, then its tail.
     const std::vector<float> rest = readToEnd(*first);
-    EXPECT_GE(seconds(rest), 2.9);
+    EXPECT_GE(seconds(rest), 3.0);
     EXPECT_LE(seconds(rest), 3.0 + 2.1);
     EXPECT_GT(peak(slice(rest, 2000, 3000)), kAudible);  // the note at 3 s
+}
+
+// Every hostile file ends at its last event plus a tail of at most 2 s, whatever the
+// synthesizer's player makes of it, and each read stays bounded; one whose last event lies
+// years away keeps rendering, block by block.
+TEST_F(MidiDecoderTest, HostileFilesEndAtTheirLastEventPlusTheTail) {
+    const std::size_t tail_cap = framesFromMs(2000) + 1024;
+    std::vector<testkit::HostileMidi> files = testkit::hostileMidiFiles();
+    files.push_back({"16 MiB of tiny events", testkit::tinyEventsFile((16u << 20) - 64)});
+    for (const testkit::HostileMidi& file : files) {
+        const fs::path path = dir_ / "hostile.mid";
+        ASSERT_TRUE(testkit::writeBytes(path, file.bytes));
+        auto stream = open(path);
+        ASSERT_NE(stream, nullptr) << file.name;
+        const std::uint64_t length = stream->lengthFrames();
+        EXPECT_GT(length, 0u) << file.name;
+        if (length > framesFromMs(60000)) {  // years of silence: it just goes on
+            EXPECT_EQ(read(*stream, 3000).size(), framesFromMs(3000) * kChannels) << file.name;
+            continue;
+        }
+        const std::vector<float> pcm = read(*stream, length * 1000 / mci::kSampleRate + 5000);
+        const std::size_t got = pcm.size() / kChannels;
+        EXPECT_GE(got, length) << file.name;
+        EXPECT_LE(got, length + tail_cap) << file.name;
+        EXPECT_TRUE(std::all_of(pcm.begin(), pcm.end(), [](float v) { return std::isfinite(v); }))
+            << file.name;
+        float block[64 * kChannels];
+        EXPECT_EQ(stream->read(block, 64), 0u) << file.name;
+    }
+}
+
+// Notes never released (under a held sustain pedal, on an organ that sounds as long as a key is
+// down) are released at the file's last event: the tail dies away instead of being cut.
+TEST_F(MidiDecoderTest, NotesStillHeldAtTheLastEventAreReleased) {
+    const fs::path path = dir_ / "held.mid";
+    ASSERT_TRUE(testkit::writeBytes(path, testkit::heldNotesFile(960)));  // 1 s
+    auto stream = open(path);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->lengthFrames(), std::uint64_t(mci::kSampleRate));
+    const std::vector<float> pcm = readToEnd(*stream);
+    EXPECT_GE(seconds(pcm), 1.0);
+    EXPECT_LE(seconds(pcm), 1.0 + 2.1);
+    const float held = peak(slice(pcm, 500, 1000));
+    EXPECT_GT(held, kAudible);
+    const std::size_t end_ms = pcm.size() / kChannels * 1000 / mci::kSampleRate;
+    EXPECT_LT(peak(slice(pcm, end_ms - 50, end_ms)), held / 30);
+}
+
+// A tail still sounding when the 2 s cap is reached (an effects patch that rings on) fades out
+// over its last 50 ms instead of stopping dead, which would click.
+TEST_F(MidiDecoderTest, ATailCutAtTheCapFadesOut) {
+    const fs::path path = dir_ / "rain.mid";
+    ASSERT_TRUE(testkit::writeBytes(path, testkit::SmfWriter()
+                                              .program(0, 96)  // "FX 1 (rain)"
+                                              .noteOn(0, 60, 127)
+                                              .noteOff(960, 60)
+                                              .endOfTrack()
+                                              .file(0)));
+    auto stream = open(path);
+    ASSERT_NE(stream, nullptr);
+    const std::vector<float> pcm = readToEnd(*stream);
+    const std::size_t frames = pcm.size() / kChannels;
+    ASSERT_GE(frames, stream->lengthFrames() + framesFromMs(2000));  // ran to the cap
+    const std::size_t end_ms = frames * 1000 / mci::kSampleRate;
+    const float ringing = peak(slice(pcm, end_ms - 100, end_ms - 50));
+    EXPECT_GT(ringing, kSilent);
+    EXPECT_LT(peak(slice(pcm, end_ms - 2, end_ms)), ringing / 10);
+    EXPECT_LT(peak(std::span<const float>(pcm).last(kChannels)), ringing / 100);
+}
+
+// FluidSynth's player takes each tempo event as due up to half a tick early and goes on from
+// there, so over many tempo changes it runs ahead of the file's timing (by seconds, at 24 ticks
+// per quarter note). The track ends after what it played, not after seconds of silence.
+TEST_F(MidiDecoderTest, ATrackEndsWithWhatThePlayerPlayedWhenItRunsAhead) {
+    const fs::path path = dir_ / "rubato.mid";
+    ASSERT_TRUE(testkit::writeBytes(path, testkit::tempoChangesFile(400, 24)));
+    auto stream = open(path);
+    ASSERT_NE(stream, nullptr);
+    const std::vector<float> pcm = read(*stream, 1000 * 1000);
+    std::size_t last_audible = 0;
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        if (std::fabs(pcm[i]) > kAudible) last_audible = i / kChannels;
+    ASSERT_GT(last_audible, 0u);
+    EXPECT_LE(pcm.size() / kChannels - last_audible, framesFromMs(2100));
+    EXPECT_LE(pcm.size() / kChannels, stream->lengthFrames() + framesFromMs(2100));
+}
+
+// Whatever a hostile file did to the shared synthesizer (floods of SysEx resets or notes, tempo
+// 0, notes left held, ticks beyond 32 bits), the next file sounds and ends as it does alone: the
+// same sound but for effect states some 30 dB down (a chorus at another phase), and the same
+// length but for where the tail's quiet end is found. One case overruns FluidSynth's queue of
+// voice events (a burst of resets over a synthesizer full of voices), which can leave a voice
+// counted for good that no reset clears: that synthesizer is made anew, and the next file then
+// sounds exactly as alone.
+TEST_F(MidiDecoderTest, NothingAHostileFileDidChangesTheNextTrack) {
+    const fs::path next = writeMidi("next.mid", testkit::melody(3.0));
+    auto alone = open(next);
+    ASSERT_NE(alone, nullptr);
+    const std::vector<float> reference = readToEnd(*alone);
+    alone.reset();
+
+    struct Case {
+        testkit::HostileMidi file;
+        bool overruns;
+    };
+    std::vector<Case> cases;
+    for (testkit::HostileMidi& file : testkit::hostileMidiFiles())
+        cases.push_back({std::move(file), false});
+    cases.push_back({{"resets over a full synthesizer", testkit::resetsOverFullSynthFile()}, true});
+    for (const Case& c : cases) {
+        context_ = {};  // a fresh synthesizer, as at the first MIDI file of a device
+        context_.soundfont_path = kSoundFont;
+        const fs::path path = dir_ / "hostile.mid";
+        ASSERT_TRUE(testkit::writeBytes(path, c.file.bytes));
+        auto a = open(path);
+        ASSERT_NE(a, nullptr) << c.file.name;
+        read(*a, 4000);
+        a.reset();
+        const int loads = mci::MidiSynth::soundfontLoads();
+        auto b = open(next);
+        ASSERT_NE(b, nullptr);
+        std::vector<float> after = readToEnd(*b);
+        EXPECT_NEAR(seconds(after), seconds(reference), 0.15) << c.file.name;
+        after.resize(reference.size());
+        EXPECT_LT(mismatch(reference, after), 0.005) << c.file.name;
+        EXPECT_EQ(mci::MidiSynth::soundfontLoads(), loads + (c.overruns ? 1 : 0)) << c.file.name;
+        if (c.overruns) {
+            EXPECT_TRUE(after == reference) << c.file.name;
+        }
+    }
 }
 
 TEST_F(MidiDecoderTest, TwoTracksReadAtOnceStaySane) {

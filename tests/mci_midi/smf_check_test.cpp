@@ -77,7 +77,10 @@ float renderedPeak(const Bytes& smf) {
         ADD_FAILURE() << synth->error();
         return 0.0f;
     }
-    mci::MidiStream stream(synth, smf);
+    std::string error;
+    mci::SmfTimeline timeline;
+    EXPECT_FALSE(mci::playableSmf(smf, error, &timeline).empty()) << error;
+    mci::MidiStream stream(synth, smf, timeline);
     float block[1024 * mci::kChannels];
     float peak = 0.0f;
     for (std::size_t done = 0; done < mci::framesFromMs(1000);) {

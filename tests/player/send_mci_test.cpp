@@ -10,6 +10,8 @@
 #include <QTemporaryFile>
 #include <cstdio>
 
+#include "device_port.h"
+#include "manual_output.h"
 #include "scripted_port.h"
 
 namespace sorvinta {
@@ -43,6 +45,7 @@ TEST(SendMciTrace, WritesEachCommandAsSentAndTheReplyWhereAsked) {
         SendMci(port, "status " + element + " mode", true);
         SendMci(port, "play " + odd, true);
         SendMci(port, "status  mode", true);
+        SendMci(port, "close " + element, true);
     };
 
     EXPECT_EQ(capturedStderr(sendAll), QByteArray()) << "the trace is off by default";
@@ -51,9 +54,30 @@ TEST(SendMciTrace, WritesEachCommandAsSentAndTheReplyWhereAsked) {
     const QByteArray trace = capturedStderr(sendAll);
     QLoggingCategory::setFilterRules(QString());
 
-    EXPECT_EQ(trace, "sorvinta.mci: Open " + element + "\n" + "sorvinta.mci: status " + element +
-                         " mode => stopped\n" + "sorvinta.mci: play " + odd + " => \n" +
-                         "sorvinta.mci: status  mode => \n");
+    EXPECT_EQ(trace.toStdString(),
+              ("sorvinta.mci: Open " + element + "\n" + "sorvinta.mci: status " + element +
+               " mode => stopped\n" + "sorvinta.mci: play " + odd + " => error 3: not open\n" +
+               "sorvinta.mci: status  mode => error 2: bad syntax: no element\n" +
+               "sorvinta.mci: close " + element + " => \n")
+                  .toStdString());
+}
+
+// The real sound layer's reason for a failure reaches the trace.
+TEST(SendMciTrace, ShowsWhyTheDeviceRefusedACommand) {
+    QTemporaryFile empty;
+    ASSERT_TRUE(empty.open());
+    const QByteArray element = '"' + QFile::encodeName(empty.fileName()) + '"';
+    mci::DeviceOptions options;
+    options.make_output = [] { return std::make_unique<mci::ManualOutput>(); };
+    DevicePort port(std::move(options));
+
+    QLoggingCategory::setFilterRules(QStringLiteral("sorvinta.mci.debug=true"));
+    const QByteArray trace = capturedStderr([&] { SendMci(port, "Open " + element, false); });
+    QLoggingCategory::setFilterRules(QString());
+
+    EXPECT_EQ(
+        trace.toStdString(),
+        ("sorvinta.mci: Open " + element + " => error 5: cannot open: empty file\n").toStdString());
 }
 
 }  // namespace

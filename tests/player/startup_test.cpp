@@ -156,6 +156,21 @@ TEST(Shutdown, ReplacesAnUnreadableSettingsFileAndKeepsCapitalisedOnes) {
     EXPECT_EQ(other.readAll(), QByteArray("2,3\r\n"));
 }
 
+TEST(StartUp, RemovesWhatAKilledRunLeftOfItsFileReplaces) {
+    PlayerRig rig(3, QByteArray("1,2\r\n"));
+    const QByteArrayList leftovers = {"/.muini.dat.1k2j3h", "/.list.csv.zz9"};
+    for (const QByteArray& name : leftovers) {
+        QFile f(QFile::decodeName(rig.folder + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));  // empty, as a kill right after creating it
+    }
+    rig.load();
+    for (const QByteArray& name : leftovers)
+        EXPECT_FALSE(QFile::exists(QFile::decodeName(rig.folder + name))) << name.constData();
+    EXPECT_EQ(rig.lastPlayed(), 3);  // the settings were read as before
+    rig.window.close();
+    EXPECT_EQ(rig.settingsFile(), QByteArray("1,3\r\n"));
+}
+
 TEST(StartUp, TrackNumbersAboveTheScrollBarsStartingRangeSurvive) {
     PlayerRig rig(40000, QByteArray("1,39999\r\n"));
     rig.load();

@@ -1,6 +1,5 @@
 #include "midi_decoder.h"
 
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -15,27 +14,20 @@ namespace {
 // MIDI files are small; anything bigger than this is not one we play.
 constexpr std::size_t kMaxFileBytes = 16u << 20;
 
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        error = "cannot read the file";
-        return false;
-    }
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
-        error = "cannot read the file";
-        return false;
-    }
-    if (std::size_t(size) > kMaxFileBytes) {
+// Reads the whole file through its descriptor. The size is what fstat said at open; a file that
+// has changed since is read as far as it now goes, and never beyond the cap.
+bool readWholeFile(const SourceFile& file, std::vector<std::uint8_t>& bytes, std::string& error) {
+    if (std::uint64_t(file.size()) > kMaxFileBytes) {
         error = "MIDI file is larger than 16 MiB";
         return false;
     }
-    bytes.resize(std::size_t(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    bytes.resize(std::size_t(file.size()));
+    const long n = file.readAt(0, bytes.data(), bytes.size());
+    if (n <= 0) {
         error = "cannot read the file";
         return false;
     }
+    bytes.resize(std::size_t(n));
     return true;
 }
 
@@ -45,13 +37,14 @@ bool claims(std::span<const std::uint8_t> head) {
 
 // Caller thread. The file is read and checked before the synthesizer is touched, so a bad file
 // costs no SoundFont load; the first good one makes the device's synthesizer.
-std::unique_ptr<DecoderStream> open(const std::string& path, DecoderContext& context,
-                                    std::string& error) {
+std::unique_ptr<DecoderStream> open(SourceFile& file, std::span<const std::uint8_t>,
+                                    DecoderContext& context, std::string& error) {
     std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(path, bytes, error)) return nullptr;
+    if (!readWholeFile(file, bytes, error)) return nullptr;
     const std::span<const std::uint8_t> smf = findSmf(bytes, error);
     if (smf.empty()) return nullptr;
-    std::vector<std::uint8_t> playable = playableSmf(smf, error);
+    SmfTimeline timeline;
+    std::vector<std::uint8_t> playable = playableSmf(smf, error, &timeline);
     if (playable.empty()) return nullptr;
 
     if (!context.midi_synth || context.midi_synth->soundfontPath() != context.soundfont_path)
@@ -60,7 +53,8 @@ std::unique_ptr<DecoderStream> open(const std::string& path, DecoderContext& con
         error = context.midi_synth->error();
         return nullptr;
     }
-    return std::make_unique<MidiStream>(context.midi_synth, std::move(playable));
+    return std::make_unique<MidiStream>(context.midi_synth, std::move(playable),
+                                        std::move(timeline));
 }
 
 }  // namespace

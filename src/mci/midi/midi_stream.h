@@ -13,8 +13,10 @@ namespace mci {
 
 class MidiStream final : public DecoderStream {
   public:
-    // Caller thread. `smf` is a checked Standard MIDI File (smf_check.h).
-    MidiStream(std::shared_ptr<MidiSynth> synth, std::vector<std::uint8_t> smf);
+    // Caller thread. `smf` is a checked Standard MIDI File and `timeline` its timing
+    // (smf_check.h).
+    MidiStream(std::shared_ptr<MidiSynth> synth, std::vector<std::uint8_t> smf,
+               SmfTimeline timeline);
     // Any thread. Leaves nothing of this stream sounding on the synthesizer.
     ~MidiStream() override;
 
@@ -23,10 +25,13 @@ class MidiStream final : public DecoderStream {
     // Reading takes the shared synthesizer from whichever stream plays on it, so this stream
     // is read only while its element plays.
     bool decodesAheadWhileIdle() const override { return false; }
+    // To the file's last event; the release and reverb tail after it is not counted.
+    std::uint64_t lengthFrames() const override { return length_frames_; }
 
   private:
     std::shared_ptr<MidiSynth> synth_;
     MidiPlayState state_;
+    const std::uint64_t length_frames_;
 };
 
 }  // namespace mci

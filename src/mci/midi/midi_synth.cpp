@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "pcm_format.h"
 
@@ -27,18 +29,39 @@ constexpr std::size_t kQuietFrames = framesFromMs(100);
 // Longest release and reverb tail rendered after the end of a file, or rendered away before a
 // new file starts.
 constexpr std::size_t kTailCapFrames = framesFromMs(2000);
+// A tail still sounding at the cap fades out over its last frames instead of stopping dead.
+constexpr std::size_t kFadeFrames = framesFromMs(50);
+// FluidSynth's player wakes every 64 frames and counts time in whole milliseconds, so it sends
+// an event up to some 2.5 ms after its time; the content ends this long after the last event,
+// once the player has sent it.
+constexpr std::size_t kEventLatencyFrames = 256;
+// The player's events that each 64-frame block of FluidSynth takes (onPlayerEvent).
+constexpr std::size_t kSynthBlockFrames = 64;
+constexpr int kEventsPerSynthBlock = 128;
+constexpr int kSysExBurst = 64;
+constexpr std::size_t kMaxHeldEvents = 1 << 16;
+constexpr int kNoteOff = 0x80, kNoteOn = 0x90, kKeyPressure = 0xa0, kControlChange = 0xb0,
+              kProgramChange = 0xc0, kChannelPressure = 0xd0, kPitchBend = 0xe0, kSysEx = 0xf0;
+constexpr int kSustainPedal = 64;
+constexpr int kSostenutoPedal = 66;
 // A stream that has not read for this long is no longer reading (paused or stopped).
 constexpr auto kIdle = std::chrono::milliseconds(500);
 
 std::atomic<int> g_soundfont_loads{0};
+
+// Times FluidSynth's queue of voice events has overrun (it warns "Ringbuffer full"), in this
+// process. The events lost then can leave a voice counted as sounding for good.
+std::atomic<int> g_voice_queue_overruns{0};
 
 // FluidSynth's errors on the thread that loads a SoundFont end up in the open error text;
 // everything else it logs is dropped, so normal operation writes nothing on stderr.
 thread_local std::string* t_fluid_errors = nullptr;
 
 void collectFluidLog(int level, const char* message, void*) {
-    if ((level != FLUID_PANIC && level != FLUID_ERR) || t_fluid_errors == nullptr || !message)
-        return;
+    if (message == nullptr) return;
+    if (level == FLUID_WARN && std::strstr(message, "Ringbuffer full") != nullptr)
+        ++g_voice_queue_overruns;
+    if ((level != FLUID_PANIC && level != FLUID_ERR) || t_fluid_errors == nullptr) return;
     if (!t_fluid_errors->empty()) *t_fluid_errors += "; ";
     *t_fluid_errors += message;
 }
@@ -56,6 +79,15 @@ float peakOf(const float* samples, std::size_t frames) {
     for (std::size_t i = 0; i < frames * kChannels; ++i)
         peak = std::max(peak, std::fabs(samples[i]));
     return peak;
+}
+
+// Scales `frames` frames down along a line that reaches 0 `left` frames from the block's start.
+void fadeOut(float* samples, std::size_t frames, std::size_t left) {
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float gain = i < left ? float(left - i) / float(kFadeFrames + 1) : 0.0f;
+        samples[i * kChannels] *= std::min(gain, 1.0f);
+        samples[i * kChannels + 1] *= std::min(gain, 1.0f);
+    }
 }
 
 }  // namespace
@@ -87,28 +119,40 @@ std::shared_ptr<MidiSynth> MidiSynth::create(const std::string& soundfont_path) 
     // The player must advance with the frames we render, not with a timer thread of its own.
     fluid_settings_setstr(settings, "player.timing-source", "sample");
 
-    made->synth_ = new_fluid_synth(settings);
-    if (made->synth_ == nullptr) {
-        made->error_ = "cannot start the MIDI synthesizer";
-        return made;
-    }
+    made->ok_ = made->makeSynth(made->error_);
+    return made;
+}
 
+std::string MidiSynth::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+// Makes the synthesizer from settings_ and loads the SoundFont into it; false with the reason
+// in `why` (and no synthesizer) if it could not. Caller thread at create(), decoder thread
+// under the mutex when a synthesizer is made anew.
+bool MidiSynth::makeSynth(std::string& why) {
+    synth_ = new_fluid_synth(settings_);
+    if (synth_ == nullptr) {
+        why = "cannot start the MIDI synthesizer";
+        return false;
+    }
     // Debian's FluidSynth loads sample data with OpenMP tasks. Its worker threads (one per core)
     // spin for a while after the load, burning far more CPU than the load itself; with one
     // thread for this thread's parallel regions no workers start at all.
     omp_set_num_threads(1);
-    std::string why;
-    t_fluid_errors = &why;
-    const int font = fluid_synth_sfload(made->synth_, soundfont_path.c_str(), 1);
+    std::string errors;
+    t_fluid_errors = &errors;
+    const int font = fluid_synth_sfload(synth_, soundfont_path_.c_str(), 1);
     t_fluid_errors = nullptr;
     if (font == FLUID_FAILED) {
-        made->error_ = "cannot load SoundFont " + soundfont_path + (why.empty() ? "" : ": " + why);
-        delete_fluid_synth(made->synth_);
-        made->synth_ = nullptr;
-        return made;
+        why = "cannot load SoundFont " + soundfont_path_ + (errors.empty() ? "" : ": " + errors);
+        delete_fluid_synth(synth_);
+        synth_ = nullptr;
+        return false;
     }
     ++g_soundfont_loads;
-    return made;
+    return true;
 }
 
 MidiSynth::~MidiSynth() {
@@ -130,8 +174,9 @@ std::size_t MidiSynth::read(MidiPlayState& state, float* out, std::size_t frames
         state.last_read != Clock::time_point{} && now - state.last_read < kIdle;
     state.last_read = now;
     if (owner_ != &state || state.restart) {
-        const bool owner_reading =
-            owner_ != nullptr && owner_ != &state && now - owner_->last_read < kIdle;
+        // An owner at the end of its sound no longer needs the synthesizer.
+        const bool owner_reading = owner_ != nullptr && owner_ != &state && !owner_->ended &&
+                                   now - owner_->last_read < kIdle;
         if (state.displaced && was_reading && owner_reading) {
             std::fill_n(out, frames * kChannels, 0.0f);  // the newer reader has the synthesizer
             return frames;
@@ -140,18 +185,44 @@ std::size_t MidiSynth::read(MidiPlayState& state, float* out, std::size_t frames
         if (state.ended) return 0;
     }
 
+    // Blocks are counted from the stream's start (and from the start of its tail), not from
+    // this call, so the sound and where it ends do not depend on how the reads fall.
+    const std::uint64_t length = state.timeline.length_frames + kEventLatencyFrames;
     std::size_t done = 0;
     while (done < frames) {
-        const std::size_t n = std::min(kBlockFrames, frames - done);
+        std::size_t n = frames - done;
+        if (!state.content_done) {
+            if (state.position >= length) {
+                endContent();
+                state.content_done = true;
+                continue;
+            }
+            n = std::size_t(std::min<std::uint64_t>(
+                {n, kBlockFrames - state.position % kBlockFrames, length - state.position}));
+        } else {
+            n = std::min({n, kBlockFrames - state.tail_frames % kBlockFrames,
+                          kTailCapFrames - state.tail_frames});
+        }
         float* block = out + done * kChannels;
         render(block, n);
         done += n;
         if (!state.content_done) {
-            state.content_done = playerPastLastEvent();
+            state.position += n;
+            if (state.position % kBlockFrames == 0 && playerSentLastEvent(state)) {
+                endContent();
+                state.content_done = true;
+            }
             continue;
         }
         state.tail_frames += n;
-        state.quiet_frames = peakOf(block, n) < kQuietPeak ? state.quiet_frames + n : 0;
+        if (state.tail_frames + kFadeFrames >= kTailCapFrames)
+            fadeOut(block, n, kTailCapFrames - (state.tail_frames - n));
+        state.tail_peak = std::max(state.tail_peak, peakOf(block, n));
+        if (state.tail_frames % kBlockFrames == 0) {
+            state.quiet_frames =
+                state.tail_peak < kQuietPeak ? state.quiet_frames + kBlockFrames : 0;
+            state.tail_peak = 0.0f;
+        }
         if (state.quiet_frames >= kQuietFrames || state.tail_frames >= kTailCapFrames) {
             state.ended = true;
             break;
@@ -162,10 +233,11 @@ std::size_t MidiSynth::read(MidiPlayState& state, float* out, std::size_t frames
 
 void MidiSynth::rewind(MidiPlayState& state) {
     std::lock_guard lock(mutex_);
-    state.resume_tick = 0;
+    state.position = 0;
     state.content_done = false;
     state.tail_frames = 0;
     state.quiet_frames = 0;
+    state.tail_peak = 0.0f;
     state.ended = false;
     state.displaced = false;
     state.restart = owner_ == &state;
@@ -173,20 +245,34 @@ void MidiSynth::rewind(MidiPlayState& state) {
 
 void MidiSynth::release(MidiPlayState& state) {
     std::lock_guard lock(mutex_);
-    if (owner_ != &state) return;
+    if (owner_ != &state || synth_ == nullptr) return;
     dropPlayer();
     owner_ = nullptr;  // the next owner renders the tail away before it starts
 }
 
 // Under the mutex.
 void MidiSynth::takeOver(MidiPlayState& state) {
-    if (owner_ != nullptr && owner_ != &state) {
-        owner_->displaced = true;
-        if (player_ != nullptr && !owner_->content_done)
-            owner_->resume_tick = fluid_player_get_current_tick(player_);
-    }
+    if (owner_ != nullptr && owner_ != &state) owner_->displaced = true;
     dropPlayer();
     renderAwayTail();
+    const int overruns = g_voice_queue_overruns.load();
+    if (overruns != overruns_seen_ && fluid_synth_get_active_voice_count(synth_) > 0) {
+        // The queue of voice events overran since the last take-over, and a voice still counts
+        // as sounding: perhaps one FluidSynth lost track of, which would stay for good (taking
+        // a voice and keeping its player from ever finishing), so the synthesizer is made anew.
+        // (Voices merely fading out are counted too, for a few seconds after a reset.)
+        delete_fluid_synth(synth_);
+        std::string why;
+        if (!makeSynth(why)) {
+            error_ = why;
+            ok_ = false;
+            owner_ = nullptr;
+            state.ended = true;
+            return;
+        }
+        renderAwayTail();  // brings its effects to where a first owner finds them
+    }
+    overruns_seen_ = overruns;
     owner_ = &state;
     state.displaced = false;
     state.restart = false;
@@ -194,28 +280,53 @@ void MidiSynth::takeOver(MidiPlayState& state) {
         state.ended = true;
         return;
     }
+    // The player counts ticks in an int; a place beyond that cannot be sought, and renders as
+    // the silence it most likely is.
+    const std::uint64_t tick = state.timeline.tickAtFrame(state.position);
+    if (tick > std::uint64_t(std::numeric_limits<int>::max())) return;
     player_ = new_fluid_player(synth_);
+    sysex_budget_ = kSysExBurst;
+    seeking_ = tick > 0;
     if (player_ == nullptr ||
+        fluid_player_set_playback_callback(player_, onPlayerEvent, this) != FLUID_OK ||
         fluid_player_add_mem(player_, state.smf.data(), state.smf.size()) != FLUID_OK ||
-        (state.resume_tick > 0 && fluid_player_seek(player_, state.resume_tick) != FLUID_OK) ||
+        (tick > 0 && fluid_player_seek(player_, int(tick)) != FLUID_OK) ||
         fluid_player_play(player_) != FLUID_OK) {
         state.ended = true;  // nothing more to play; the synthesizer stays clean
         return;
     }
 }
 
-// Under the mutex. True once the player has sent the file's last event. FluidSynth's player
-// itself reports DONE only some 3 s of silence later; the tail is ours to render.
-bool MidiSynth::playerPastLastEvent() {
-    const int status = fluid_player_get_status(player_);
-    if (status == FLUID_PLAYER_DONE) return true;
-    const int total = fluid_player_get_total_ticks(player_);  // known once the file is parsed
-    return status == FLUID_PLAYER_PLAYING && total > 0 &&
-           fluid_player_get_current_tick(player_) >= total;
+// Under the mutex. Whether the player has sent the file's last event, by its own clock. That
+// clock runs ahead of the file's when the file changes tempo often (FluidSynth takes a tempo
+// event as due up to half a tick early, and goes on from there: some 3.7 s over 2000 changes at
+// 96 ticks per quarter note), so the content ends here when it does. It can also stop (after a
+// tempo it cannot handle, or past its int range): the file's own length bounds the content then.
+bool MidiSynth::playerSentLastEvent(const MidiPlayState& state) const {
+    return player_ != nullptr && held_.empty() &&
+           std::int64_t(fluid_player_get_current_tick(player_)) >=
+               std::int64_t(state.timeline.last_tick);
+}
+
+// Under the mutex. The file's last event has been played: its player is deleted, so it sends
+// nothing more, and every note still held is released (pedals up first, or they would hold
+// them), so that the tail is a release, not a cut.
+void MidiSynth::endContent() {
+    held_.clear();
+    if (player_ != nullptr) {
+        delete_fluid_player(player_);
+        player_ = nullptr;
+    }
+    for (int channel = 0; channel < fluid_synth_count_midi_channels(synth_); ++channel) {
+        fluid_synth_cc(synth_, channel, kSustainPedal, 0);
+        fluid_synth_cc(synth_, channel, kSostenutoPedal, 0);
+    }
+    fluid_synth_all_notes_off(synth_, -1);
 }
 
 // Under the mutex. Stops the current player and silences every voice and controller.
 void MidiSynth::dropPlayer() {
+    held_.clear();
     if (player_ != nullptr) {
         fluid_player_stop(player_);
         render(scratch_.data(), kBlockFrames);  // the stop reaches the synthesizer here
@@ -236,9 +347,105 @@ void MidiSynth::renderAwayTail() {
     }
 }
 
-// Under the mutex.
+// Under the mutex. While the player's events are held back (onPlayerEvent), rendering goes in
+// FluidSynth's own blocks of 64 frames, each with its budget of events; otherwise in one go,
+// whose budget is that of one such block.
 void MidiSynth::render(float* out, std::size_t frames) {
-    fluid_synth_write_float(synth_, int(frames), out, 0, kChannels, out, 1, kChannels);
+    while (frames > 0) {
+        const std::size_t n = held_.empty() ? frames : std::min(kSynthBlockFrames, frames);
+        if (player_ != nullptr) {
+            event_budget_ = kEventsPerSynthBlock;
+            sysex_budget_ =
+                std::min(sysex_budget_ + int(std::max<std::size_t>(1, n / 64)), kSysExBurst);
+            sendHeldEvents();
+        }
+        fluid_synth_write_float(synth_, int(n), out, 0, kChannels, out, 1, kChannels);
+        seeking_ = false;
+        out += n * kChannels;
+        frames -= n;
+    }
+}
+
+// The player's playback callback, on the decoder thread inside render() (under the mutex).
+// FluidSynth puts what each event does to its voices in a queue of a few hundred entries per
+// 64-frame block; a flood of events at one instant overruns it, losing voice events for good,
+// and makes one read() cost seconds. So each block takes at most kEventsPerSynthBlock channel
+// events; later ones wait, in order, for the next blocks (at most kMaxHeldEvents of them, the
+// rest are dropped), which no ordinary file notices. SysEx messages, which cannot be held
+// (FluidSynth gives no access to their bytes), pass at once, ahead of held events, in a burst
+// of up to kSysExBurst and then one per block; the others are dropped. The first block after a
+// seek takes every channel event: the player then sends the controller and program state of
+// everything before the place (no notes), which sounds no voice and must not lag.
+int MidiSynth::onPlayerEvent(void* data, fluid_midi_event_t* event) {
+    auto* self = static_cast<MidiSynth*>(data);
+    const int type = fluid_midi_event_get_type(event);
+    if (type == kSysEx) {
+        if (self->sysex_budget_ == 0) return FLUID_OK;
+        --self->sysex_budget_;
+        return fluid_synth_handle_midi_event(self->synth_, event);
+    }
+    HeldEvent held{type, fluid_midi_event_get_channel(event), 0, 0};
+    switch (type) {
+        case kNoteOff:
+        case kNoteOn:
+            held.param1 = fluid_midi_event_get_key(event);
+            held.param2 = fluid_midi_event_get_velocity(event);
+            break;
+        case kKeyPressure:
+            held.param1 = fluid_midi_event_get_key(event);
+            held.param2 = fluid_midi_event_get_value(event);
+            break;
+        case kControlChange:
+            held.param1 = fluid_midi_event_get_control(event);
+            held.param2 = fluid_midi_event_get_value(event);
+            break;
+        case kProgramChange:
+        case kChannelPressure:
+            held.param1 = fluid_midi_event_get_program(event);
+            break;
+        case kPitchBend:
+            held.param1 = fluid_midi_event_get_pitch(event);
+            break;
+        default:  // nothing the synthesizer acts on
+            return fluid_synth_handle_midi_event(self->synth_, event);
+    }
+    if (self->seeking_ || (self->held_.empty() && self->event_budget_ > 0)) {
+        --self->event_budget_;
+        return fluid_synth_handle_midi_event(self->synth_, event);
+    }
+    if (self->held_.size() < kMaxHeldEvents) self->held_.push_back(held);
+    return FLUID_OK;
+}
+
+// Under the mutex. Sends held events, oldest first, within this block's budget.
+void MidiSynth::sendHeldEvents() {
+    for (; !held_.empty() && event_budget_ > 0; --event_budget_) {
+        const HeldEvent& e = held_.front();
+        switch (e.type) {
+            case kNoteOff:
+                fluid_synth_noteoff(synth_, e.channel, e.param1);
+                break;
+            case kNoteOn:
+                fluid_synth_noteon(synth_, e.channel, e.param1, e.param2);
+                break;
+            case kKeyPressure:
+                fluid_synth_key_pressure(synth_, e.channel, e.param1, e.param2);
+                break;
+            case kControlChange:
+                fluid_synth_cc(synth_, e.channel, e.param1, e.param2);
+                break;
+            case kProgramChange:
+                fluid_synth_program_change(synth_, e.channel, e.param1);
+                break;
+            case kChannelPressure:
+                fluid_synth_channel_pressure(synth_, e.channel, e.param1);
+                break;
+            case kPitchBend:
+                fluid_synth_pitch_bend(synth_, e.channel, e.param1);
+                break;
+        }
+        held_.pop_front();
+    }
 }
 
 }  // namespace mci

@@ -8,7 +8,9 @@
 // now. A stream that reads while another owns the synthesizer (or after it was rewound) takes it
 // over: the old player is stopped and deleted, the synthesizer reset and its release and effect
 // tails rendered away, and a new player started from the stream's bytes at the stream's place.
-// So no note or reverb tail of one track sounds in the next one.
+// So no note or reverb tail of one track sounds in the next one. A synthesizer that a track
+// has left in a state its reset does not undo (a voice still counted as sounding after a flood
+// of events overran FluidSynth's internal queue) is made anew, SoundFont and all.
 //
 // Two streams reading at the same time: the newest reader owns the synthesizer; the one it
 // displaced renders silence without moving on while the owner keeps reading, and takes the
@@ -19,26 +21,39 @@
 
 #include <fluidsynth/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "smf_check.h"
+
 namespace mci {
 
 // What the synthesizer keeps for one MIDI stream. The stream owns it; the synthesizer reads and
 // writes it under its mutex only.
+//
+// The stream's place is counted in frames rendered, by the stream itself, across take-overs:
+// the file's content ends when the player has sent its last event, and at the latest when the
+// file's own timing reaches it (timeline.length_frames), whatever the player reports then
+// (FluidSynth's tick and DONE status can stay stuck forever, after a tempo it cannot handle or
+// when a flood of events has left a voice counted on the synthesizer). Notes still held then
+// are released, and the release and reverb tail follows.
 struct MidiPlayState {
     std::vector<std::uint8_t> smf;  // the Standard MIDI File, all of it
-    int resume_tick = 0;            // where to go on when the stream takes the synthesizer back
+    SmfTimeline timeline;           // its timing (smf_check.h)
+    std::uint64_t position = 0;     // frames of the file's content rendered so far
     bool restart = false;           // rewound while owner: start again on the next read
-    bool content_done = false;      // the player has sent the file's last event
+    bool content_done = false;      // the file's last event has been played
     std::size_t tail_frames = 0;    // frames rendered since then (release and reverb tail)
     std::size_t quiet_frames = 0;   // frames of the tail that have been quiet in a row
+    float tail_peak = 0.0f;         // peak of the tail's current block so far
     bool ended = false;             // the sound is over: read gives 0
     bool displaced = false;         // another stream took the synthesizer while this one read
     std::chrono::steady_clock::time_point last_read{};
@@ -60,8 +75,10 @@ class MidiSynth {
     MidiSynth(const MidiSynth&) = delete;
     MidiSynth& operator=(const MidiSynth&) = delete;
 
-    bool ok() const { return synth_ != nullptr; }
-    const std::string& error() const { return error_; }
+    // Any thread. False once the synthesizer could not be made (at create(), or when it was
+    // made anew), with the reason in error().
+    bool ok() const { return ok_.load(); }
+    std::string error() const;
     const std::string& soundfontPath() const { return soundfont_path_; }
 
     // SoundFonts loaded successfully by this process so far.
@@ -81,21 +98,39 @@ class MidiSynth {
   private:
     explicit MidiSynth(std::string soundfont_path);
 
+    bool makeSynth(std::string& why);
     void takeOver(MidiPlayState& state);
-    bool playerPastLastEvent();
+    bool playerSentLastEvent(const MidiPlayState& state) const;
+    void endContent();
     void dropPlayer();
     void renderAwayTail();
     void render(float* out, std::size_t frames);
+    static int onPlayerEvent(void* data, fluid_midi_event_t* event);
+    void sendHeldEvents();
+
+    // A channel event of the player's, held for a later block.
+    struct HeldEvent {
+        int type;
+        int channel;
+        int param1;
+        int param2;
+    };
 
     const std::string soundfont_path_;
-    std::string error_;
+    std::string error_;  // under the mutex once create() has returned
+    std::atomic<bool> ok_{false};
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     fluid_player_t* player_ = nullptr;  // the owner's player
     MidiPlayState* owner_ = nullptr;
     std::vector<float> scratch_;  // blocks rendered only to be thrown away
+    std::deque<HeldEvent> held_;  // the player's events waiting for a block with budget left
+    int event_budget_ = 0;        // channel events the current block may still take
+    int sysex_budget_ = 0;        // SysEx messages that may still pass
+    bool seeking_ = false;        // the new player has yet to seek to its place
+    int overruns_seen_ = 0;       // voice queue overruns in the process at the last take-over
 };
 
 }  // namespace mci

@@ -1,6 +1,10 @@
 #include "smf_check.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include "pcm_format.h"
 
 namespace mci {
 
@@ -42,17 +46,31 @@ const MetaSize* fixedSize(std::uint8_t type) {
 // FluidSynth 2.3's player holds at most this many tracks; a file with more loads as silence.
 constexpr unsigned kMaxTracks = 127;
 
+// A tempo event as read from a track: its tick, its value and where its three bytes are in the
+// track chunk's data.
+struct TempoEvent {
+    std::uint64_t tick;
+    std::uint32_t us_per_quarter;
+    std::size_t offset;
+};
+
 // Walks the events of one track chunk.
 class TrackReader {
   public:
     explicit TrackReader(std::span<const std::uint8_t> data) : data_(data) {}
 
-    // False with a reason if an event is malformed or runs past the chunk.
-    bool read(bool& plays_note, std::string& error) {
+    // False with a reason if an event is malformed or runs past the chunk. Appends the track's
+    // tempo events to `tempos`; `end_tick` receives the tick of its last event.
+    bool read(bool& plays_note, std::vector<TempoEvent>& tempos, std::uint64_t& end_tick,
+              std::string& error) {
         std::uint8_t running = 0;  // last channel status, 0 when none applies
+        std::uint64_t tick = 0;    // at most 2^28 per delta: no overflow within 16 MiB
+        end_tick = 0;
         while (pos_ < data_.size()) {
             std::uint32_t delta = 0;
             if (!varLen(delta)) return fail("a delta time runs past the track", error);
+            tick += delta;
+            end_tick = tick;
             std::uint8_t status = 0;
             if (!byte(status)) return fail("the track ends after a delta time", error);
             if (status < 0x80) {
@@ -87,6 +105,11 @@ class TrackReader {
                     return fail("a meta event runs past the track", error);
                 if (const MetaSize* fixed = fixedSize(type); fixed && fixed->size != size)
                     return fail(fixed->wrong, error);
+                if (type == 0x51) {
+                    const std::uint8_t* p = data_.data() + pos_ - 3;
+                    tempos.push_back(
+                        {tick, std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2], pos_ - 3});
+                }
                 if (type == 0x2f) return true;  // end of track: the rest of the chunk is unused
             } else {
                 return fail("a status byte that a MIDI file cannot hold", error);
@@ -130,6 +153,29 @@ class TrackReader {
     std::size_t pos_ = 0;
 };
 
+// The timing of a file from its tempo events. At one tick the last of them wins, in track order,
+// as the player sends them.
+SmfTimeline timelineOf(unsigned division, std::vector<TempoEvent> events, std::uint64_t last_tick) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TempoEvent& a, const TempoEvent& b) { return a.tick < b.tick; });
+    SmfTimeline timeline;
+    timeline.division = division;
+    timeline.last_tick = last_tick;
+    for (const TempoEvent& e : events) {
+        SmfTimeline::Tempo& last = timeline.tempos.back();
+        if (e.us_per_quarter == last.us_per_quarter) continue;
+        if (e.tick == last.tick) {
+            last.us_per_quarter = e.us_per_quarter;
+            continue;
+        }
+        timeline.tempos.push_back({e.tick, timeline.microsecondsAt(e.tick), e.us_per_quarter});
+    }
+    // Held in range for files whose last event lies beyond any playing time.
+    const double frames = std::ceil(timeline.microsecondsAt(last_tick) * kSampleRate / 1e6);
+    timeline.length_frames = frames < 0x1p62 ? std::uint64_t(frames) : std::uint64_t(1) << 62;
+    return timeline;
+}
+
 }  // namespace
 
 bool looksLikeMidi(std::span<const std::uint8_t> head) {
@@ -155,7 +201,8 @@ std::span<const std::uint8_t> findSmf(std::span<const std::uint8_t> file, std::s
     return {};
 }
 
-std::vector<std::uint8_t> playableSmf(std::span<const std::uint8_t> smf, std::string& error) {
+std::vector<std::uint8_t> playableSmf(std::span<const std::uint8_t> smf, std::string& error,
+                                      SmfTimeline* timeline) {
     if (!hasTag(smf, 0, "MThd") || smf.size() < 14) {
         error = "not a MIDI file: no MIDI header";
         return {};
@@ -198,6 +245,8 @@ std::vector<std::uint8_t> playableSmf(std::span<const std::uint8_t> smf, std::st
 
     // The header's count of track chunks, other chunk kinds skipped between them.
     bool plays_note = false;
+    std::vector<TempoEvent> tempos;
+    std::uint64_t last_tick = 0;
     std::size_t pos = 8 + header_size;
     for (unsigned found = 0; found < tracks;) {
         if (pos + 8 > smf.size()) {
@@ -214,11 +263,22 @@ std::vector<std::uint8_t> playableSmf(std::span<const std::uint8_t> smf, std::st
         if (hasTag(smf, pos, "MTrk")) {
             ++found;
             std::string why;
-            if (!TrackReader(smf.subspan(start, size)).read(plays_note, why)) {
+            const std::size_t first_tempo = tempos.size();
+            std::uint64_t end_tick = 0;
+            if (!TrackReader(smf.subspan(start, size)).read(plays_note, tempos, end_tick, why)) {
                 error = "MIDI track " + std::to_string(found) + " cannot be played: " + why;
                 return {};
             }
+            last_tick = std::max(last_tick, end_tick);
+            const std::size_t copied_at = playable.size() + 8;  // where the chunk's data goes
             playable.insert(playable.end(), smf.begin() + pos, smf.begin() + start + size);
+            for (std::size_t i = first_tempo; i < tempos.size(); ++i) {
+                if (tempos[i].us_per_quarter != 0) continue;
+                tempos[i].us_per_quarter = 1;
+                std::uint8_t* p = playable.data() + copied_at + tempos[i].offset;
+                p[0] = p[1] = 0;
+                p[2] = 1;
+            }
         }
         pos = start + size;
     }
@@ -226,7 +286,26 @@ std::vector<std::uint8_t> playableSmf(std::span<const std::uint8_t> smf, std::st
         error = "MIDI file plays no notes";
         return {};
     }
+    if (timeline) *timeline = timelineOf(division, std::move(tempos), last_tick);
     return playable;
+}
+
+double SmfTimeline::microsecondsAt(std::uint64_t tick) const {
+    // The last tempo change at or before `tick`.
+    auto after = std::upper_bound(tempos.begin(), tempos.end(), tick,
+                                  [](std::uint64_t t, const Tempo& c) { return t < c.tick; });
+    const Tempo& at = *(after - 1);
+    return at.start_us + double(tick - at.tick) * at.us_per_quarter / division;
+}
+
+std::uint64_t SmfTimeline::tickAtFrame(std::uint64_t frame) const {
+    const double us = double(frame) * 1e6 / kSampleRate;
+    auto after = std::upper_bound(tempos.begin(), tempos.end(), us,
+                                  [](double t, const Tempo& c) { return t < c.start_us; });
+    const Tempo& at = *(after - 1);
+    const double ticks = (us - at.start_us) * division / at.us_per_quarter;
+    if (ticks >= double(last_tick - at.tick)) return last_tick;
+    return at.tick + std::uint64_t(ticks);
 }
 
 }  // namespace mci

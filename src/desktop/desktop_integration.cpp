@@ -1,0 +1,27 @@
+#include "desktop_integration.h"
+
+#include <QTimer>
+
+#include "main_window.h"
+#include "media_keys.h"
+#include "mpris_service.h"
+#include "player.h"
+
+namespace sorvinta {
+
+DesktopIntegration::DesktopIntegration(Player& player, MainWindow& window, MciPort& port)
+    : view_(player, port), remote_(player, window, view_) {
+    view_.update();
+    bindMediaKeys(window, remote_);
+    mpris_ = new MprisService(view_, remote_, this);
+    mpris_->start();
+    // Connected after the Player's own handler, so this runs right after each tick.
+    connect(window.Timer1, &QTimer::timeout, this, [this, &player] {
+        if (!player.ended()) mpris_->refresh(true);
+    });
+    connect(&remote_, &RemoteControl::acted, this, [this] { mpris_->refresh(false); });
+}
+
+DesktopIntegration::~DesktopIntegration() = default;
+
+}  // namespace sorvinta

@@ -1,0 +1,30 @@
+#pragma once
+// The player's place on the desktop: the media keys of the window and, where there is a
+// session bus, MPRIS (mpris_service.h). Made after start-up, before the window is first shown;
+// lives as long as the window. UI thread only.
+
+#include <QObject>
+
+#include "playback_view.h"
+#include "remote_control.h"
+
+namespace sorvinta {
+
+class MainWindow;
+class MciPort;
+class MprisService;
+class Player;
+
+class DesktopIntegration : public QObject {
+    Q_OBJECT
+  public:
+    DesktopIntegration(Player& player, MainWindow& window, MciPort& port);
+    ~DesktopIntegration() override;
+
+  private:
+    PlaybackView view_;
+    RemoteControl remote_;
+    MprisService* mpris_;
+};
+
+}  // namespace sorvinta

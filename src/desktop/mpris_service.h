@@ -1,0 +1,52 @@
+#pragma once
+// Sorvinta on the session bus: the object /org/mpris/MediaPlayer2 with the MPRIS 2.2 root and
+// player interfaces, under org.mpris.MediaPlayer2.sorvinta (a second running copy, from another
+// program file, takes org.mpris.MediaPlayer2.sorvinta.instance<pid>) and under the program
+// file's own name (running_copy.h), through which a second start raises the window.
+// PropertiesChanged comes from comparing what the interfaces show before and after each tick
+// and each remote action; Seeked(0) when a tick starts the same track again from its start.
+// UI thread only.
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QVariantMap>
+
+namespace sorvinta {
+
+class MprisPlayerAdaptor;
+class PlaybackView;
+class RemoteControl;
+
+class MprisService : public QObject {
+    Q_OBJECT
+  public:
+    MprisService(PlaybackView& view, RemoteControl& remote, QObject* parent = nullptr);
+    ~MprisService() override;
+
+    // Connects to the session bus and takes the names. Without a bus (or names), one line on
+    // standard error and false; the player goes on without it.
+    bool start();
+
+    // Compares what the player interface shows with the last time and signals the changes.
+    // `afterTick`: called right after a tick of the monitor.
+    void refresh(bool afterTick);
+
+  private:
+    struct Shown {
+        QString status;
+        QVariantMap metadata;
+        bool shuffle = false;
+        bool canGoPrevious = false;
+        bool trackOpen = false;
+    };
+    Shown current() const;
+
+    PlaybackView& view_;
+    RemoteControl& remote_;
+    QDBusConnection bus_;
+    MprisPlayerAdaptor* player_ = nullptr;
+    bool started_ = false;
+    Shown shown_;
+};
+
+}  // namespace sorvinta

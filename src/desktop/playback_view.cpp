@@ -1,0 +1,93 @@
+#include "playback_view.h"
+
+#include <QDBusObjectPath>
+#include <QFile>
+
+#include "player.h"
+#include "send_mci.h"
+#include "track_tags.h"
+
+namespace sorvinta {
+
+namespace {
+
+// Milliseconds from a reply of the sound layer; 0 for anything else.
+qint64 msOf(const QByteArray& reply) {
+    bool ok = false;
+    const qint64 ms = reply.toLongLong(&ok);
+    return ok && ms > 0 ? ms : 0;
+}
+
+QString lastPart(const QByteArray& path, qsizetype end, qsizetype* start = nullptr) {
+    const qsizetype slash = path.lastIndexOf('/', end - 1);
+    if (start) *start = slash;
+    return QFile::decodeName(path.mid(slash + 1, end - slash - 1));
+}
+
+}  // namespace
+
+bool PlaybackView::update() {
+    if (player_.ended()) return false;  // the device is closed
+    if (player_.SoundFile == element_ && player_.a3 == track_) return false;
+    element_ = player_.SoundFile;
+    track_ = player_.a3;
+    metadata_.clear();
+    int code = -1;
+    const QByteArray length = SendMci(port_, "status " + element_ + " length", true, &code);
+    answered_ = code == 0;
+    if (!answered_ || element_.size() < 2) return true;
+
+    // The element is the track's path in double quotes: <folder of music>/<folder>/<file>.
+    const QByteArray path = element_.mid(1, element_.size() - 2);
+    qsizetype fileStart = 0;
+    QString title = lastPart(path, path.size(), &fileStart);
+    const QString folder = fileStart > 0 ? lastPart(path, fileStart) : QString();
+    if (const qsizetype dot = title.lastIndexOf(u'.'); dot > 0) title.truncate(dot);
+
+    const TrackTags tags = readTrackTags(path);
+    metadata_.insert(QStringLiteral("mpris:trackid"),
+                     QVariant::fromValue(QDBusObjectPath(
+                         QStringLiteral("/org/sorvinta/Track/%1").arg(qMax(track_, 0)))));
+    metadata_.insert(QStringLiteral("xesam:title"), tags.title.isEmpty() ? title : tags.title);
+    if (!tags.artist.isEmpty())
+        metadata_.insert(QStringLiteral("xesam:artist"), QStringList{tags.artist});
+    metadata_.insert(QStringLiteral("xesam:album"), tags.album.isEmpty() ? folder : tags.album);
+    // Every byte but the unreserved ones and "/" percent-encoded: exact for any file name.
+    metadata_.insert(QStringLiteral("xesam:url"),
+                     QString::fromLatin1("file://" + path.toPercentEncoding("/")));
+    if (const qint64 ms = msOf(length)) metadata_.insert(QStringLiteral("mpris:length"), ms * 1000);
+    return true;
+}
+
+bool PlaybackView::trackOpen() const {
+    return answered_ && !player_.DeviceMode.isEmpty();
+}
+
+QString PlaybackView::playbackStatus() const {
+    if (!trackOpen()) return QStringLiteral("Stopped");
+    if (player_.b1 == 1) return QStringLiteral("Paused");
+    // Not paused, the monitor keeps the device playing: a "stopped" it reads starts the next
+    // track at once, and a "paused" before the tick that follows ">" is already resumed.
+    return QStringLiteral("Playing");
+}
+
+QVariantMap PlaybackView::metadata() const {
+    if (trackOpen()) return metadata_;
+    return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(QStringLiteral(
+                                                  "/org/mpris/MediaPlayer2/TrackList/NoTrack")))}};
+}
+
+bool PlaybackView::shuffle() const {
+    return player_.a1 == 0;
+}
+
+bool PlaybackView::canGoPrevious() const {
+    return player_.a1 != 0;
+}
+
+qint64 PlaybackView::positionUs() const {
+    if (player_.ended() || !trackOpen()) return 0;
+    return msOf(SendMci(port_, "status " + player_.SoundFile + " position", true)) * 1000;
+}
+
+}  // namespace sorvinta

@@ -1,0 +1,54 @@
+#pragma once
+// What the player shows to desktop remote controls (the session bus, media keys): whether a
+// track is open, the playback status, the track playing with its tags, and what can be done.
+// It reads the Player's state. Of the sound layer it asks only a track's length, once when the
+// track changes (update()), and the position when a client asks for it: the monitor's ticks
+// gain no traffic. UI thread only.
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantMap>
+
+namespace sorvinta {
+
+class MciPort;
+class Player;
+
+class PlaybackView {
+  public:
+    PlaybackView(const Player& player, MciPort& port) : player_(player), port_(port) {}
+
+    // Catches up with the track the player has open: when its element or number changed since
+    // the last call, asks its length and reads its tags. Cheap otherwise. Returns true when the
+    // track changed.
+    bool update();
+
+    // A track is open: its element answered the length query, and the last tick's mode query
+    // had a reply (an element that failed to open again leaves it empty).
+    bool trackOpen() const;
+
+    // "Stopped" with nothing open (an empty library, nothing playable); else "Paused" while the
+    // pause flag is 1; else "Playing": the device plays, or the tick that found it stopped has
+    // started the next track, or ">" has just resumed it.
+    QString playbackStatus() const;
+
+    // mpris:trackid, xesam:title, xesam:artist, xesam:album, xesam:url, mpris:length. Without
+    // an open track, only the trackid that means "no track".
+    QVariantMap metadata() const;
+
+    const Player& player() const { return player_; }
+    bool shuffle() const;        // random order
+    bool canGoPrevious() const;  // "<<" does nothing in random order
+    // Microseconds played of the open track (asks the sound layer); 0 with nothing open.
+    qint64 positionUs() const;
+
+  private:
+    const Player& player_;
+    MciPort& port_;
+    QByteArray element_;  // SoundFile when update() last looked
+    int track_ = -1;      // a3 then
+    bool answered_ = false;
+    QVariantMap metadata_;
+};
+
+}  // namespace sorvinta

@@ -1,0 +1,71 @@
+#include "remote_control.h"
+
+#include <QComboBox>
+
+#include "main_window.h"
+#include "playback_view.h"
+#include "player.h"
+
+namespace sorvinta {
+
+void RemoteControl::next() {
+    if (player_.ended()) return;
+    player_.Command1_Click();
+    emit acted();
+}
+
+void RemoteControl::previous() {
+    if (player_.ended()) return;
+    player_.Command3_Click();
+    emit acted();
+}
+
+void RemoteControl::pause() {
+    if (player_.ended() || !view_.trackOpen() || player_.b1 == 1) return;
+    player_.Command4_Click();
+    emit acted();
+}
+
+void RemoteControl::play() {
+    if (player_.ended() || !view_.trackOpen() || player_.b1 != 1) return;
+    player_.Command5_Click();
+    emit acted();
+}
+
+void RemoteControl::playPause() {
+    if (player_.b1 == 1)
+        play();
+    else
+        pause();
+}
+
+void RemoteControl::stop() {
+    pause();
+}
+
+void RemoteControl::setShuffle(bool on) {
+    if (player_.ended()) return;
+    QComboBox& combo = *window_.Combo1;
+    if (combo.count() < 3 || on == view_.shuffle()) return;
+    // As a pick from the list: the text changes, Combo1_Change sets the play order, and the
+    // next advance follows it. Off leaves random order for sequential.
+    const int index = on ? 0 : 1;
+    combo.setCurrentIndex(index);
+    combo.setEditText(combo.itemText(index));  // in case the text was typed over
+    emit acted();
+}
+
+void RemoteControl::raise() {
+    if (player_.ended()) return;
+    window_.setWindowState((window_.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window_.show();
+    window_.raise();
+    window_.activateWindow();
+}
+
+void RemoteControl::quit() {
+    if (player_.ended()) return;
+    window_.close();  // runs Form_Unload, as when the user closes the window
+}
+
+}  // namespace sorvinta

@@ -1,0 +1,33 @@
+#include "running_copy.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+namespace sorvinta {
+
+QString programFileBusName() {
+    struct stat st {};
+    if (::stat("/proc/self/exe", &st) != 0) return {};
+    return QStringLiteral("org.sorvinta.Sorvinta.File_%1_%2")
+        .arg(qulonglong(st.st_dev), 0, 16)
+        .arg(qulonglong(st.st_ino), 0, 16);
+}
+
+int raiseRunningCopy(int& argc, char** argv) {
+    const QString name = programFileBusName();
+    if (name.isEmpty()) return 0;
+    QCoreApplication app(argc, argv);  // Qt D-Bus needs one; no window, no sound
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return 0;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        name, QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.mpris.MediaPlayer2"),
+        QStringLiteral("Raise"));
+    call.setAutoStartService(false);
+    bus.call(call, QDBus::Block, 2000);  // a copy still starting up has no name yet: no wait
+    return 0;
+}
+
+}  // namespace sorvinta

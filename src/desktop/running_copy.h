@@ -1,0 +1,20 @@
+#pragma once
+// How the copy that runs from a program file is found on the session bus: it owns a bus name
+// made from the identity (device and inode) of that file, the same file whose lock keeps a
+// second copy from starting (single_instance.h). Copies of the program in other folders are
+// other files and so have other names.
+
+#include <QString>
+
+namespace sorvinta {
+
+// "org.sorvinta.Sorvinta.File_<device>_<inode>" (hexadecimal) for the running program's file.
+// Empty if the file cannot be looked at.
+QString programFileBusName();
+
+// For the second start of a program file whose copy runs: asks that copy, over the session
+// bus where there is one, to show, raise and activate its window. Touches nothing else (no
+// settings file, no sound device) and prints nothing. Returns the exit code: 0.
+int raiseRunningCopy(int& argc, char** argv);
+
+}  // namespace sorvinta

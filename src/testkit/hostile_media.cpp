@@ -1,0 +1,343 @@
+#include "hostile_media.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "media_fixtures.h"
+
+namespace testkit::hostile {
+
+namespace {
+
+void le16(std::string& s, std::uint32_t v) {
+    s += char(v & 0xff);
+    s += char((v >> 8) & 0xff);
+}
+void le32(std::string& s, std::uint32_t v) {
+    le16(s, v & 0xffff);
+    le16(s, v >> 16);
+}
+void be32(std::string& s, std::uint32_t v) {
+    for (int shift : {24, 16, 8, 0}) s += char((v >> shift) & 0xff);
+}
+void setLe32(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xff);
+}
+void setBe32(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (24 - 8 * i)) & 0xff);
+}
+std::uint64_t getLe(const std::string& s, std::size_t at, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | std::uint8_t(s[at + i]);
+    return v;
+}
+
+std::string chunk(const char* id, const std::string& body) {
+    std::string c(id, 4);
+    le32(c, std::uint32_t(body.size()));
+    c += body;
+    if (body.size() & 1) c += '\0';
+    return c;
+}
+
+std::string riff(const std::string& chunks) {
+    std::string file = "RIFF";
+    le32(file, std::uint32_t(4 + chunks.size()));
+    return file + "WAVE" + chunks;
+}
+
+std::string fmtChunk(const WavHeader& h) {
+    const std::uint16_t align =
+        h.block_align ? h.block_align : std::uint16_t(h.channels * h.bits / 8);
+    std::string fmt;
+    le16(fmt, h.format_tag);
+    le16(fmt, h.channels);
+    le32(fmt, h.rate);
+    le32(fmt, std::uint32_t(std::uint64_t(h.rate) * align));
+    le16(fmt, align);
+    le16(fmt, h.bits);
+    return chunk("fmt ", fmt);
+}
+
+// A quiet 441 Hz tone at 44100 Hz stereo, 16-bit, as bytes.
+std::string tone(std::size_t bytes) {
+    std::string data;
+    data.reserve(bytes + 4);
+    for (std::size_t i = 0; data.size() < bytes; ++i) {
+        const auto v = std::uint16_t(std::int16_t(4000 * std::sin(double(i / 2) * 0.0628)));
+        le16(data, v);
+    }
+    data.resize(bytes);
+    return data;
+}
+
+std::string oneSecond() {
+    return chunk("data", tone(44100 * 4));
+}
+
+std::string syncsafe(std::uint32_t v) {
+    std::string s;
+    for (int shift : {21, 14, 7, 0}) s += char((v >> shift) & 0x7f);
+    return s;
+}
+
+struct OggPage {
+    std::uint8_t flags;
+    std::uint64_t granule;
+    std::uint32_t serial;
+    std::string lacing, data;
+};
+
+std::uint32_t oggCrc(const std::string& page) {
+    std::uint32_t crc = 0;
+    for (unsigned char byte : page) {
+        crc ^= std::uint32_t(byte) << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04c11db7 : crc << 1;
+    }
+    return crc;
+}
+
+std::string oggPageBytes(const OggPage& p, std::uint32_t sequence) {
+    std::string s = "OggS";
+    s += '\0';
+    s += char(p.flags);
+    for (int i = 0; i < 8; ++i) s += char((p.granule >> (8 * i)) & 0xff);
+    le32(s, p.serial);
+    le32(s, sequence);
+    le32(s, 0);  // checksum, set below
+    s += char(p.lacing.size());
+    s += p.lacing + p.data;
+    setLe32(s, 22, oggCrc(s));
+    return s;
+}
+
+// Runs argv without a shell; true if it exits with 0.
+bool run(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool writeTone(const std::filesystem::path& path, const std::string& format, double seconds,
+               std::string* error) {
+    using testkit::Encoding;
+    for (Encoding e : {Encoding::Wav, Encoding::Wma, Encoding::Mp3, Encoding::Mp2})
+        if (format == testkit::suffixOf(e)) return testkit::writeTone(path, e, seconds, error);
+    const char* codec = format == "flac"   ? "flac"
+                        : format == "aiff" ? "pcm_s16be"
+                        : format == "ogg"  ? "libvorbis"
+                                           : nullptr;
+    if (!codec) {
+        if (error) *error = "no such format: " + format;
+        return false;
+    }
+    const std::string tone =
+        "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds) + ",volume=0.5";
+    const bool ok =
+        run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             tone, "-ac", "2", "-c:a", codec, "-f", format, path.string()});
+    if (!ok && error) *error = "ffmpeg failed to write " + path.string();
+    return ok;
+}
+
+std::string wav(const WavHeader& header, std::size_t data_bytes) {
+    return riff(fmtChunk(header) + chunk("data", tone(data_bytes)));
+}
+
+std::string wavWithHugeList(std::uint32_t claimed, bool before_data) {
+    std::string list = "LIST";
+    le32(list, claimed);
+    list += "INFOINAM";
+    le32(list, 6);
+    list += std::string("title\0", 6);
+    const std::string fmt = fmtChunk({});
+    return riff(before_data ? fmt + list + oneSecond() : fmt + oneSecond() + list);
+}
+
+std::string wavWithChunks(std::size_t count) {
+    std::string chunks;
+    chunks.reserve(count * 8);
+    for (std::size_t i = 0; i < count; ++i) chunks += chunk("JUNK", {});
+    return riff(fmtChunk({}) + chunks + oneSecond());
+}
+
+std::string wavWithCues(std::size_t cues) {
+    std::string cue;
+    le32(cue, std::uint32_t(cues));
+    for (std::size_t i = 0; i < cues; ++i) {
+        le32(cue, std::uint32_t(cues - i));  // id
+        le32(cue, 0);                        // position
+        cue += "data";
+        le32(cue, 0);
+        le32(cue, 0);
+        le32(cue, std::uint32_t(i));  // sample offset
+    }
+    return riff(fmtChunk({}) + oneSecond() + chunk("cue ", cue));
+}
+
+std::string id3v2TxxxTag(std::size_t frames) {
+    std::string body;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::string content = std::string(1, '\0') + "d" + std::to_string(i) + '\0' + "v";
+        body += "TXXX";
+        be32(body, std::uint32_t(content.size()));
+        body += std::string(2, '\0');  // flags
+        body += content;
+    }
+    return std::string("ID3\x03\x00\x00", 6) + syncsafe(std::uint32_t(body.size())) + body;
+}
+
+std::string withoutId3v2(const std::string& base) {
+    if (base.size() < 10 || base.compare(0, 3, "ID3") != 0) return base;
+    std::size_t size = 0;
+    for (int i = 6; i < 10; ++i) size = size << 7 | (std::uint8_t(base[i]) & 0x7f);
+    return base.substr(std::min(base.size(), 10 + size));
+}
+
+std::string aiffWithId3Chunk(const std::string& base_aiff, std::size_t frames) {
+    if (base_aiff.size() < 12 || base_aiff.compare(0, 4, "FORM") != 0) return base_aiff;
+    const std::string tag = id3v2TxxxTag(frames);
+    std::string file = base_aiff + "ID3 ";
+    be32(file, std::uint32_t(tag.size()));
+    file += tag;
+    if (tag.size() & 1) file += '\0';
+    setBe32(file, 4, std::uint32_t(file.size() - 8));
+    return file;
+}
+
+std::string flacWithComments(const std::string& base_flac, std::size_t comments) {
+    if (base_flac.size() < 42 || base_flac.compare(0, 4, "fLaC") != 0) return base_flac;
+    std::string block;
+    le32(block, 6);
+    block += "vendor";
+    le32(block, std::uint32_t(comments));
+    for (std::size_t i = 0; i < comments; ++i) {
+        const std::string c = "K" + std::to_string(i) + "=v";
+        le32(block, std::uint32_t(c.size()));
+        block += c;
+    }
+    block.resize(std::min<std::size_t>(block.size(), 0xffffff));
+    std::string file = base_flac.substr(0, 42);  // "fLaC" and STREAMINFO
+    const bool streaminfo_last = file[4] & 0x80;
+    file[4] = char(file[4] & 0x7f);
+    file += char(4 | (streaminfo_last ? 0x80 : 0));  // VORBIS_COMMENT
+    for (int shift : {16, 8, 0}) file += char((block.size() >> shift) & 0xff);
+    return file + block + base_flac.substr(42);
+}
+
+std::string asfWithDescriptors(const std::string& base_wma, std::size_t descriptors) {
+    static const char kEcd[] = "\x40\xa4\xd0\xd2\x07\xe3\xd2\x11\x97\xf0\x00\xa0\xc9\x5e\xa8\x50";
+    if (base_wma.size() < 30) return base_wma;
+    auto utf16 = [](const std::string& ascii) {
+        std::string s;
+        for (char c : ascii) s += std::string{c, '\0'};
+        return s + std::string(2, '\0');
+    };
+    const std::uint32_t count = std::uint32_t(std::min<std::size_t>(descriptors, 65535));
+    std::string object(kEcd, 16);
+    object += std::string(8, '\0');  // size, set below
+    le16(object, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string name = utf16("k" + std::to_string(i)), value = utf16("v");
+        le16(object, std::uint32_t(name.size()));
+        object += name;
+        le16(object, 0);  // a Unicode string
+        le16(object, std::uint32_t(value.size()));
+        object += value;
+    }
+    setLe32(object, 16, std::uint32_t(object.size()));
+    std::string file = base_wma.substr(0, 30) + object + base_wma.substr(30);
+    // The header object's size and number of objects.
+    const std::uint64_t header_size = getLe(base_wma, 16, 8) + object.size();
+    for (int i = 0; i < 8; ++i) file[16 + i] = char((header_size >> (8 * i)) & 0xff);
+    setLe32(file, 24, std::uint32_t(getLe(base_wma, 24, 4) + 1));
+    return file;
+}
+
+}  // namespace testkit::hostile
+
+namespace testkit::hostile {
+
+std::string oggWithComments(const std::string& base_ogg, std::size_t comments,
+                            std::size_t value_bytes) {
+    // The pages of the file, and its first three packets (identification, comments, setup),
+    // which end on a page of their own before the audio.
+    std::vector<OggPage> pages;
+    for (std::size_t at = 0; at + 27 <= base_ogg.size() && base_ogg.compare(at, 4, "OggS") == 0;) {
+        OggPage p{std::uint8_t(base_ogg[at + 5]),
+                  getLe(base_ogg, at + 6, 8),
+                  std::uint32_t(getLe(base_ogg, at + 14, 4)),
+                  {},
+                  {}};
+        const std::size_t segments = std::uint8_t(base_ogg[at + 26]);
+        p.lacing = base_ogg.substr(at + 27, segments);
+        std::size_t size = 0;
+        for (unsigned char l : p.lacing) size += l;
+        p.data = base_ogg.substr(at + 27 + segments, size);
+        at += 27 + segments + size;
+        pages.push_back(std::move(p));
+    }
+    std::vector<std::string> packets(1);
+    std::size_t audio_page = 0;
+    for (std::size_t i = 0; i < pages.size() && audio_page == 0; ++i) {
+        std::size_t o = 0;
+        for (unsigned char l : pages[i].lacing) {
+            packets.back() += pages[i].data.substr(o, l);
+            o += l;
+            if (l < 255) packets.emplace_back();
+        }
+        if (packets.size() > 3) audio_page = i + 1;
+    }
+    if (audio_page == 0 || packets[0].rfind("\x01vorbis", 0) != 0) return base_ogg;
+
+    std::string comment = "\x03vorbis";
+    le32(comment, 6);
+    comment += "vendor";
+    le32(comment, std::uint32_t(comments));
+    for (std::size_t i = 0; i < comments; ++i) {
+        const std::string text = "K" + std::to_string(i) + "=" + std::string(value_bytes, 'v');
+        le32(comment, std::uint32_t(text.size()));
+        comment += text;
+    }
+    comment += '\x01';  // framing bit
+
+    std::string file;
+    std::uint32_t sequence = 0;
+    file += oggPageBytes(pages[0], sequence++);
+    // The comment and setup packets, on as many pages of 255 segments as they need.
+    OggPage page{0, 0, pages[0].serial, {}, {}};
+    for (const std::string* packet : {&comment, &packets[2]}) {
+        for (std::size_t o = 0;; o += 255) {
+            const std::size_t l = std::min<std::size_t>(255, packet->size() - o);
+            page.lacing += char(l);
+            page.data += packet->substr(o, l);
+            if (page.lacing.size() == 255) {
+                const bool ends = l < 255;
+                page.granule = ends ? 0 : ~std::uint64_t(0);
+                file += oggPageBytes(page, sequence++);
+                page = {std::uint8_t(ends ? 0 : 1), 0, pages[0].serial, {}, {}};
+            }
+            if (l < 255) break;
+        }
+    }
+    if (!page.lacing.empty()) file += oggPageBytes(page, sequence++);
+    for (std::size_t i = audio_page; i < pages.size(); ++i)
+        file += oggPageBytes(pages[i], sequence++);
+    return file;
+}
+
+}  // namespace testkit::hostile

@@ -1,0 +1,458 @@
+// The real program on a private session bus, under Xvfb, with the real sound layer playing into
+// its silent output. playerctl is the MPRIS client; the command trace on the program's standard
+// error shows what each method sent; xdotool presses the media keys.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <filesystem>
+#include <tuple>
+
+#include "desktop_session.h"
+#include "media_fixtures.h"
+#include "tagged_tone.h"
+
+namespace desktoptest {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::Encoding;
+
+// A music folder with the program file in it: a/t1.wav and a/t2.mp3 with tags, b/t3.mid and
+// b/t4.mp2 without; 20 s each, so that nothing ends by itself while a test looks. Sequential
+// order from track 0: the first track is 2.
+class Library {
+  public:
+    explicit Library(const QString& dirPath) : root(dirPath.toStdString()) {
+        fs::create_directory(root / "a");
+        fs::create_directory(root / "b");
+        std::string error;
+        const auto tags = [](const char* title) {
+            return std::vector<std::pair<std::string, std::string>>{
+                {"title", title}, {"artist", "Ärtist"}, {"album", "Albüm"}};
+        };
+        ok = testkit::writeTaggedTone(root / "a" / "t1.wav", Encoding::Wav, 20,
+                                      {48000, 1, tags("Ein Titel")}, &error) &&
+             testkit::writeTaggedTone(root / "a" / "t2.mp3", Encoding::Mp3, 20,
+                                      {22050, 1, tags("Tïtle – 題名")}, &error) &&
+             testkit::writeMidi(root / "b" / "t3.mid", testkit::melody(20)) &&
+             testkit::writeTaggedTone(root / "b" / "t4.mp2", Encoding::Mp2, 20, {48000, 2, {}},
+                                      &error) &&
+             testkit::writeBytes(root / "muini.dat", "1,0\r\n");
+        program = QString::fromStdString((root / "sorvinta").string());
+        fs::copy_file(SORVINTA_PROGRAM, root / "sorvinta");
+    }
+    QByteArray path(int n) const {
+        static const char* names[] = {"", "a/t1.wav", "a/t2.mp3", "b/t3.mid", "b/t4.mp2"};
+        return QFile::encodeName(QString::fromStdString(root.string())) + '/' + names[n];
+    }
+    QByteArray element(int n) const { return '"' + path(n) + '"'; }
+
+    fs::path root;
+    QString program;
+    bool ok = false;
+};
+
+class Session : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid() && runtime.isValid());
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("SORVINTA_OUTPUT", "null");
+        env.insert("QT_LOGGING_RULES", "sorvinta.mci.debug=true");
+        env.insert("OMP_WAIT_POLICY", "passive");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+    }
+    void useBus(const PrivateBus& bus) {
+        ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon gave no address";
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    }
+    QByteArray playerctl(const QStringList& args, const QString& player = "sorvinta") {
+        return run("playerctl", QStringList{"-p", player} + args, env);
+    }
+    QByteArray busCall(const QString& dest, const QString& method, const QStringList& args = {}) {
+        return run("dbus-send",
+                   QStringList{"--session", "--print-reply", "--dest=" + dest,
+                               "/org/mpris/MediaPlayer2", method} +
+                       args,
+                   env);
+    }
+    QByteArray property(const char* name) {
+        return busCall("org.mpris.MediaPlayer2.sorvinta", "org.freedesktop.DBus.Properties.Get",
+                       {"string:org.mpris.MediaPlayer2.Player", QString("string:") + name});
+    }
+    // The program's window (the first visible one whose title starts with "Sorvinta").
+    QByteArray windowOf(qint64 pid) {
+        QByteArray id;
+        waitUntil([&] {
+            id = run("xdotool",
+                     {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                      "^Sorvinta"},
+                     env)
+                     .split('\n')
+                     .first();
+            return !id.isEmpty();
+        });
+        return id;
+    }
+    // Starts a program and waits until it plays track `first` and shows Playing on the bus.
+    void waitPlaying(Program& p, const Library& lib, int first, bool bus = true) {
+        ASSERT_GE(p.waitForPrefix(0, "play " + lib.element(first)), 0) << "it did not start";
+        if (bus) {
+            ASSERT_TRUE(waitUntil([&] { return playerctl({"status"}) == "Playing"; }));
+        }
+    }
+
+    QTemporaryDir dir, runtime;
+    QProcessEnvironment env;
+};
+
+TEST_F(Session, StatusMetadataAndQuit) {
+    PrivateBus bus;
+    useBus(bus);
+    Library lib(dir.path());
+    ASSERT_TRUE(lib.ok);
+    Program p(lib.program, env);
+    waitPlaying(p, lib, 2);
+    EXPECT_TRUE(run("playerctl", {"-l"}, env).split('\n').contains("sorvinta"));
+
+    const QString format =
+        "{{mpris:trackid}}|{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{xesam:url}}";
+    EXPECT_EQ(QString::fromUtf8(playerctl({"metadata", "--format", format})),
+              "'/org/sorvinta/Track/2'|Tïtle – 題名|Ärtist|Albüm|file://" +
+                  QString::fromLatin1(lib.path(2).toPercentEncoding("/")));
+    // The mp3 states 20 s and the encoder's padding.
+    const qint64 length = playerctl({"metadata", "mpris:length"}).toLongLong();
+    EXPECT_GE(length, 20000000);
+    EXPECT_LE(length, 20100000);
+    const double position = playerctl({"position"}).toDouble();
+    EXPECT_GT(position, 0.0);
+    EXPECT_LT(position, 20.0);
+    EXPECT_EQ(playerctl({"loop"}), "Playlist");
+    playerctl({"loop", "None"});  // ignored: playback is endless
+    EXPECT_EQ(playerctl({"loop"}), "Playlist");
+    EXPECT_EQ(playerctl({"shuffle"}), "Off");
+    EXPECT_EQ(playerctl({"volume"}), "1.000000");
+    for (const char* name : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanControl"})
+        EXPECT_TRUE(property(name).contains("boolean true")) << name;
+    EXPECT_TRUE(property("CanSeek").contains("boolean false"));
+    const QByteArray identity =
+        busCall("org.mpris.MediaPlayer2.sorvinta", "org.freedesktop.DBus.Properties.Get",
+                {"string:org.mpris.MediaPlayer2", "string:Identity"});
+    EXPECT_TRUE(identity.contains("\"Sorvinta\"")) << identity.constData();
+    // The launcher's entry for this folder, as scripts/add-to-desktop.sh names it.
+    const QByteArray entry =
+        busCall("org.mpris.MediaPlayer2.sorvinta", "org.freedesktop.DBus.Properties.Get",
+                {"string:org.mpris.MediaPlayer2", "string:DesktopEntry"});
+    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(lib.root.string()),
+                                                     QCryptographicHash::Sha256);
+    EXPECT_TRUE(entry.contains("\"sorvinta-" + hash.toHex().left(16) + "\"")) << entry.constData();
+
+    // The next track: MIDI, without tags; its length is that of its last event (19.98 s).
+    playerctl({"next"});
+    ASSERT_GE(p.waitForPrefix(0, "play " + lib.element(3)), 0);
+    ASSERT_TRUE(waitUntil([&] { return playerctl({"metadata", "title"}) == "t3"; }));
+    EXPECT_EQ(playerctl({"metadata", "album"}), "b");
+    EXPECT_EQ(playerctl({"metadata", "artist"}), "");
+    const qint64 midiLength = playerctl({"metadata", "mpris:length"}).toLongLong();
+    EXPECT_GE(midiLength, 19950000);
+    EXPECT_LE(midiLength, 20010000);
+
+    // Quit: the orderly shutdown, as closing the window.
+    const qsizetype mark = p.mark();
+    busCall("org.mpris.MediaPlayer2.sorvinta", "org.mpris.MediaPlayer2.Quit");
+    ASSERT_TRUE(p.process.waitForFinished(kWaitMs));
+    EXPECT_EQ(p.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.process.exitCode(), 0);
+    const QByteArrayList last = p.commands(mark);
+    ASSERT_GE(last.size(), 2);
+    EXPECT_EQ(last[last.size() - 2], "stop " + lib.element(3));
+    EXPECT_EQ(last.last(), "close " + lib.element(3));
+    EXPECT_EQ(testkit::readBytes(lib.root / "muini.dat"), "1,3\r\n");
+    EXPECT_TRUE(p.other.isEmpty()) << p.other.join('\n').constData();
+}
+
+TEST_F(Session, MethodsLandAsTheButtonsAndChangesAreSignalled) {
+    PrivateBus bus;
+    useBus(bus);
+    Library lib(dir.path());
+    ASSERT_TRUE(lib.ok);
+    Program p(lib.program, env);
+    waitPlaying(p, lib, 2);
+    QProcess follow;
+    follow.setProcessEnvironment(env);
+    follow.start("playerctl", {"-p", "sorvinta", "--follow", "status"});
+    QProcess followTitle;
+    followTitle.setProcessEnvironment(env);
+    followTitle.start("playerctl", {"-p", "sorvinta", "--follow", "metadata", "title"});
+    QProcess monitor;  // every PropertiesChanged, to see what a change of order signals
+    monitor.setProcessEnvironment(env);
+    monitor.start("dbus-monitor", {"--session", "type='signal',member='PropertiesChanged'"});
+    ASSERT_TRUE(follow.waitForStarted() && followTitle.waitForStarted() &&
+                monitor.waitForStarted());
+    QByteArray seen, titles;
+    auto followed = [&](QProcess& f, QByteArray& into, const QByteArray& line) {
+        return waitUntil([&] {
+            f.waitForReadyRead(50);
+            into += f.readAllStandardOutput();
+            return into.split('\n').contains(line);
+        });
+    };
+    ASSERT_TRUE(followed(follow, seen, "Playing"));
+
+    // Each method: what it sends (the playing element is track 2), and the status after it.
+    // A status query after each method returns only once the method has run.
+    const QByteArray el = lib.element(2);
+    struct Step {
+        const char* method;
+        QByteArrayList sent;
+        const char* status;
+    } steps[] = {
+        {"pause", {"pause " + el}, "Paused"},  // the last scanned file is an mp2: "pause "
+        {"pause", {}, "Paused"},
+        {"stop", {}, "Paused"},
+        {"play", {"play " + el}, "Playing"},
+        {"play", {}, "Playing"},  // where ">" would restart the track
+        {"play-pause", {"pause " + el}, "Paused"},
+        {"play-pause", {"play " + el}, "Playing"},
+        {"stop", {"pause " + el}, "Paused"},
+        {"play", {"play " + el}, "Playing"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.method);
+        const qsizetype mark = p.mark();
+        playerctl({s.method});
+        EXPECT_EQ(playerctl({"status"}).toStdString(), s.status);
+        EXPECT_EQ(p.commands(mark), s.sent);
+    }
+    seen.clear();
+    playerctl({"pause"});
+    EXPECT_TRUE(followed(follow, seen, "Paused")) << seen.constData();
+    playerctl({"play"});
+    EXPECT_TRUE(followed(follow, seen, "Playing")) << seen.constData();
+
+    // ">>" and "<<" in sequential order: 2 -> 3, then back to 2.
+    qsizetype mark = p.mark();
+    playerctl({"next"});
+    EXPECT_EQ(p.commands(mark).value(0), "stop " + el);
+    ASSERT_GE(p.waitForPrefix(mark, "play " + lib.element(3)), 0);
+    EXPECT_TRUE(followed(followTitle, titles, "t3")) << titles.constData();
+    mark = p.mark();
+    playerctl({"previous"});
+    ASSERT_GE(p.waitForPrefix(mark, "play " + el), 0);
+    EXPECT_EQ(p.commands(mark).value(0), "stop " + lib.element(3));
+    EXPECT_TRUE(followed(followTitle, titles, "Tïtle – 題名")) << titles.constData();
+
+    // Shuffle is random order: "<<" does nothing there; off again, ">>" goes to the next.
+    monitor.readAllStandardOutput();
+    playerctl({"shuffle", "On"});
+    EXPECT_EQ(playerctl({"shuffle"}), "On");
+    EXPECT_TRUE(property("CanGoPrevious").contains("boolean false"));
+    QByteArray signalled;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            monitor.waitForReadyRead(50);
+            signalled += monitor.readAllStandardOutput();
+            return signalled.contains("\"Shuffle\"") && signalled.contains("\"CanGoPrevious\"");
+        },
+        5000))
+        << signalled.constData();
+    mark = p.mark();
+    playerctl({"previous"});
+    playerctl({"status"});
+    EXPECT_EQ(p.commands(mark), QByteArrayList{});
+    playerctl({"shuffle", "Off"});
+    EXPECT_EQ(playerctl({"shuffle"}), "Off");
+    mark = p.mark();
+    playerctl({"next"});
+    ASSERT_GE(p.waitForPrefix(mark, "play " + lib.element(3)), 0);
+
+    for (QProcess* tool : {&follow, &followTitle, &monitor}) {
+        tool->kill();
+        tool->waitForFinished();
+    }
+}
+
+TEST_F(Session, MediaKeysAndTheSecondStart) {
+    PrivateBus bus;
+    useBus(bus);
+    Library lib(dir.path());
+    ASSERT_TRUE(lib.ok);
+    Program p(lib.program, env);
+    waitPlaying(p, lib, 2);
+    const QByteArray window = windowOf(p.process.processId());
+    ASSERT_FALSE(window.isEmpty());
+    run("xdotool", {"windowfocus", "--sync", window}, env);
+
+    qsizetype mark = p.mark();
+    run("xdotool", {"key", "XF86AudioNext"}, env);
+    ASSERT_GE(p.waitForPrefix(mark, "play " + lib.element(3)), 0);
+    EXPECT_EQ(p.commands(mark).value(0), "stop " + lib.element(2));
+    struct Key {
+        const char* key;
+        const char* sent;  // verb, for track 3; empty: nothing
+        const char* status;
+    } keys[] = {
+        {"XF86AudioPlay", "pause", "Paused"},  // the play key toggles
+        {"XF86AudioPlay", "play", "Playing"}, {"XF86AudioPause", "pause", "Paused"},
+        {"XF86AudioPause", "", "Paused"},     {"XF86AudioPlay", "play", "Playing"},
+        {"XF86AudioStop", "pause", "Paused"},
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.key);
+        mark = p.mark();
+        run("xdotool", {"key", k.key}, env);
+        EXPECT_TRUE(waitUntil([&] { return playerctl({"status"}) == k.status; }, 5000));
+        const QByteArray verb = k.sent;
+        EXPECT_EQ(p.commands(mark),
+                  verb.isEmpty() ? QByteArrayList{} : QByteArrayList{verb + ' ' + lib.element(3)});
+    }
+    mark = p.mark();
+    run("xdotool", {"key", "XF86AudioPrev"}, env);  // "<<" from 3, paused: released, then 2
+    ASSERT_GE(p.waitForPrefix(mark, "play " + lib.element(2)), 0);
+    EXPECT_EQ(p.commands(mark).mid(0, 2),
+              (QByteArrayList{"play " + lib.element(3), "stop " + lib.element(3)}));
+
+    // "<" starts the same track again: clients hear of the jump of its position.
+    QProcess monitor;
+    monitor.setProcessEnvironment(env);
+    monitor.start("dbus-monitor", {"--session", "type='signal',member='Seeked'"});
+    ASSERT_TRUE(monitor.waitForStarted());
+    QThread::msleep(300);  // the monitor's match is in place
+    const QByteArray geometry = run("xdotool", {"getwindowgeometry", "--shell", window}, env);
+    int height = 0;
+    for (const QByteArray& l : geometry.split('\n'))
+        if (l.startsWith("HEIGHT=")) height = l.mid(7).toInt();
+    ASSERT_GT(height, 64);
+    mark = p.mark();
+    run("xdotool",
+        {"mousemove", "--window", window, "264", QString::number(height - 64 + 36), "click", "1"},
+        env);
+    ASSERT_GE(p.waitForPrefix(mark, "play " + lib.element(2)), 0);
+    QByteArray seeked;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            monitor.waitForReadyRead(50);
+            seeked += monitor.readAllStandardOutput();
+            return seeked.contains("member=Seeked") && seeked.contains("int64 0");
+        },
+        5000))
+        << seeked.constData();
+    monitor.kill();
+    monitor.waitForFinished();
+
+    // A second start of the same file raises the window and ends, touching nothing. The focus
+    // goes elsewhere first; the pointer over the window gives the program a fresh event time,
+    // without which the X server ignores a focus request from a program (no window manager).
+    const QByteArray root = run("xwininfo", {"-root"}, env).split('\n').first().split(' ').value(3);
+    run("xdotool", {"windowfocus", "--sync", root}, env);
+    run("xdotool", {"mousemove", "--window", window, "20", "20"}, env);
+    ASSERT_NE(run("xdotool", {"getwindowfocus"}, env).toLongLong(), window.toLongLong());
+    mark = p.mark();
+    {
+        Program second(lib.program, env);
+        ASSERT_TRUE(second.process.waitForFinished(kWaitMs));
+        EXPECT_EQ(second.process.exitCode(), 0);
+        second.collect();
+        EXPECT_TRUE(second.lines.isEmpty());
+        EXPECT_TRUE(second.other.isEmpty()) << second.other.join('\n').constData();
+    }
+    EXPECT_TRUE(waitUntil(
+        [&] { return run("xdotool", {"getwindowfocus"}, env).toLongLong() == window.toLongLong(); },
+        5000));
+    EXPECT_EQ(testkit::readBytes(lib.root / "muini.dat"), "1,0\r\n");
+    EXPECT_EQ(p.process.state(), QProcess::Running);
+    EXPECT_EQ(p.commands(mark), QByteArrayList{});
+}
+
+TEST_F(Session, CopiesOfOtherFilesTakeInstanceNamesAndEachSecondStartRaisesItsOwn) {
+    PrivateBus bus;
+    useBus(bus);
+    QTemporaryDir dirB;
+    Library a(dir.path()), b(dirB.path());
+    ASSERT_TRUE(a.ok && b.ok);
+    Program pa(a.program, env);
+    waitPlaying(pa, a, 2);
+    Program pb(b.program, env);
+    ASSERT_GE(pb.waitForPrefix(0, "play " + b.element(2)), 0);
+    const QString instance = "sorvinta.instance" + QString::number(pb.process.processId());
+    ASSERT_TRUE(waitUntil([&] { return playerctl({"status"}, instance) == "Playing"; }));
+    const QByteArrayList players = run("playerctl", {"-l"}, env).split('\n');
+    EXPECT_TRUE(players.contains("sorvinta"));
+    EXPECT_TRUE(players.contains(instance.toUtf8()));
+    // Each answers for its own library.
+    EXPECT_EQ(playerctl({"metadata", "xesam:url"}, instance),
+              "file://" + b.path(2).toPercentEncoding("/"));
+    playerctl({"next"}, instance);
+    ASSERT_GE(pb.waitForPrefix(0, "play " + b.element(3)), 0);
+    const QByteArrayList played = pa.commands(0);
+    EXPECT_EQ(std::count_if(played.begin(), played.end(),
+                            [](const QByteArray& c) { return c.startsWith("play "); }),
+              1)
+        << "the other copy went on";
+
+    const QByteArray windowA = windowOf(pa.process.processId());
+    const QByteArray windowB = windowOf(pb.process.processId());
+    ASSERT_FALSE(windowA.isEmpty() || windowB.isEmpty());
+    // Side by side, so that the pointer can be over either (there is no window manager).
+    run("xdotool", {"windowmove", "--sync", windowB, "0", "300"}, env);
+    for (const auto& [lib, window, other] :
+         {std::tuple{&b, windowB, windowA}, std::tuple{&a, windowA, windowB}}) {
+        run("xdotool", {"windowfocus", "--sync", other}, env);
+        run("xdotool", {"mousemove", "--window", window, "20", "20"}, env);
+        Program second(lib->program, env);
+        ASSERT_TRUE(second.process.waitForFinished(kWaitMs));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return run("xdotool", {"getwindowfocus"}, env).toLongLong() == window.toLongLong();
+            },
+            5000))
+            << "the second start of " << lib->program.toStdString();
+    }
+}
+
+TEST_F(Session, WithoutABusItPlaysAsBefore) {
+    // No address at all, and an address where no bus listens.
+    for (const char* address : {"", "unix:path=/nonexistent/sorvinta-bus"}) {
+        SCOPED_TRACE(address);
+        if (*address) env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        QTemporaryDir libDir;
+        Library lib(libDir.path());
+        ASSERT_TRUE(lib.ok);
+        Program p(lib.program, env);
+        waitPlaying(p, lib, 2, false);
+        const QByteArray window = windowOf(p.process.processId());
+        ASSERT_FALSE(window.isEmpty());
+        run("xdotool", {"windowfocus", "--sync", window}, env);
+        const qsizetype mark = p.mark();
+        run("xdotool", {"key", "XF86AudioNext"}, env);  // the media keys still work
+        ASSERT_GE(p.waitForPrefix(mark, "play " + lib.element(3)), 0);
+        {
+            Program second(lib.program, env);
+            ASSERT_TRUE(second.process.waitForFinished(kWaitMs));
+            EXPECT_EQ(second.process.exitCode(), 0);
+            second.collect();
+            EXPECT_TRUE(second.lines.isEmpty() && second.other.isEmpty());
+        }
+        EXPECT_EQ(p.process.state(), QProcess::Running);
+        p.collect();
+        EXPECT_LE(p.other.size(), 1) << p.other.join('\n').constData();
+    }
+}
+
+}  // namespace
+}  // namespace desktoptest
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,178 @@
+// The real program (under Xvfb, silent output) over a library of 20000 broken files (random
+// bytes named .wma) and one good 0.5 s track at its end, in sequential order. It follows the
+// command trace: the first pass tries every broken file once without holding up the window (a
+// close in the middle of it is honoured at once), and later passes try none of them again.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
+
+#include "media_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kWaitMs = 60000;
+constexpr int kBroken = 20000;
+
+QByteArray run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(kWaitMs);
+    return p.readAllStandardOutput().trimmed();
+}
+
+// The program with its command trace on standard error, read line by line.
+class TracedProgram {
+  public:
+    explicit TracedProgram(const QString& file) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SORVINTA_OUTPUT", "null");
+        env.insert("QT_LOGGING_RULES", "sorvinta.mci.debug=true");
+        env.insert("OMP_WAIT_POLICY", "passive");
+        process.setProcessEnvironment(env);
+        process.start(file, {});
+        process.waitForStarted();
+    }
+    ~TracedProgram() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    // Waits for a trace line from `from` on that `match` accepts: its index, or -1.
+    qsizetype waitFor(qsizetype from, const std::function<bool(const QByteArray&)>& match) {
+        QDeadlineTimer deadline(kWaitMs);
+        for (;;) {
+            collect();
+            for (qsizetype i = from; i < lines.size(); ++i)
+                if (match(lines[i])) return i;
+            from = lines.size();
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning) return -1;
+            process.waitForReadyRead(100);
+        }
+    }
+    void collect() {
+        pending += process.readAllStandardError();
+        qsizetype start = 0, nl;  // tens of thousands of lines: cut the buffer once
+        while ((nl = pending.indexOf('\n', start)) >= 0) {
+            const QByteArray line = pending.mid(start, nl - start);
+            start = nl + 1;
+            if (line.startsWith("sorvinta.mci: ")) lines.append(line.mid(14));
+        }
+        pending.remove(0, start);
+    }
+    int countFrom(qsizetype from, const QByteArray& prefix) const {
+        int n = 0;
+        for (qsizetype i = from; i < lines.size(); ++i) n += lines[i].startsWith(prefix);
+        return n;
+    }
+    // Closes the window as a window manager does and waits for the program to end.
+    bool closeWindow() {
+        const QByteArray window =
+            run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Sorvinta"})
+                .split('\n')
+                .first();
+        if (window.isEmpty()) return false;
+        run(QStringLiteral(WM_CLOSE_PROGRAM), {window});
+        const bool ended = process.waitForFinished(kWaitMs);
+        collect();
+        return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QProcess process;
+    QByteArrayList lines;
+    QByteArray pending;
+};
+
+class BrokenLibrary : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        root = fs::path(dir.path().toStdString());
+        // 20 folders of 1000 broken files; the good track is the last of the library.
+        QRandomGenerator random(7);
+        for (int i = 0; i < kBroken; ++i) {
+            const fs::path folder = root / ("b" + std::to_string(100 + i / 1000));
+            if (i % 1000 == 0) fs::create_directory(folder);
+            std::string bytes(size_t(64 + random.bounded(4000)), '\0');
+            for (char& c : bytes) c = char(random.bounded(256));
+            ASSERT_TRUE(testkit::writeBytes(folder / ("x" + std::to_string(i) + ".wma"), bytes));
+        }
+        fs::create_directory(root / "z");
+        std::string error;
+        ASSERT_TRUE(
+            testkit::writeTone(root / "z" / "good.wav", testkit::Encoding::Wav, 0.5, &error))
+            << error;
+        program = QString::fromStdString((root / "sorvinta").string());
+        fs::copy_file(SORVINTA_PROGRAM, program.toStdString());
+        // Sequential order from the last track: the first step wraps to track 1.
+        testkit::writeBytes(root / "muini.dat", "1," + std::to_string(kBroken + 1) + "\r\n");
+        good = "play \"" + QByteArray::fromStdString((root / "z" / "good.wav").string()) + '"';
+    }
+
+    QTemporaryDir dir;
+    fs::path root;
+    QString program;
+    QByteArray good;  // the trace line that plays the good track
+};
+
+TEST_F(BrokenLibrary, EveryBrokenFileIsTriedOnceAndTheGoodTrackPlaysOnAndOn) {
+    TracedProgram player(program);
+    const qsizetype first =
+        player.waitFor(0, [&](const QByteArray& l) { return l.startsWith(good); });
+    ASSERT_GE(first, 0) << "the good track did not play";
+    EXPECT_EQ(player.countFrom(0, "Open "), kBroken + 1);
+    // The next passes go straight back to it: one try each, the good track's.
+    qsizetype at = first;
+    for (int pass = 0; pass < 3; ++pass) {
+        const qsizetype next =
+            player.waitFor(at + 1, [&](const QByteArray& l) { return l.startsWith(good); });
+        ASSERT_GE(next, 0) << "pass " << pass;
+        EXPECT_EQ(player.countFrom(at + 1, "Open ") - player.countFrom(next, "Open "), 1)
+            << "pass " << pass;
+        at = next;
+    }
+    ASSERT_TRUE(player.closeWindow());
+    EXPECT_EQ(testkit::readBytes(root / "muini.dat"), "1," + std::to_string(kBroken + 1) + "\r\n");
+}
+
+TEST_F(BrokenLibrary, ACloseInTheMiddleOfTheFirstPassIsHonouredAtOnce) {
+    TracedProgram player(program);
+    // Some hundreds of broken files tried: the window is up and the pass goes on.
+    ASSERT_GE(player.waitFor(0, [](const QByteArray& l) { return l.startsWith("Open "); }), 0);
+    for (int n = 0; n < 300;) {
+        ASSERT_GE(player.waitFor(player.lines.size(), [](const QByteArray&) { return true; }), 0);
+        n = player.countFrom(0, "Open ");
+    }
+    ASSERT_TRUE(player.closeWindow());
+    // It ended well before the pass could have reached the good track, and nothing was tried
+    // after the shutdown's stop and close.
+    const int opens = player.countFrom(0, "Open ");
+    EXPECT_LT(opens, kBroken / 2);
+    ASSERT_GE(player.lines.size(), 2);
+    EXPECT_TRUE(player.lines[player.lines.size() - 2].startsWith("stop "));
+    EXPECT_TRUE(player.lines.last().startsWith("close "));
+    EXPECT_EQ(player.countFrom(0, good), 0);
+    // The settings hold the last track tried, so the next start goes on from there.
+    const std::string saved = testkit::readBytes(root / "muini.dat");
+    ASSERT_TRUE(saved.rfind("1,", 0) == 0) << saved;
+    const int track = std::stoi(saved.substr(2));
+    EXPECT_GE(track, 1);
+    EXPECT_LE(track, opens);  // tracks 1..opens were tried
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
