@@ -29,6 +29,8 @@ if(NOT _sorvinta_sanitize STREQUAL "")
   endif()
   add_compile_options(-fsanitize=${_sorvinta_sanitize} -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=${_sorvinta_sanitize})
+  # Tests that measure the C library's allocator skip themselves: a sanitizer brings its own.
+  add_compile_definitions(SORVINTA_SANITIZED)
   if(_sorvinta_sanitize MATCHES "undefined")
     # Undefined behaviour is an error that ends the test, not a line in its output.
     add_compile_options(-fno-sanitize-recover=all)

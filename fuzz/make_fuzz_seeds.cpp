@@ -1,7 +1,8 @@
 // make-fuzz-seeds OUTDIR [--no-past-findings]: writes the seed corpus of every fuzz target into
 // OUTDIR/<target>/: short music files of each kind (testkit's tones and melodies), damaged and
-// foreign content, and the files that once failed (past_findings.h). With
-// --no-past-findings those last are left out, to see whether fuzzing finds them by itself.
+// foreign content, and the files that once failed (testkit's hostile_media.h and hostile_midi.h,
+// and what fuzzing found). With --no-past-findings those last are left out, to see whether
+// fuzzing finds them by itself.
 // Exit 1 if a file could not be made.
 
 #include <cstdio>
@@ -10,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "hostile_media.h"
+#include "hostile_midi.h"
 #include "media_fixtures.h"
-#include "past_findings.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +48,14 @@ bool tone(const fs::path& scratch, testkit::Encoding e, std::string& bytes) {
 std::string midiMelody(const fs::path& scratch) {
     const fs::path path = scratch / "melody.mid";
     return testkit::writeMidi(path, testkit::melody(1.0)) ? testkit::readBytes(path) : "";
+}
+
+// "past-" and the name of a file that once failed, with dashes for spaces.
+std::string fileName(const char* name) {
+    std::string s = std::string("past-") + name;
+    for (char& c : s)
+        if (c == ' ') c = '-';
+    return s;
 }
 
 // A RIFF "RMID" file around a Standard MIDI File.
@@ -101,34 +111,44 @@ int main(int argc, char** argv) {
         seeds.push_back({"whole", bytes});
         seeds.push_back({"first-half", bytes.substr(0, bytes.size() / 2)});
         if (kind.midi) seeds.push_back({"rmid", rmid(melody)});
-        if (kind.suffix == std::string("wav")) {
-            seeds.push_back({"mono-8bit-8000", fuzzseeds::pcmWav(8000, 1, 8, 4000)});
-            seeds.push_back({"six-channels-24bit-96000", fuzzseeds::pcmWav(96000, 6, 24, 9000)});
+        const std::string suffix = kind.suffix;
+        using testkit::hostile::wav;
+        if (suffix == "wav") {
+            seeds.push_back(
+                {"mono-8bit-8000", wav({.rate = 8000, .channels = 1, .bits = 8}, 4000)});
+            seeds.push_back({"six-channels-24bit-96000",
+                             wav({.rate = 96000, .channels = 6, .bits = 24}, 9000)});
         }
         if (past_findings) {
-            if (kind.suffix == std::string("wav")) {
-                seeds.push_back({"past-one-hertz", fuzzseeds::wavAtOneHertz()});
-                seeds.push_back({"past-huge-rate", fuzzseeds::wavAtHugeRate()});
-                // Found by fuzz-decoder-wav: the resampler's set-up asks for 1.2 GB.
+            if (suffix == "wav") {
+                seeds.push_back({"past-one-hertz", wav({.rate = 1}, 10000)});
+                seeds.push_back({"past-16755780-hertz", wav({.rate = 16755780}, 4096)});
+                // Found by fuzz-decoder-wav: the resampler's set-up asked for 1.2 GB and more.
+                seeds.push_back({"past-1684558925-hertz",
+                                 wav({.rate = 1684558925, .channels = 1, .bits = 8}, 4000)});
                 seeds.push_back(
-                    {"past-rate-1684558925", fuzzseeds::pcmWav(1684558925, 1, 8, 4000)});
-                seeds.push_back({"past-huge-list-chunk", fuzzseeds::wavWithHugeListChunk()});
+                    {"past-27-channels-385883968-hertz",
+                     wav({.rate = 385883968, .channels = 27, .bits = 8, .format_tag = 0x401},
+                         4000)});
+                seeds.push_back(
+                    {"past-huge-list", testkit::hostile::wavWithHugeList(0x7ffffff0, true)});
             }
-            if (kind.suffix == std::string("mp3"))
-                seeds.push_back({"past-many-txxx", fuzzseeds::behindManyTxxxFrames(bytes, 20000)});
-            if (kind.midi) {
-                seeds.push_back({"past-tempo-zero", fuzzseeds::midiWithTempoZero()});
-                seeds.push_back({"past-gm-system-on", fuzzseeds::midiFullOfGmSystemOn(20000)});
-            }
+            if (suffix == "mp3")
+                seeds.push_back({"past-many-txxx", testkit::hostile::id3v2TxxxTag(20000) + bytes});
+            if (suffix == "wma")
+                seeds.push_back(
+                    {"past-many-descriptors", testkit::hostile::asfWithDescriptors(bytes, 4000)});
+            if (kind.midi)
+                for (const testkit::HostileMidi& m : testkit::hostileMidiFiles())
+                    if (m.bytes.size() <= 256 * 1024) seeds.push_back({fileName(m.name), m.bytes});
         }
         ok = writeAll(out / (std::string("fuzz-decoder-") + kind.suffix), seeds) && ok;
     }
 
     std::vector<Seed> smf = {{"melody", melody}, {"rmid", rmid(melody)}, foreign[1]};
-    if (past_findings) {
-        smf.push_back({"past-tempo-zero", fuzzseeds::midiWithTempoZero()});
-        smf.push_back({"past-gm-system-on", fuzzseeds::midiFullOfGmSystemOn(200)});
-    }
+    if (past_findings)
+        for (const testkit::HostileMidi& m : testkit::hostileMidiFiles())
+            smf.push_back({fileName(m.name), m.bytes});
     ok = writeAll(out / "fuzz-smf-check", smf) && ok;
 
     ok = writeAll(out / "fuzz-command-parser",
