@@ -180,10 +180,13 @@ bool Player::StepAndOpenPlayable() {
         failed_.markFailed(a2, FileList.path(Pare, a2));
         if (failed_.usable() == 0) break;
         if (spent.elapsed() >= openBudget_.count() || (maxOpens_ > 0 && opens >= maxOpens_)) {
-            // Out of budget: pending events run first, then the tries go on.
+            // Out of budget: pending events run first, then the tries go on. Not from a zero
+            // timer: the event loop must come to rest between the slices, which is where the
+            // window system's requests go out (a window shown or repainted meanwhile would
+            // otherwise not appear until the whole pass is over).
             if (goOnAtOnce_ && !goOnQueued_) {
                 goOnQueued_ = true;
-                QTimer::singleShot(0, this, [this] {
+                QTimer::singleShot(kSeekPause, Qt::PreciseTimer, this, [this] {
                     goOnQueued_ = false;
                     if (!ended_ && seeking_) goOnSeeking();
                 });

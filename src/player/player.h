@@ -133,6 +133,8 @@ class Player : public QObject {
     FailedTracks failed_;  // tracks that did not open, for the whole run
     bool seeking_ = false;
     std::chrono::milliseconds openBudget_{25};
+    // The rest of the event loop between two slices of tries.
+    static constexpr std::chrono::milliseconds kSeekPause{5};
     int maxOpens_ = 0;
     bool goOnAtOnce_ = true;
     bool goOnQueued_ = false;  // a go-on of the tries waits in the event loop

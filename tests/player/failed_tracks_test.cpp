@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 
 #include "player_rig.h"
@@ -283,8 +284,8 @@ TEST(FailedTracksInPlay, WithoutTicksTheTriesGoOnFromTheEventLoopAndStopAtAClose
         rig.finishAndTick();  // tries 3..7
         const qsizetype from = rig.port.log.size();
         if (close) QCoreApplication::postEvent(&rig.window, new QCloseEvent);
-        for (int i = 0; i < 50 && rig.player->seeking() && !rig.ended; ++i)
-            QCoreApplication::processEvents();
+        // The event loop, without ticks: the slices of tries follow each other a few ms apart.
+        for (int i = 0; i < 100 && rig.player->seeking() && !rig.ended; ++i) QTest::qWait(10);
         if (close) {
             EXPECT_TRUE(rig.ended);
             const Commands c = rig.commands(from);

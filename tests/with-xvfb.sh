@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# with-xvfb.sh COMMAND...: runs COMMAND under a private Xvfb of its own and stops the server
+# afterwards. Xvfb picks a free display itself (-displayfd), so tests started in parallel never
+# race for the same display number, as `xvfb-run -a` can.
+set -uo pipefail
+dir=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
+for _ in $(seq 200); do
+  [[ -s "$dir/display" ]] && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.05
+done
+if [[ ! -s "$dir/display" ]]; then
+  echo "with-xvfb.sh: Xvfb did not start:" >&2
+  cat "$dir/log" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n1 "$dir/display")"
+"$@"
