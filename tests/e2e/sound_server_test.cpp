@@ -292,7 +292,9 @@ TEST_F(SoundServer, AResumedTrackGoesOnWhereItStoppedAndEndsInFull) {
              {"stop " + e, 500ms},
              {"play " + e, 4000ms}});  // ends, and its last second plays out of the server
     rec.stop();
-    EXPECT_NEAR(rec.soundSeconds(), 3.0, 0.06);
+    // A skip or a repeat would be a write's worth (0.25 s) or more; a recorder that falls behind
+    // on a loaded machine (sanitizer runs) can lose a few 10 ms windows of what it hears.
+    EXPECT_NEAR(rec.soundSeconds(), 3.0, 0.12);
 }
 
 // The server goes away in the middle of a track: the track still plays on (silently) and ends,
