@@ -302,11 +302,13 @@ TEST_F(SoundServer, AResumedTrackGoesOnWhereItStoppedAndEndsInFull) {
 TEST_F(SoundServer, ATrackStillEndsWhenTheServerGoesAway) {
     const fs::path track = dir_ / "short.wav";
     std::string error;
-    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 1.5, &error)) << error;
+    // Long enough that what the server took before it went (up to a second) leaves seconds to
+    // play silently, however late the loaded machine gets to the first status.
+    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 3.0, &error)) << error;
     const std::string e = "\"" + track.string() + "\"";
     const std::string replies = runTool({{"open " + e, 0ms},
                                          {"play " + e, 300ms},
-                                         {"status " + e + " mode", 3000ms},
+                                         {"status " + e + " mode", 5000ms},
                                          {"status " + e + " mode", 0ms}},
                                         [&](std::size_t i) {
                                             if (i == 1) server_.reset();  // while it plays
