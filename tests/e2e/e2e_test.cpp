@@ -36,11 +36,7 @@ QByteArray run(const QString& program, const QStringList& args) {
     return p.readAllStandardOutput().trimmed();
 }
 
-// The element of a trace line: the text between its first and last double quote.
-QByteArray elementOf(const QByteArray& line) {
-    const qsizetype a = line.indexOf('"'), b = line.lastIndexOf('"');
-    return a >= 0 && b > a ? line.mid(a, b - a + 1) : QByteArray();
-}
+using testkit::elementOf;
 
 class EndToEnd : public ::testing::Test {
   protected:
