@@ -40,7 +40,7 @@ mv -f -- "$tmp" "$target"
 trap - EXIT
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}"
-[[ "$data" == /* ]] || data="$HOME/.local/share"  # the spec ignores a relative value
+[[ "$data" == /* ]] || data="$HOME/.local/share"  # the XDG base directory rules ignore a relative value
 
 # The icon: the vector image and PNGs rendered from it.
 icons="$data/icons/hicolor"

@@ -73,10 +73,10 @@ bool PulseOutput::open(Render render) {
     pa_threaded_mainloop_lock(loop_);
     ok = ok && waitReady(false);
     if (ok) {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(kSampleRate),
-                                  std::uint8_t(kChannels)};
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, std::uint32_t(kSampleRate),
+                                    std::uint8_t(kChannels)};
         pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Music");
-        stream_ = pa_stream_new_with_proplist(context_, "Music", &spec, nullptr, props);
+        stream_ = pa_stream_new_with_proplist(context_, "Music", &format, nullptr, props);
         ok = stream_ != nullptr;
     }
     if (ok) {

@@ -1,6 +1,6 @@
 // The launcher: scripts/add-to-desktop.sh on music folders with awkward names (spaces, Japanese,
 // %, $, quotes, a backslash), its desktop entry read and its Exec line taken apart as the
-// Desktop Entry Specification says, and the program started from it under Xvfb: it plays the
+// freedesktop desktop entry standard says, and the program started from it under Xvfb: it plays the
 // folder, its window's WM_CLASS is the entry's StartupWMClass and it carries the icon up to
 // 256 pixels. Also the command line (--help, --version), which must not start the player.
 
