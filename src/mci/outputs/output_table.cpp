@@ -16,26 +16,31 @@ bool always() {
     return true;
 }
 
+// Each probe runs before its output opens, whether the output was chosen by SORVINTA_OUTPUT
+// or is tried in turn; the outputs' open() do not probe again.
 constexpr OutputKind kOutputs[] = {
     {"pulse", &pulseServerPossible, &makePulseOutput},
-    {"sdl", &always, &makeSdlOutput},  // SdlOutput::open() itself refuses when no device can be
+    {"sdl", &sdlDevicePossible, &makeSdlOutput},
     {"null", &always, &makeNullOutput},
 };
 
 // Tries its candidates in order at each open() and then stands for the one that opened.
 class ChosenOutput final : public AudioOutput {
   public:
-    ChosenOutput(std::vector<const OutputKind*> candidates, bool probe)
-        : candidates_(std::move(candidates)), probe_(probe) {}
+    explicit ChosenOutput(std::vector<const OutputKind*> candidates)
+        : candidates_(std::move(candidates)) {}
 
     bool open(Render render) override {
         if (current_) return true;
-        bool tried = false;
+        bool tried = false;  // an output stood before the silent one and did not open
         for (const OutputKind* kind : candidates_) {
-            if (probe_ && !kind->probe()) continue;
             if (kind->name == "null" && tried)
                 std::fprintf(stderr,
                              "sorvinta: no sound device could be opened; playing silently\n");
+            if (!kind->probe()) {  // cannot be there: counts as tried, nothing is opened
+                tried = true;
+                continue;
+            }
             auto output = kind->make();
             if (output->open(render)) {
                 current_ = std::move(output);
@@ -57,7 +62,6 @@ class ChosenOutput final : public AudioOutput {
 
   private:
     const std::vector<const OutputKind*> candidates_;
-    const bool probe_;
     std::unique_ptr<AudioOutput> current_;
 };
 
@@ -78,13 +82,13 @@ std::unique_ptr<AudioOutput> makeChosenOutput() {
     if (const char* env = std::getenv("SORVINTA_OUTPUT"); env && *env) {
         if (const OutputKind* kind = find(env)) {
             candidates = {kind, find("null")};
-            return std::make_unique<ChosenOutput>(std::move(candidates), false);
+            return std::make_unique<ChosenOutput>(std::move(candidates));
         }
         std::fprintf(stderr, "sorvinta: SORVINTA_OUTPUT=%s names no output (pulse, sdl, null)\n",
                      env);
     }
     for (const OutputKind& kind : kOutputs) candidates.push_back(&kind);
-    return std::make_unique<ChosenOutput>(std::move(candidates), true);
+    return std::make_unique<ChosenOutput>(std::move(candidates));
 }
 
 }  // namespace mci
