@@ -19,6 +19,7 @@
 #include "media_fixtures.h"
 #include "midi_synth.h"
 #include "pcm_format.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -82,12 +83,9 @@ std::vector<testkit::MidiNote> melodyAfterRest(int rest_ms, double seconds) {
 class MidiDecoderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "sorvinta-midi-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(dir_.path().empty());
         context_.soundfont_path = kSoundFont;
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     fs::path writeMidi(const std::string& name, const std::vector<testkit::MidiNote>& notes) {
         const fs::path path = dir_ / name;
@@ -120,7 +118,7 @@ class MidiDecoderTest : public ::testing::Test {
     }
     static std::vector<float> readToEnd(mci::DecoderStream& stream) { return read(stream, 60000); }
 
-    fs::path dir_;
+    testkit::TempDir dir_{"sorvinta-midi"};
     mci::DecoderContext context_;
 };
 
