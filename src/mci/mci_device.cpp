@@ -80,7 +80,7 @@ std::unique_ptr<AudioOutput> chooseOutput(const DeviceOptions& options) {
 class Device::Impl {
   public:
     explicit Impl(DeviceOptions options)
-        : context_{std::move(options.soundfont_path), nullptr},
+        : context_(makeDecoderContext(options.soundfont_path)),
           engine_(chooseOutput(options), options.idle_output_close_delay) {}
 
     Result send(std::string_view command) {
