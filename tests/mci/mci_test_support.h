@@ -36,7 +36,7 @@ class ManualDevice {
   public:
     ManualDevice() {
         mci::DeviceOptions options;
-        options.make_output = [this] {
+        options.makeOutput = [this] {
             auto o = std::make_unique<mci::ManualOutput>();
             out_ = o.get();
             return o;
