@@ -72,7 +72,7 @@ std::uint64_t msFromFrames(std::uint64_t frames) {
 }
 
 std::unique_ptr<AudioOutput> chooseOutput(const DeviceOptions& options) {
-    return options.makeOutput ? options.makeOutput() : makeChosenOutput();
+    return options.makeOutput ? withSilentFallback(options.makeOutput()) : makeChosenOutput();
 }
 
 }  // namespace

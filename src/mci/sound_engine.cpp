@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-
-#include "null_output.h"
 
 namespace mci {
 
@@ -168,18 +165,16 @@ std::optional<std::uint64_t> SoundEngine::playedFrames(const std::string& name) 
 
 // ---- decoder thread ----
 
-// At start, and again at a play after the output was closed for being idle. An output that
-// cannot open is replaced by the silent real-time one, which always opens.
+// At start, and again at a play after the output was closed for being idle. The output opens:
+// the device's outputs come from output_table.h, which puts the silent real-time one behind
+// each (and on_demand_ is read again in case that one took over).
 void SoundEngine::openOutput() {
     on_demand_ = output_->rendersOnDemand();
     auto render = [this](float* out, std::size_t frames) { return this->render(out, frames); };
     output_open_ = true;
     idle_since_ = std::chrono::steady_clock::now();
-    if (output_->open(render)) return;
-    std::fprintf(stderr, "sorvinta: no sound device could be opened; playing silently\n");
-    output_ = makeNullOutput();
-    on_demand_ = false;
     output_->open(render);
+    on_demand_ = output_->rendersOnDemand();
 }
 
 // Whether the output is open, paused and costing CPU that way: it is closed at

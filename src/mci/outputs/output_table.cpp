@@ -65,6 +65,32 @@ class ChosenOutput final : public AudioOutput {
     std::unique_ptr<AudioOutput> current_;
 };
 
+// A given output, replaced by the silent one from the first open that fails.
+class FallbackOutput final : public AudioOutput {
+  public:
+    explicit FallbackOutput(std::unique_ptr<AudioOutput> given) : current_(std::move(given)) {}
+
+    bool open(Render render) override {
+        if (current_->open(render)) return true;
+        if (silent_) return false;
+        std::fprintf(stderr, "sorvinta: no sound device could be opened; playing silently\n");
+        current_ = makeNullOutput();
+        silent_ = true;
+        return current_->open(render);
+    }
+    void play() override { current_->play(); }
+    void pause() override { current_->pause(); }
+    void drain() override { current_->drain(); }
+    void discard() override { current_->discard(); }
+    void close() override { current_->close(); }
+    bool costsWhilePaused() const override { return current_->costsWhilePaused(); }
+    bool rendersOnDemand() const override { return current_->rendersOnDemand(); }
+
+  private:
+    std::unique_ptr<AudioOutput> current_;
+    bool silent_ = false;
+};
+
 const OutputKind* find(std::string_view name) {
     for (const OutputKind& kind : kOutputs)
         if (kind.name == name) return &kind;
@@ -89,6 +115,10 @@ std::unique_ptr<AudioOutput> makeChosenOutput() {
     }
     for (const OutputKind& kind : kOutputs) candidates.push_back(&kind);
     return std::make_unique<ChosenOutput>(std::move(candidates));
+}
+
+std::unique_ptr<AudioOutput> withSilentFallback(std::unique_ptr<AudioOutput> output) {
+    return std::make_unique<FallbackOutput>(std::move(output));
 }
 
 }  // namespace mci
