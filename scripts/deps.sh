@@ -24,6 +24,10 @@ if [[ "${1:-}" == "--bench" ]]; then
              pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse dbus-daemon)
 fi
 
+if [[ "${1:-}" == "--test" ]]; then
+  packages+=(clang-14 libclang-rt-14-dev llvm-14)  # the fuzz targets (libFuzzer), their stacks
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if [[ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" != "installed" ]]; then

@@ -1,8 +1,36 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds and runs every test.
+# Installs what is needed, builds and runs every test: the suite (build/), the same suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/), the sound layer's tests under
+# ThreadSanitizer (build-tsan/), and every fuzz target for a short while (build-fuzz/). Arguments
+# go to the first ctest. SORVINTA_QUICK=1 runs the first suite only; SORVINTA_FUZZ_SECONDS sets
+# the time of each fuzz target (default 20; 0 skips fuzzing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --test
 scripts/build.sh
-cd build
-exec ctest --output-on-failure -j"$(nproc)" "$@"
+(cd build && ctest --output-on-failure -j"$(nproc)" "$@")
+[[ "${SORVINTA_QUICK:-0}" == 1 ]] && exit 0
+
+source scripts/sanitizer_env.sh
+configure() {
+  [[ -f "$1/build.ninja" ]] ||
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${@:2}" >/dev/null
+}
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/), at ${SECONDS} s"
+configure build-asan -DSORVINTA_SANITIZE=address,undefined
+cmake --build build-asan -- -j"$(nproc)"
+(cd build-asan && ctest --output-on-failure -j"$(nproc)")
+
+echo "== ThreadSanitizer, sound layer (build-tsan/), at ${SECONDS} s"
+configure build-tsan -DSORVINTA_SANITIZE=thread
+cmake --build build-tsan --target mci_tests mci_midi_tests -- -j"$(nproc)"
+for dir in mci mci_midi; do
+  (cd build-tsan/tests/$dir && ctest --output-on-failure -j"$(nproc)")
+done
+
+fuzz_seconds="${SORVINTA_FUZZ_SECONDS:-20}"
+if ((fuzz_seconds > 0)); then
+  echo "== Fuzzing, ${fuzz_seconds} s a target (build-fuzz/), at ${SECONDS} s"
+  scripts/fuzz.sh "$fuzz_seconds"
+fi
+echo "== All tests passed in ${SECONDS} s"

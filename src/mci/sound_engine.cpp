@@ -391,11 +391,15 @@ void SoundEngine::waitForData(std::size_t frames) {
     }
     for (auto& [name, e] : elements) {
         std::unique_lock lock(e->mutex);
-        auto ready = [&] {
+        auto ready = [&e = e, frames] {  // clang 14 captures no structured bindings
             return e->mode != Mode::Playing || e->closed || e->atEnd || e->fifo.size() >= frames;
         };
         if (ready()) continue;
+        // Locks are taken in the order wake, table, element; so wake() is not called under
+        // the element's lock.
+        lock.unlock();
         wake();
+        lock.lock();
         e->dataCv.wait_for(lock, std::chrono::seconds(5), ready);
     }
     // The caller thread may have closed some of these meanwhile, and our copy may then be the

@@ -61,7 +61,7 @@ int openAndDecodeInChild(const fs::path& path, double max_seconds) {
         ::setrlimit(RLIMIT_AS, &limit);
 #endif
         std::ofstream("/proc/self/clear_refs") << "5";  // peak RSS = RSS now
-        const long before = statusKb("VmRSS");
+        [[maybe_unused]] const long before = statusKb("VmRSS");
         mci::DecoderContext context;
         mci::OpenedStream opened = mci::openDecoder(path.string(), context);
         int result = kFailedToOpen;

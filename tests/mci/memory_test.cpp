@@ -27,6 +27,9 @@ long residentKb() {
 }
 
 TEST(Memory, ClosedElementsGiveTheirMemoryBack) {
+#ifdef SORVINTA_SANITIZED
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory; this measures glibc's";
+#endif
     TempDir dir;
     const std::vector<std::string> formats = {"wav", "wma", "mp3", "mp2"};
     for (const std::string& f : formats) ASSERT_TRUE(writeMedia(dir / ("a." + f), f, 2.0));

@@ -130,8 +130,9 @@ TEST(IdleOutput, AnOutputThatCannotOpenFallsBackToSilence) {
     }
 }
 
-// SDL's disk driver stands in for a sound card: it writes what it is given, faster than real
-// time, so the SDL output path is heard end to end.
+// SDL's disk driver stands in for a sound card: it writes what it is given, so the SDL output
+// path is heard end to end. It runs at about real time, as a card does: much faster, a loaded
+// machine's decoder thread falls behind and the sound gets gaps that no listener would hear.
 TEST(SdlOutput, PlaysTheWholeSoundThroughSdl) {
     TempDir dir;
     const fs::path wav = dir / "tone.wav", disk = dir / "disk.raw";
@@ -139,7 +140,7 @@ TEST(SdlOutput, PlaysTheWholeSoundThroughSdl) {
     ::setenv("SORVINTA_OUTPUT", "sdl", 1);
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", disk.c_str(), 1);
-    ::setenv("SDL_DISKAUDIODELAY", "2", 1);  // ms per period: ~10x real time
+    ::setenv("SDL_DISKAUDIODELAY", "23", 1);  // ms per 1024-frame period: real time
     {
         mci::Device device;
         ASSERT_TRUE(device.send("open " + quoted(wav)).ok());
