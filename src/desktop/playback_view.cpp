@@ -78,11 +78,11 @@ QVariantMap PlaybackView::metadata() const {
 }
 
 bool PlaybackView::shuffle() const {
-    return player_.a1 == 0;
+    return player_.a1 == kRandomOrder;
 }
 
 bool PlaybackView::canGoPrevious() const {
-    return player_.a1 != 0;
+    return player_.a1 != kRandomOrder;
 }
 
 qint64 PlaybackView::positionUs() const {

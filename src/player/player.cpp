@@ -29,7 +29,8 @@ void Player::on(Sender* sender, Signal signal, void (Player::*handler)()) {
 }
 
 Player::Player(MainWindow& window, MciPort& port, QByteArray appFolder, RandomSource random)
-    : Pare(std::move(appFolder)), window_(window), port_(port), random_(std::move(random)) {
+    : window_(window), port_(port), random_(std::move(random)) {
+    Pare = std::move(appFolder);
     if (!random_) {
         // 24 random bits scaled into [0, 1): never 1.
         random_ = [this] { return float(generator_() >> 8) * (1.0f / 16777216.0f); };
@@ -73,10 +74,10 @@ void Player::Form_Load() {
         const SettingsItems saved = readSettingsFile(Pare);
         a1 = saved.first;
         a2 = saved.second;
-        if (a1 < 0) a1 = 0;
-        if (a1 > 2) a1 = 2;
+        if (a1 < kRandomOrder) a1 = kRandomOrder;
+        if (a1 > kReverseOrder) a1 = kReverseOrder;
     } else {
-        a1 = 0;
+        a1 = kRandomOrder;
     }
     a3 = a2;
 
@@ -129,13 +130,13 @@ void Player::Form_Unload() {
 void Player::StepTrack() {
     generator_.seed(
         std::uint32_t(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
-    if (a1 == 0 && b2 == 0) a2 = int(std::floor(double(random_()) * nmax)) + 1;
-    if (a1 == 0 && b2 == 1) {
+    if (a1 == kRandomOrder && b2 == 0) a2 = int(std::floor(double(random_()) * nmax)) + 1;
+    if (a1 == kRandomOrder && b2 == 1) {
         a2 = a3;
         b2 = 0;
     }
-    if (a1 == 1) a2 = a2 + 1;
-    if (a1 == 2) a2 = a2 - 1;
+    if (a1 == kSequentialOrder) a2 = a2 + 1;
+    if (a1 == kReverseOrder) a2 = a2 - 1;
     if (a2 > nmax) a2 = 1;
     if (a2 < 1) a2 = nmax;
     a3 = a2;
@@ -151,10 +152,10 @@ bool Player::OpenTrack() {
 
 void Player::passOverFailed() {
     if (!failed_.failed(a2) || failed_.usable() == 0) return;
-    if (a1 == 0)
+    if (a1 == kRandomOrder)
         a2 = failed_.nthUsable(int(std::floor(double(random_()) * failed_.usable())) + 1);
     else
-        a2 = failed_.nextUsable(a2, a1 == 2 ? -1 : 1);
+        a2 = failed_.nextUsable(a2, a1 == kReverseOrder ? -1 : 1);
     a3 = a2;
 }
 
@@ -196,6 +197,45 @@ bool Player::StepAndOpenPlayable() {
     }
     seeking_ = true;
     return false;
+}
+
+bool Player::yieldToEvents() {
+    QCoreApplication::processEvents();
+    return !ended_;
+}
+
+QString Player::playOrderText() {
+    return window_.Combo1->currentText();
+}
+
+void Player::showDeviceMode(const QByteArray& reply) {
+    window_.setWindowTitle(QStringLiteral("Sorvinta") + QString::fromUtf8(reply));
+    DeviceMode = reply;
+}
+
+bool Player::recheckAndSeek() {
+    // The slow round over the tracks that failed: one whose file changed is tried again when
+    // the play order comes to it.
+    failed_.recheck(kRecheckVisits, kRecheckStats,
+                    [this](int track) { return FileList.path(Pare, track); });
+    if (!seeking_) return false;
+    goOnSeeking();
+    return true;
+}
+
+// No track is open because the last advance (or start-up) has not yet found one that opens.
+// Unless paused, or every track still fails as before, the next bounded tries go on from the
+// cursor, as an advance does: a button's move of a2 or b2 meanwhile is honoured. Runs from a
+// tick, and from the event loop right after a step that ran out of budget.
+void Player::goOnSeeking() {
+    if (b1 != 0 || failed_.usable() == 0) return;
+    if (a2 > nmax) a2 = 1;
+    if (a2 < 1) a2 = nmax;
+    const bool opened = StepAndOpenPlayable();
+    ShowTrack();
+    if (!opened) return;
+    SendMci(port_, "seek " + SoundFile + " to start", true);
+    SendMci(port_, "play " + SoundFile, true);
 }
 
 void Player::ShowTrack(bool startUpForm) {

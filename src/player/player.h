@@ -8,28 +8,33 @@
 // only when its text or value really changes (Qt's setText / setValue / setEditText do that).
 //
 // The handlers live in the files of the subsystems they belong to:
-//   player.cpp             construction, start-up, shutdown, StepTrack, OpenTrack, ShowTrack
+//   player.cpp             construction, start-up, shutdown, StepTrack, OpenTrack, ShowTrack,
+//                          and the monitor's view of the window (MonitorHost)
 //   player_controls.cpp    Combo1, HScroll1, Text1, the menu items
-//   playback_monitor.cpp   Timer1_Timer (src/playback)
-//   transport_buttons.cpp  Command1_Click .. Command5_Click (src/playback)
+//   src/playback           Timer1_Timer (PlaybackMonitor), Command1_Click .. Command5_Click
+//                          (TransportButtons): the Player's handlers forward to them
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <array>
 #include <chrono>
 #include <functional>
 #include <random>
 
 #include "failed_tracks.h"
 #include "mci_port.h"
-#include "track_table.h"
+#include "monitor_host.h"
+#include "playback_monitor.h"
+#include "player_state.h"
+#include "transport_buttons.h"
 
 namespace sorvinta {
 
 class MainWindow;
 
-class Player : public QObject {
+// The player state (Pare, ob, SoundFile, nmax, a1, a2, a3, b1, b2, FileList, ModeName) is the
+// PlayerState base, shared with the monitor and the buttons.
+class Player : public QObject, public PlayerState, private MonitorHost {
     Q_OBJECT
   public:
     // A pseudo-random value in [0, 1).
@@ -46,29 +51,17 @@ class Player : public QObject {
     // True once shutdown has run: from then on no handler of the window runs again.
     bool ended() const { return ended_; }
 
-    // --- The player state. Numbers are plain ints; the empty value is 0. ---
-    QByteArray Pare;       // application folder: the root of the music tree
-    QByteArray ob;         // bare name of the last file the scan accepted (empty: none)
-    QByteArray SoundFile;  // device element of the current track: '"' path '"'; empty at first
-    int nmax = 0;          // number of tracks, 0..50000
-    int a1 = 0;            // play order: 0 random, 1 sequential, 2 reverse
-    int a2 = 0;            // track cursor: the track the next step starts from
-    int a3 = 0;            // track chosen by the last selection
-    int b1 = 0;            // pause flag: 1 while paused by the pause button
-    int b2 = 0;            // rewind flag: 1 makes the next random selection take a3 again
-    TrackTable FileList;   // the track table, tracks 1..nmax
-    std::array<QString, 3> ModeName;  // play-order names, slots 0..2
     QByteArray DeviceMode;  // the reply of the last tick's mode query (empty: nothing open)
 
     // --- Handlers of the window's events. ---
-    void Form_Load();       // start-up, before the window is first shown
-    void Form_Unload();     // shutdown, when the window is closed
-    void Timer1_Timer();    // the playback monitor, every 100 ms
-    void Command1_Click();  // ">>" next track
-    void Command2_Click();  // "<" restart the track
-    void Command3_Click();  // "<<" previous track
-    void Command4_Click();  // "| |" pause
-    void Command5_Click();  // ">" resume, or restart the track
+    void Form_Load();                                 // start-up, before the window is first shown
+    void Form_Unload();                               // shutdown, when the window is closed
+    void Timer1_Timer() { monitor_.Timer1_Timer(); }  // the monitor, every 100 ms
+    void Command1_Click() { buttons_.Command1_Click(); }  // ">>" next track
+    void Command2_Click() { buttons_.Command2_Click(); }  // "<" restart the track
+    void Command3_Click() { buttons_.Command3_Click(); }  // "<<" previous track
+    void Command4_Click() { buttons_.Command4_Click(); }  // "| |" pause
+    void Command5_Click() { buttons_.Command5_Click(); }  // ">" resume, or restart the track
     void Combo1_Change();
     void HScroll1_Change();
     void Text1_Change();
@@ -104,10 +97,13 @@ class Player : public QObject {
     void ShowTrack(bool startUpForm = false);
 
   private:
-    // The three tests that take the play order from the text of Combo1.
-    void playOrderFromCombo();
-    // The cursor steps shared by "<" and ">".
-    void cursorBeforeCurrent();
+    // The monitor's view of the window and of the step logic (see MonitorHost).
+    bool yieldToEvents() override;
+    QString playOrderText() override;
+    void showDeviceMode(const QByteArray& reply) override;
+    bool recheckAndSeek() override;
+    void stepAndOpen() override { StepAndOpenPlayable(); }
+    void showTrack() override { ShowTrack(); }
     // The steps shared by the three play-order items.
     void choosePlayOrder(int code);
     // After a step: moves a2 (and a3) off a track that failed before, onto one not tried or
@@ -138,6 +134,8 @@ class Player : public QObject {
     int maxOpens_ = 0;
     bool goOnAtOnce_ = true;
     bool goOnQueued_ = false;  // a go-on of the tries waits in the event loop
+    TransportButtons buttons_{*this, port_};
+    PlaybackMonitor monitor_{*this, port_, *this};
 };
 
 }  // namespace sorvinta

@@ -12,35 +12,28 @@
 
 namespace sorvinta {
 
-void Player::playOrderFromCombo() {
-    // Exact comparisons, one after the other; a text that is none of the names leaves a1.
-    if (window_.Combo1->currentText() == ModeName[0]) a1 = 0;
-    if (window_.Combo1->currentText() == ModeName[1]) a1 = 1;
-    if (window_.Combo1->currentText() == ModeName[2]) a1 = 2;
-}
-
 void Player::Combo1_Change() {
-    playOrderFromCombo();
+    playOrderFromText(*this, window_.Combo1->currentText());
 }
 
 void Player::choosePlayOrder(int code) {
     b1 = 0;
     a1 = code;
-    if (code == 1) a2 = 1;
-    if (code == 2) a2 = nmax;
+    if (code == kSequentialOrder) a2 = 1;
+    if (code == kReverseOrder) a2 = nmax;
     window_.Combo1->setEditText(ModeName[code]);  // runs Combo1_Change
     // The next tick finds the device stopped and moves on at once.
     SendMci(port_, "stop " + SoundFile, true);
 }
 
 void Player::ra_Click() {
-    choosePlayOrder(0);
+    choosePlayOrder(kRandomOrder);
 }
 void Player::jun_Click() {
-    choosePlayOrder(1);
+    choosePlayOrder(kSequentialOrder);
 }
 void Player::gya_Click() {
-    choosePlayOrder(2);
+    choosePlayOrder(kReverseOrder);
 }
 
 void Player::HScroll1_Change() {

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "media_fixtures.h"
+#include "traced_program.h"
 
 namespace {
 
@@ -29,50 +30,11 @@ QByteArray run(const QString& program, const QStringList& args) {
     return p.readAllStandardOutput().trimmed();
 }
 
-// The program with its command trace on standard error, read line by line.
-class TracedProgram {
-  public:
-    explicit TracedProgram(const QString& file) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("SORVINTA_OUTPUT", "null");
-        env.insert("QT_LOGGING_RULES", "sorvinta.mci.debug=true");
-        env.insert("OMP_WAIT_POLICY", "passive");
-        process.setProcessEnvironment(env);
-        process.start(file, {});
-        process.waitForStarted();
-    }
-    ~TracedProgram() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-    // Waits for a trace line from `from` on that `match` accepts: its index, or -1.
-    qsizetype waitFor(qsizetype from, const std::function<bool(const QByteArray&)>& match) {
-        QDeadlineTimer deadline(kWaitMs);
-        for (;;) {
-            collect();
-            for (qsizetype i = from; i < lines.size(); ++i)
-                if (match(lines[i])) return i;
-            from = lines.size();
-            if (deadline.hasExpired() || process.state() == QProcess::NotRunning) return -1;
-            process.waitForReadyRead(100);
-        }
-    }
-    void collect() {
-        pending += process.readAllStandardError();
-        qsizetype start = 0, nl;  // tens of thousands of lines: cut the buffer once
-        while ((nl = pending.indexOf('\n', start)) >= 0) {
-            const QByteArray line = pending.mid(start, nl - start);
-            start = nl + 1;
-            if (line.startsWith("sorvinta.mci: ")) lines.append(line.mid(14));
-        }
-        pending.remove(0, start);
-    }
-    int countFrom(qsizetype from, const QByteArray& prefix) const {
-        int n = 0;
-        for (qsizetype i = from; i < lines.size(); ++i) n += lines[i].startsWith(prefix);
-        return n;
+// The program with its command trace on standard error, and a close as a window manager's.
+struct TracedProgram : testkit::TracedProgram {
+    explicit TracedProgram(const QString& file)
+        : testkit::TracedProgram(file, {}, testkit::silentOutputEnvironment()) {
+        waitMs = kWaitMs;  // the first pass over 20000 files takes a while on a loaded machine
     }
     // Closes the window as a window manager does and waits for the program to end.
     bool closeWindow() {
@@ -82,14 +44,10 @@ class TracedProgram {
                 .first();
         if (window.isEmpty()) return false;
         run(QStringLiteral(WM_CLOSE_PROGRAM), {window});
-        const bool ended = process.waitForFinished(kWaitMs);
+        const bool ended = process.waitForFinished(waitMs);
         collect();
         return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
-
-    QProcess process;
-    QByteArrayList lines;
-    QByteArray pending;
 };
 
 class BrokenLibrary : public ::testing::Test {

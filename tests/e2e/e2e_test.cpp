@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "media_fixtures.h"
+#include "traced_program.h"
 
 namespace {
 
@@ -23,54 +24,9 @@ namespace fs = std::filesystem;
 constexpr int kWaitMs = 30000;
 
 // The running program and the trace lines it has written so far.
-class Program {
-  public:
-    Program(const QString& file, const QStringList& args = {}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("SORVINTA_OUTPUT", "null");
-        env.insert("QT_LOGGING_RULES", "sorvinta.mci.debug=true");
-        env.insert("OMP_WAIT_POLICY", "passive");
-        process.setProcessEnvironment(env);
-        process.start(file, args);
-        process.waitForStarted();
-    }
-    ~Program() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-
-    // Waits for a trace line from index `from` on that `match` accepts; its index, or -1.
-    qsizetype waitFor(qsizetype from, const std::function<bool(const QByteArray&)>& match,
-                      int ms = kWaitMs) {
-        QDeadlineTimer deadline(ms);
-        for (;;) {
-            collect();
-            for (qsizetype i = from; i < lines.size(); ++i)
-                if (match(lines[i])) return i;
-            from = lines.size();
-            if (deadline.hasExpired() || process.state() == QProcess::NotRunning) return -1;
-            process.waitForReadyRead(100);
-        }
-    }
-    qsizetype waitForPrefix(qsizetype from, const QByteArray& prefix, int ms = kWaitMs) {
-        return waitFor(
-            from, [&](const QByteArray& l) { return l.startsWith(prefix); }, ms);
-    }
-    void collect() {
-        pending += process.readAllStandardError();
-        qsizetype nl;
-        while ((nl = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(nl);
-            pending.remove(0, nl + 1);
-            if (line.startsWith("sorvinta.mci: ")) lines.append(line.mid(14));
-        }
-    }
-
-    QProcess process;
-    QByteArrayList lines;  // trace lines without their "sorvinta.mci: " prefix
-    QByteArray pending;
+struct Program : testkit::TracedProgram {
+    explicit Program(const QString& file, const QStringList& args = {})
+        : TracedProgram(file, args, testkit::silentOutputEnvironment()) {}
 };
 
 QByteArray run(const QString& program, const QStringList& args) {

@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::TracedProgram;
+using testkit::TracedProgram;
 
 enum class Output { Null, SdlDummy };
 
@@ -80,7 +80,7 @@ class Endings : public ::testing::Test {
         EXPECT_EQ(player.process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(player.process.exitCode(), exitCode);
         ASSERT_GE(player.lines.size(), 2);
-        const QByteArray last = e2e::elementOf(player.lines.last());
+        const QByteArray last = testkit::elementOf(player.lines.last());
         const int track = trackOf(last);
         EXPECT_GE(track, 1) << last.toStdString();
         EXPECT_TRUE(player.lines[player.lines.size() - 2].startsWith("stop " + last))
@@ -156,7 +156,7 @@ TEST_F(Endings, TheDisplayGoingAwayStillRunsTheShutdown) {
     server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
     ASSERT_TRUE(server.waitForStarted());
     QByteArray display;
-    while (!display.contains('\n') && server.waitForReadyRead(e2e::kWaitMs))
+    while (!display.contains('\n') && server.waitForReadyRead(testkit::kProgramWaitMs))
         display += server.readAllStandardOutput();
     ASSERT_FALSE(display.trimmed().isEmpty());
     startSequential();
@@ -166,7 +166,7 @@ TEST_F(Endings, TheDisplayGoingAwayStillRunsTheShutdown) {
     TracedProgram player(program, {}, env);
     waitUntilPlayingOn(player);
     server.terminate();
-    ASSERT_TRUE(server.waitForFinished(e2e::kWaitMs));
+    ASSERT_TRUE(server.waitForFinished(testkit::kProgramWaitMs));
     expectOrderlyEnd(player, 1);  // Qt's exit(1) for a broken display connection
 }
 
@@ -174,7 +174,7 @@ TEST_F(Endings, TheSessionManagersLogOutRunsTheShutdown) {
     QProcess manager;
     manager.start(TEST_SESSION_MANAGER, QStringList{});
     ASSERT_TRUE(manager.waitForStarted());
-    ASSERT_TRUE(manager.waitForReadyRead(e2e::kWaitMs));
+    ASSERT_TRUE(manager.waitForReadyRead(testkit::kProgramWaitMs));
     const QByteArray address = manager.readLine().trimmed();
     ASSERT_FALSE(address.isEmpty());
     startSequential();
@@ -183,17 +183,17 @@ TEST_F(Endings, TheSessionManagersLogOutRunsTheShutdown) {
     TracedProgram player(program, {}, env);
     waitUntilPlayingOn(player);
     QByteArray said;
-    while (!said.contains("registered") && manager.waitForReadyRead(e2e::kWaitMs))
+    while (!said.contains("registered") && manager.waitForReadyRead(testkit::kProgramWaitMs))
         said += manager.readAll();
     ASSERT_TRUE(said.contains("registered")) << "the player did not join the session";
     manager.write("end\n");
-    ASSERT_TRUE(manager.waitForBytesWritten(e2e::kWaitMs));
+    ASSERT_TRUE(manager.waitForBytesWritten(testkit::kProgramWaitMs));
     expectOrderlyEnd(player);
-    while (!said.contains("closed") && manager.waitForReadyRead(e2e::kWaitMs))
+    while (!said.contains("closed") && manager.waitForReadyRead(testkit::kProgramWaitMs))
         said += manager.readAll();
     EXPECT_TRUE(said.contains("closed")) << said.toStdString();
     manager.closeWriteChannel();
-    EXPECT_TRUE(manager.waitForFinished(e2e::kWaitMs));
+    EXPECT_TRUE(manager.waitForFinished(testkit::kProgramWaitMs));
 }
 
 }  // namespace

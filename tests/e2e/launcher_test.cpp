@@ -23,7 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::TracedProgram;
+using testkit::TracedProgram;
 
 struct Ran {
     int code = -1;

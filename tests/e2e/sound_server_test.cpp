@@ -292,7 +292,9 @@ TEST_F(SoundServer, AResumedTrackGoesOnWhereItStoppedAndEndsInFull) {
              {"stop " + e, 500ms},
              {"play " + e, 4000ms}});  // ends, and its last second plays out of the server
     rec.stop();
-    EXPECT_NEAR(rec.soundSeconds(), 3.0, 0.06);
+    // A skip or a repeat would be a write's worth (0.25 s) or more; a recorder that falls behind
+    // on a loaded machine (sanitizer runs) can lose a few 10 ms windows of what it hears.
+    EXPECT_NEAR(rec.soundSeconds(), 3.0, 0.12);
 }
 
 // The server goes away in the middle of a track: the track still plays on (silently) and ends,
@@ -300,11 +302,13 @@ TEST_F(SoundServer, AResumedTrackGoesOnWhereItStoppedAndEndsInFull) {
 TEST_F(SoundServer, ATrackStillEndsWhenTheServerGoesAway) {
     const fs::path track = dir_ / "short.wav";
     std::string error;
-    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 1.5, &error)) << error;
+    // Long enough that what the server took before it went (up to a second) leaves seconds to
+    // play silently, however late the loaded machine gets to the first status.
+    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 3.0, &error)) << error;
     const std::string e = "\"" + track.string() + "\"";
     const std::string replies = runTool({{"open " + e, 0ms},
                                          {"play " + e, 300ms},
-                                         {"status " + e + " mode", 3000ms},
+                                         {"status " + e + " mode", 5000ms},
                                          {"status " + e + " mode", 0ms}},
                                         [&](std::size_t i) {
                                             if (i == 1) server_.reset();  // while it plays

@@ -27,6 +27,7 @@ struct MenuCase {
     const char* item;  // "ra", "jun", "gya"
     int order;         // play order before
     int n, k;          // tracks, the playing track
+    int saved;         // the saved cursor from which start-up's step lands on k
     bool paused;
     bool rewind;  // "<" was clicked in sequential order before (b2 = 1)
     const char* combo;
@@ -37,20 +38,20 @@ struct MenuCase {
 TEST(MenuItems, SwitchTheOrderAndMoveOnAtOnce) {
     // The random source gives 0.7: track 4 of 5.
     const MenuCase cases[] = {
-        {"jun", "jun", 0, 5, 4, false, false, "順番", 1, {2, 3, 4, 5, 1, 2}},
-        {"gya", "gya", 1, 5, 2, false, false, "逆順", 2, {4, 3, 2, 1, 5, 4}},
-        {"ra", "ra", 1, 5, 2, false, false, "ランダム", 0, {4, 4}},
-        {"jun paused", "jun", 1, 5, 3, true, false, "順番", 1, {2}},
-        {"gya paused", "gya", 1, 5, 3, true, false, "逆順", 2, {4}},
-        {"ra after <", "ra", 1, 5, 2, false, true, "ランダム", 0, {2, 4}},
-        {"one track ra", "ra", 1, 1, 1, false, false, "ランダム", 0, {1}},
-        {"one track jun", "jun", 0, 1, 1, false, false, "順番", 1, {1}},
-        {"one track gya", "gya", 0, 1, 1, false, false, "逆順", 2, {1}},
+        {"jun", "jun", 0, 5, 4, 3, false, false, "順番", 1, {2, 3, 4, 5, 1, 2}},
+        {"gya", "gya", 1, 5, 2, 1, false, false, "逆順", 2, {4, 3, 2, 1, 5, 4}},
+        {"ra", "ra", 1, 5, 2, 1, false, false, "ランダム", 0, {4, 4}},
+        {"jun paused", "jun", 1, 5, 3, 2, true, false, "順番", 1, {2}},
+        {"gya paused", "gya", 1, 5, 3, 2, true, false, "逆順", 2, {4}},
+        {"ra after <", "ra", 1, 5, 2, 1, false, true, "ランダム", 0, {2, 4}},
+        {"one track ra", "ra", 1, 1, 1, 1, false, false, "ランダム", 0, {1}},
+        {"one track jun", "jun", 0, 1, 1, 1, false, false, "順番", 1, {1}},
+        {"one track gya", "gya", 0, 1, 1, 1, false, false, "逆順", 2, {1}},
     };
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PlayerRig rig(c.n, QByteArray::number(c.order) + ',' +
-                               QByteArray::number(c.k == 1 ? c.n : c.k - 1) + "\r\n");
+        PlayerRig rig(c.n,
+                      QByteArray::number(c.order) + ',' + QByteArray::number(c.saved) + "\r\n");
         rig.random = 0.7f;
         rig.load();
         if (c.order != 0) {
@@ -84,12 +85,14 @@ TEST(ComboBox, TakesThePlayOrderFromExactNamesOnly) {
     struct Case {
         QString typed;
         int a1;
+        int next;  // the track the next selection plays (the random source gives 0.9)
     };
     const Case cases[] = {
-        {QStringLiteral("順番"), 1},       {QStringLiteral("逆順"), 2},
-        {QStringLiteral("ランダム"), 0},   {QStringLiteral("順"), 0},
-        {QStringLiteral("順番 "), 1},  // "順番" matched on the way; the space leaves it
-        {QStringLiteral("じゅんばん"), 0},
+        {QStringLiteral("順番"), kSequentialOrder, 4},   {QStringLiteral("逆順"), kReverseOrder, 2},
+        {QStringLiteral("ランダム"), kRandomOrder, 5},   {QStringLiteral("順"), kRandomOrder, 5},
+        {QStringLiteral("順番 "), kSequentialOrder, 4},  // "順番" matched on the way; the space
+                                                         // leaves it
+        {QStringLiteral("じゅんばん"), kRandomOrder, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -107,7 +110,7 @@ TEST(ComboBox, TakesThePlayOrderFromExactNamesOnly) {
         EXPECT_EQ(rig.lastPlayed(), 3);
         rig.random = 0.9f;
         rig.finishAndTick();
-        EXPECT_EQ(rig.lastPlayed(), c.a1 == 1 ? 4 : c.a1 == 2 ? 2 : 5);
+        EXPECT_EQ(rig.lastPlayed(), c.next);
     }
 }
 

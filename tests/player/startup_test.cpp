@@ -189,25 +189,32 @@ TEST(StartUp, TrackNumbersAboveTheScrollBarsStartingRangeSurvive) {
     EXPECT_EQ(rig.settingsFile(), QByteArray("1,32768\r\n"));
 }
 
+// A place in twips, in pixels at 96 dots per inch: 15 twips to the pixel.
+QRect twips(int left, int top, int width, int height) {
+    return {left / 15, top / 15, width / 15, height / 15};
+}
+const QSize kClientArea(9840 / 15, 960 / 15);
+
 TEST(Window, ControlsSitWhereTheLayoutPutsThem) {
     MainWindow w;
     EXPECT_EQ(w.objectName(), QStringLiteral("Sorvinta"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Form1"));
     EXPECT_FALSE(w.windowIcon().isNull());
-    EXPECT_EQ(w.centralWidget()->size(), QSize(656, 64));
+    EXPECT_EQ(w.centralWidget()->size(), kClientArea);
     const struct {
         QWidget* widget;
         QRect place;
         QString caption;
     } controls[] = {
-        {w.Combo1, {0, 24, 97, 20}, QStringLiteral("Combo1")},
-        {w.Command3, {96, 24, 113, 25}, QStringLiteral("<<")},
-        {w.Command2, {208, 24, 113, 25}, QStringLiteral("<")},
-        {w.Command4, {320, 24, 113, 25}, QStringLiteral("| |")},
-        {w.Command5, {432, 24, 113, 25}, QStringLiteral(">")},
-        {w.Command1, {544, 24, 113, 25}, QStringLiteral(">>")},
-        {w.Text1, {80, 48, 41, 18}, QStringLiteral("Text1")},
-        {w.HScroll1, {120, 48, 537, 17}, QString()},
+        // left, top, width, height in twips
+        {w.Combo1, twips(0, 360, 1455, 300), QStringLiteral("Combo1")},
+        {w.Command3, twips(1440, 360, 1695, 375), QStringLiteral("<<")},
+        {w.Command2, twips(3120, 360, 1695, 375), QStringLiteral("<")},
+        {w.Command4, twips(4800, 360, 1695, 375), QStringLiteral("| |")},
+        {w.Command5, twips(6480, 360, 1695, 375), QStringLiteral(">")},
+        {w.Command1, twips(8160, 360, 1695, 375), QStringLiteral(">>")},
+        {w.Text1, twips(1200, 720, 615, 270), QStringLiteral("Text1")},
+        {w.HScroll1, twips(1800, 720, 8055, 255), QString()},
     };
     for (const auto& c : controls) {
         SCOPED_TRACE(c.widget->objectName().toStdString());
@@ -243,8 +250,8 @@ TEST(Window, ControlsSitWhereTheLayoutPutsThem) {
     EXPECT_EQ(chain, expected);
     // Shown, the window is the menu bar and the client area below it, nothing more.
     w.show();
-    EXPECT_EQ(w.height(), w.menuBar()->height() + 64);
-    EXPECT_EQ(w.centralWidget()->geometry(), QRect(0, w.menuBar()->height(), 656, 64));
+    EXPECT_EQ(w.height(), w.menuBar()->height() + kClientArea.height());
+    EXPECT_EQ(w.centralWidget()->geometry(), QRect(QPoint(0, w.menuBar()->height()), kClientArea));
 }
 
 }  // namespace

@@ -22,7 +22,10 @@ QPushButton* buttonOf(MainWindow& w, Button b) {
 // Settings that make start-up land on track k in play order `order` of `n` tracks (random
 // order lands through the random source instead).
 QByteArray settingsFor(int order, int n, int k) {
-    int saved = order == 1 ? (k == 1 ? n : k - 1) : order == 2 ? (k == n ? 1 : k + 1) : k;
+    // The start-up step goes one on from the saved cursor, after clamping it into 1..n.
+    int saved = order == kSequentialOrder ? (k == 1 ? n : k - 1)
+                : order == kReverseOrder  ? (k == n ? 1 : k + 1)
+                                          : k;
     return QByteArray::number(order) + ',' + QByteArray::number(saved) + "\r\n";
 }
 
@@ -35,65 +38,66 @@ struct Landing {
     std::vector<Button> clicks;
     Commands sent;  // verbs the clicks send, all for the playing track
     int next;       // the track the next tick opens; 0: the tick does not advance
+    int b1;         // the pause flag after the clicks
 };
 
 TEST(TransportButtons, LandWhereThePlayOrderSays) {
     // Random order: start-up draws 0.5 (track 3 of 5); later draws give 0.9 (track 5).
     const Landing cases[] = {
         // sequential, five tracks
-        {">> k=1", 1, 5, 1, false, {B1}, {"stop"}, 2},
-        {">> k=n", 1, 5, 5, false, {B1}, {"stop"}, 1},
-        {">> paused", 1, 5, 3, true, {B1}, {"play", "stop"}, 4},
-        {"< k=1", 1, 5, 1, false, {B2}, {"stop"}, 1},
-        {"< k=2", 1, 5, 2, false, {B2}, {"stop"}, 2},
-        {"< k=n", 1, 5, 5, false, {B2}, {"stop"}, 5},
-        {"< paused", 1, 5, 2, true, {B2}, {"play", "stop"}, 2},
-        {"<< k=1", 1, 5, 1, false, {B3}, {"stop"}, 5},
-        {"<< k=2", 1, 5, 2, false, {B3}, {"stop"}, 1},
-        {"<< k=n", 1, 5, 5, false, {B3}, {"stop"}, 4},
-        {"<< paused", 1, 5, 3, true, {B3}, {"play", "stop"}, 2},
-        {"<< twice quickly", 1, 5, 5, false, {B3, B3}, {"stop", "stop"}, 2},
-        {"> k=1", 1, 5, 1, false, {B5}, {"stop"}, 1},
-        {"> k=n", 1, 5, 5, false, {B5}, {"stop"}, 5},
-        {"> paused resumes", 1, 5, 3, true, {B5}, {"play"}, 0},
-        {"| | pauses", 1, 5, 3, false, {B4}, {"pause"}, 0},
-        {"| | paused again", 1, 5, 3, true, {B4}, {"pause"}, 0},
+        {">> k=1", 1, 5, 1, false, {B1}, {"stop"}, 2, 0},
+        {">> k=n", 1, 5, 5, false, {B1}, {"stop"}, 1, 0},
+        {">> paused", 1, 5, 3, true, {B1}, {"play", "stop"}, 4, 0},
+        {"< k=1", 1, 5, 1, false, {B2}, {"stop"}, 1, 0},
+        {"< k=2", 1, 5, 2, false, {B2}, {"stop"}, 2, 0},
+        {"< k=n", 1, 5, 5, false, {B2}, {"stop"}, 5, 0},
+        {"< paused", 1, 5, 2, true, {B2}, {"play", "stop"}, 2, 0},
+        {"<< k=1", 1, 5, 1, false, {B3}, {"stop"}, 5, 0},
+        {"<< k=2", 1, 5, 2, false, {B3}, {"stop"}, 1, 0},
+        {"<< k=n", 1, 5, 5, false, {B3}, {"stop"}, 4, 0},
+        {"<< paused", 1, 5, 3, true, {B3}, {"play", "stop"}, 2, 0},
+        {"<< twice quickly", 1, 5, 5, false, {B3, B3}, {"stop", "stop"}, 2, 0},
+        {"> k=1", 1, 5, 1, false, {B5}, {"stop"}, 1, 0},
+        {"> k=n", 1, 5, 5, false, {B5}, {"stop"}, 5, 0},
+        {"> paused resumes", 1, 5, 3, true, {B5}, {"play"}, 0, 0},
+        {"| | pauses", 1, 5, 3, false, {B4}, {"pause"}, 0, 1},
+        {"| | paused again", 1, 5, 3, true, {B4}, {"pause"}, 0, 1},
         // reverse, five tracks
-        {"rev >> k=1", 2, 5, 1, false, {B1}, {"stop"}, 5},
-        {"rev >> k=n", 2, 5, 5, false, {B1}, {"stop"}, 4},
-        {"rev < k=1", 2, 5, 1, false, {B2}, {"stop"}, 1},
-        {"rev < k=n-1", 2, 5, 4, false, {B2}, {"stop"}, 4},
-        {"rev < k=n", 2, 5, 5, false, {B2}, {"stop"}, 5},
-        {"rev << k=1", 2, 5, 1, false, {B3}, {"stop"}, 2},
-        {"rev << k=n-1", 2, 5, 4, false, {B3}, {"stop"}, 5},
-        {"rev << k=n", 2, 5, 5, false, {B3}, {"stop"}, 1},
-        {"rev > k=n-1", 2, 5, 4, false, {B5}, {"stop"}, 4},
-        {"rev > k=n", 2, 5, 5, false, {B5}, {"stop"}, 5},
-        {"rev > paused", 2, 5, 4, true, {B5}, {"play"}, 0},
+        {"rev >> k=1", 2, 5, 1, false, {B1}, {"stop"}, 5, 0},
+        {"rev >> k=n", 2, 5, 5, false, {B1}, {"stop"}, 4, 0},
+        {"rev < k=1", 2, 5, 1, false, {B2}, {"stop"}, 1, 0},
+        {"rev < k=n-1", 2, 5, 4, false, {B2}, {"stop"}, 4, 0},
+        {"rev < k=n", 2, 5, 5, false, {B2}, {"stop"}, 5, 0},
+        {"rev << k=1", 2, 5, 1, false, {B3}, {"stop"}, 2, 0},
+        {"rev << k=n-1", 2, 5, 4, false, {B3}, {"stop"}, 5, 0},
+        {"rev << k=n", 2, 5, 5, false, {B3}, {"stop"}, 1, 0},
+        {"rev > k=n-1", 2, 5, 4, false, {B5}, {"stop"}, 4, 0},
+        {"rev > k=n", 2, 5, 5, false, {B5}, {"stop"}, 5, 0},
+        {"rev > paused", 2, 5, 4, true, {B5}, {"play"}, 0, 0},
         // random, five tracks
-        {"rnd >> draws", 0, 5, 3, false, {B1}, {"stop"}, 5},
-        {"rnd >> paused", 0, 5, 3, true, {B1}, {"play", "stop"}, 5},
-        {"rnd < replays a3", 0, 5, 3, false, {B2}, {"stop"}, 3},
-        {"rnd << nothing", 0, 5, 3, false, {B3}, {}, 0},
-        {"rnd << paused nothing", 0, 5, 3, true, {B3}, {}, 0},
-        {"rnd > nothing", 0, 5, 3, false, {B5}, {}, 0},
-        {"rnd > paused resumes", 0, 5, 3, true, {B5}, {"play"}, 0},
+        {"rnd >> draws", 0, 5, 3, false, {B1}, {"stop"}, 5, 0},
+        {"rnd >> paused", 0, 5, 3, true, {B1}, {"play", "stop"}, 5, 0},
+        {"rnd < replays a3", 0, 5, 3, false, {B2}, {"stop"}, 3, 0},
+        {"rnd << nothing", 0, 5, 3, false, {B3}, {}, 0, 0},
+        {"rnd << paused nothing", 0, 5, 3, true, {B3}, {}, 0, 1},
+        {"rnd > nothing", 0, 5, 3, false, {B5}, {}, 0, 0},
+        {"rnd > paused resumes", 0, 5, 3, true, {B5}, {"play"}, 0, 0},
         // one track: every stopping button plays it again
-        {"1 track >>", 1, 1, 1, false, {B1}, {"stop"}, 1},
-        {"1 track <", 1, 1, 1, false, {B2}, {"stop"}, 1},
-        {"1 track <<", 1, 1, 1, false, {B3}, {"stop"}, 1},
-        {"1 track >", 1, 1, 1, false, {B5}, {"stop"}, 1},
-        {"1 track rev <<", 2, 1, 1, false, {B3}, {"stop"}, 1},
-        {"1 track rev <", 2, 1, 1, false, {B2}, {"stop"}, 1},
-        {"1 track rnd >>", 0, 1, 1, false, {B1}, {"stop"}, 1},
+        {"1 track >>", 1, 1, 1, false, {B1}, {"stop"}, 1, 0},
+        {"1 track <", 1, 1, 1, false, {B2}, {"stop"}, 1, 0},
+        {"1 track <<", 1, 1, 1, false, {B3}, {"stop"}, 1, 0},
+        {"1 track >", 1, 1, 1, false, {B5}, {"stop"}, 1, 0},
+        {"1 track rev <<", 2, 1, 1, false, {B3}, {"stop"}, 1, 0},
+        {"1 track rev <", 2, 1, 1, false, {B2}, {"stop"}, 1, 0},
+        {"1 track rnd >>", 0, 1, 1, false, {B1}, {"stop"}, 1, 0},
         // two tracks: >> and << switch, < and > replay
-        {"2 tracks >>", 1, 2, 1, false, {B1}, {"stop"}, 2},
-        {"2 tracks <<", 1, 2, 1, false, {B3}, {"stop"}, 2},
-        {"2 tracks <", 1, 2, 1, false, {B2}, {"stop"}, 1},
-        {"2 tracks >", 1, 2, 2, false, {B5}, {"stop"}, 2},
-        {"2 tracks rev >>", 2, 2, 2, false, {B1}, {"stop"}, 1},
-        {"2 tracks rev <<", 2, 2, 1, false, {B3}, {"stop"}, 2},
-        {"2 tracks rev <", 2, 2, 1, false, {B2}, {"stop"}, 1},
+        {"2 tracks >>", 1, 2, 1, false, {B1}, {"stop"}, 2, 0},
+        {"2 tracks <<", 1, 2, 1, false, {B3}, {"stop"}, 2, 0},
+        {"2 tracks <", 1, 2, 1, false, {B2}, {"stop"}, 1, 0},
+        {"2 tracks >", 1, 2, 2, false, {B5}, {"stop"}, 2, 0},
+        {"2 tracks rev >>", 2, 2, 2, false, {B1}, {"stop"}, 1, 0},
+        {"2 tracks rev <<", 2, 2, 1, false, {B3}, {"stop"}, 2, 0},
+        {"2 tracks rev <", 2, 2, 1, false, {B2}, {"stop"}, 1, 0},
     };
     for (const Landing& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +113,7 @@ TEST(TransportButtons, LandWhereThePlayOrderSays) {
         for (const std::string& verb : c.sent)
             expected.push_back(verb + " #" + std::to_string(c.k));
         EXPECT_EQ(rig.commands(from), expected);
-        EXPECT_EQ(rig.player->b1, c.clicks.back() == B4 || (c.paused && c.sent.empty()) ? 1 : 0);
+        EXPECT_EQ(rig.player->b1, c.b1);
         const qsizetype beforeTick = rig.port.log.size();
         rig.tick();
         if (c.next == 0) {
@@ -124,14 +128,18 @@ TEST(TransportButtons, LandWhereThePlayOrderSays) {
 }
 
 TEST(TransportButtons, PauseStopsWhenTheLastScannedFileIsMidi) {
-    for (const char* last : {"z.mid", "z.midi", "z.mp3", "zmid"}) {
-        SCOPED_TRACE(last);
-        PlayerRig rig(3, QByteArray("1,1\r\n"), last);
+    const struct {
+        const char* last;  // the last file the scan accepted
+        const char* sent;
+    } cases[] = {
+        {"z.mid", "stop #2"}, {"z.midi", "stop #2"}, {"z.mp3", "pause #2"}, {"zmid", "stop #2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        PlayerRig rig(3, QByteArray("1,1\r\n"), c.last);
         rig.load();
         const qsizetype from = rig.port.log.size();
         rig.window.Command4->click();
-        const bool midi = QByteArray(last).endsWith("mid") || QByteArray(last).endsWith("midi");
-        EXPECT_EQ(rig.commands(from), (Commands{midi ? "stop #2" : "pause #2"}));
+        EXPECT_EQ(rig.commands(from), (Commands{c.sent}));
     }
 }
 

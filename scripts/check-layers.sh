@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Checks that each layer includes only what lies below it:
+#   src/mci       nothing of Qt
+#   src/library   nothing of src/player
+#   src/playback  nothing of src/player
+# Usage: scripts/check-layers.sh (from anywhere). Exit status 1 names every offending line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+status=0
+
+# Prints the lines of `dir`'s sources that match the extended regular expression `pattern`.
+offending() {
+    local dir=$1 pattern=$2
+    grep -rnE --include='*.h' --include='*.cpp' "$pattern" "$dir" || true
+}
+
+report() {
+    local what=$1 lines=$2
+    if [[ -n $lines ]]; then
+        echo "check-layers: $what:" >&2
+        echo "$lines" >&2
+        status=1
+    fi
+}
+
+# The headers of src/player, by bare name (includes are by bare name across the tree).
+player_headers=$(cd src/player && ls -- *.h | sed 's/\./\\./g' | paste -sd'|')
+player_include="^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]([^\">]*/)?($player_headers)[\">]"
+
+report "src/mci includes Qt" \
+    "$(offending src/mci '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Qt[A-Za-z]*/)?Q[A-Za-z]+[>"]')"
+report "src/library includes src/player" "$(offending src/library "$player_include")"
+report "src/playback includes src/player" "$(offending src/playback "$player_include")"
+
+# src/playback builds without the widgets: its library links Qt Core only.
+if grep -qE 'Qt6::(Widgets|Gui)' src/playback/CMakeLists.txt; then
+    echo "check-layers: src/playback links Qt Widgets or Gui" >&2
+    status=1
+fi
+
+[[ $status -eq 0 ]] && echo "check-layers: ok"
+exit $status

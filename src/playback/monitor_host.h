@@ -1,0 +1,30 @@
+#pragma once
+// What the playback monitor needs of the window and of the step logic around it. The player
+// implements it over the real window; tests implement it with a fake. UI thread only.
+
+#include <QByteArray>
+#include <QString>
+
+namespace sorvinta {
+
+class MonitorHost {
+  public:
+    virtual ~MonitorHost() = default;
+    // Runs the pending events (clicks, changes, the closing of the window). False when the
+    // program ended in there: the tick stops at once.
+    virtual bool yieldToEvents() = 0;
+    // The text of the play-order box.
+    virtual QString playOrderText() = 0;
+    // The reply of this tick's mode query ('\0' and what follows removed): the window's title
+    // shows it after the program's name, and the player keeps it as the device's mode.
+    virtual void showDeviceMode(const QByteArray& reply) = 0;
+    // The round over the tracks that failed, then, while no track is open because the tries
+    // have not yet found one (seeking), the next tries. True while seeking: the tick ends.
+    virtual bool recheckAndSeek() = 0;
+    // Steps to the next track that opens, in play order (a2 already clamped to 1..nmax).
+    virtual void stepAndOpen() = 0;
+    // Shows the now-playing track and sets the position controls to a2.
+    virtual void showTrack() = 0;
+};
+
+}  // namespace sorvinta

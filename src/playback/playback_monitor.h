@@ -1,0 +1,25 @@
+#pragma once
+// The playback monitor: the tick of Timer1, every 100 ms. The only place (besides start-up)
+// that opens a track; it moves on when the device reports "stopped" and the user has not paused.
+// UI thread only.
+
+#include "mci_port.h"
+#include "monitor_host.h"
+#include "player_state.h"
+
+namespace sorvinta {
+
+class PlaybackMonitor {
+  public:
+    PlaybackMonitor(PlayerState& state, MciPort& port, MonitorHost& host)
+        : s_(state), port_(port), host_(host) {}
+
+    void Timer1_Timer();
+
+  private:
+    PlayerState& s_;
+    MciPort& port_;
+    MonitorHost& host_;
+};
+
+}  // namespace sorvinta

@@ -1,0 +1,40 @@
+#pragma once
+// The player's state: the values the handlers of the window share. Numbers are plain ints; the
+// empty value is 0. UI thread only.
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+
+#include "track_table.h"
+
+namespace sorvinta {
+
+// The play orders, as a1 holds them and the settings file stores them.
+inline constexpr int kRandomOrder = 0;
+inline constexpr int kSequentialOrder = 1;
+inline constexpr int kReverseOrder = 2;
+
+struct PlayerState {
+    QByteArray Pare;        // application folder: the root of the music tree
+    QByteArray ob;          // bare name of the last file the scan accepted (empty: none)
+    QByteArray SoundFile;   // device element of the current track: '"' path '"'; empty at first
+    int nmax = 0;           // number of tracks, 0..50000
+    int a1 = kRandomOrder;  // play order: kRandomOrder, kSequentialOrder or kReverseOrder
+    int a2 = 0;             // track cursor: the track the next step starts from
+    int a3 = 0;             // track chosen by the last selection
+    int b1 = 0;             // pause flag: 1 while paused by the pause button
+    int b2 = 0;             // rewind flag: 1 makes the next random selection take a3 again
+    TrackTable FileList;    // the track table, tracks 1..nmax
+    std::array<QString, 3> ModeName;  // play-order names, indexed by play order
+};
+
+// The three exact comparisons that take the play order from the text of the play-order box;
+// a text that is none of the names leaves a1.
+inline void playOrderFromText(PlayerState& s, const QString& text) {
+    if (text == s.ModeName[kRandomOrder]) s.a1 = kRandomOrder;
+    if (text == s.ModeName[kSequentialOrder]) s.a1 = kSequentialOrder;
+    if (text == s.ModeName[kReverseOrder]) s.a1 = kReverseOrder;
+}
+
+}  // namespace sorvinta

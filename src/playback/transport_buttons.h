@@ -1,0 +1,30 @@
+#pragma once
+// The transport buttons, over the player's state and the sound layer. A button that changes
+// what plays leaves a2 one step before the wanted track (or sets the rewind flag), ends a pause
+// and stops the device; the monitor's next tick finds the device stopped and finishes the move
+// with its pre-clamp and the step. UI thread only.
+
+#include "mci_port.h"
+#include "player_state.h"
+
+namespace sorvinta {
+
+class TransportButtons {
+  public:
+    TransportButtons(PlayerState& state, MciPort& port) : s_(state), port_(port) {}
+
+    void Command1_Click();  // ">>" next track
+    void Command2_Click();  // "<" restart the track
+    void Command3_Click();  // "<<" previous track
+    void Command4_Click();  // "| |" pause
+    void Command5_Click();  // ">" resume, or restart the track
+
+  private:
+    // The cursor steps shared by "<" and ">".
+    void cursorBeforeCurrent();
+
+    PlayerState& s_;
+    MciPort& port_;
+};
+
+}  // namespace sorvinta
