@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
 
-    static mci::DecoderContext context{mci::DeviceOptions{}.soundfont_path, nullptr};
+    static mci::DecoderContext context =
+        mci::makeDecoderContext(mci::DeviceOptions{}.soundfontPath);
     mci::OpenedStream opened = mci::openDecoder(path, context);
     if (!opened.stream) return 0;
     static std::vector<float> buffer(kChunkFrames * mci::kChannels);

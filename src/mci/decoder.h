@@ -5,21 +5,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "source_file.h"
 
 namespace mci {
 
-class MidiSynth;  // the one synthesizer shared by every MIDI stream of a device (midi_synth.h)
-
-// Resources shared by all streams of one device. Lives as long as the device.
+// What one device keeps for its decoder plugins; lives as long as the device, and its streams
+// may use it. Caller thread (the "open" command), like the plugins' open.
 struct DecoderContext {
-    std::string soundfont_path;  // General MIDI SoundFont for MIDI content
-    std::shared_ptr<MidiSynth>
-        midi_synth;  // made by the MIDI plugin on its first open, then reused
+    // The plugins' options by name, as the device was given them (e.g. the MIDI plugin's
+    // SoundFont, midi_decoder.h).
+    std::map<std::string, std::string, std::less<>> options;
+    // One state per plugin, by the plugin's name: made by the plugin itself at an open and
+    // found again at the next (the MIDI plugin keeps the device's one synthesizer here). What
+    // it holds only its plugin knows.
+    std::map<std::string, std::shared_ptr<void>, std::less<>> states;
+
+    // The option named `key`; empty when it was not given.
+    std::string option(std::string_view key) const {
+        const auto it = options.find(key);
+        return it == options.end() ? std::string() : it->second;
+    }
 };
 
 class DecoderStream {

@@ -15,6 +15,12 @@ const DecoderPlugin* const kPlugins[] = {&kMidiDecoderPlugin, &kFfmpegDecoderPlu
 
 }  // namespace
 
+DecoderContext makeDecoderContext(const std::string& soundfontPath) {
+    DecoderContext context;
+    context.options.emplace(kSoundFontOption, soundfontPath);
+    return context;
+}
+
 OpenedStream openDecoder(const std::string& path, DecoderContext& context) {
     OpenedStream result;
     // The system would open the file named by the part before the NUL, under another name.

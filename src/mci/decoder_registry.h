@@ -20,4 +20,8 @@ struct OpenedStream {
 // decode, fails.
 OpenedStream openDecoder(const std::string& path, DecoderContext& context);
 
+// Caller thread. A device's context for the plugins: `soundfontPath` is the MIDI plugin's
+// General MIDI SoundFont.
+DecoderContext makeDecoderContext(const std::string& soundfontPath);
+
 }  // namespace mci

@@ -18,30 +18,30 @@ struct Element {
 
     explicit Element(std::unique_ptr<DecoderStream> s)
         : stream(std::move(s)),
-          decodes_while_idle(stream->decodesAheadWhileIdle()),
+          decodesWhileIdle(stream->decodesAheadWhileIdle()),
           fifo(kFifoFrames) {}
 
     // Decoder thread only (and whichever thread drops the last reference, which the device
     // arranges to be the decoder thread).
     std::unique_ptr<DecoderStream> stream;
-    const bool decodes_while_idle;  // stream->decodesAheadWhileIdle(), for any thread
+    const bool decodesWhileIdle;  // stream->decodesAheadWhileIdle(), for any thread
 
     // Guards everything below. Held only for flags and memcpy-sized work, never across I/O or
     // decoding, so the caller thread and the output's render never wait on the decoder.
     std::mutex mutex;
-    std::condition_variable data_cv;  // the decoder added data or reached the end
+    std::condition_variable dataCv;  // the decoder added data or reached the end
     PcmFifo fifo;
     Mode mode = Mode::Stopped;
-    bool at_end = false;          // the decoder has delivered the last frame (this generation)
-    bool rewind_pending = false;  // the decoder thread must rewind the stream
+    bool atEnd = false;          // the decoder has delivered the last frame (this generation)
+    bool rewindPending = false;  // the decoder thread must rewind the stream
     bool closed = false;
     std::uint64_t generation = 0;  // bumped by each rewind; older decoded data is dropped
     std::uint64_t played = 0;      // frames mixed since open or the last rewind
     // What the output may still hold of this element (set by render, cleared when the output
     // discards): some of its sound, and whether that sound ran to the element's end.
-    bool in_output = false;
-    bool ended = false;           // render reached the end of the sound (this generation)
-    bool discard_output = false;  // rewound while the output held its sound: drop that
+    bool inOutput = false;
+    bool ended = false;          // render reached the end of the sound (this generation)
+    bool discardOutput = false;  // rewound while the output held its sound: drop that
 };
 
 }  // namespace mci

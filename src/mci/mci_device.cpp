@@ -72,7 +72,7 @@ std::uint64_t msFromFrames(std::uint64_t frames) {
 }
 
 std::unique_ptr<AudioOutput> chooseOutput(const DeviceOptions& options) {
-    return options.make_output ? options.make_output() : makeChosenOutput();
+    return options.makeOutput ? withSilentFallback(options.makeOutput()) : makeChosenOutput();
 }
 
 }  // namespace
@@ -80,8 +80,8 @@ std::unique_ptr<AudioOutput> chooseOutput(const DeviceOptions& options) {
 class Device::Impl {
   public:
     explicit Impl(DeviceOptions options)
-        : context_{std::move(options.soundfont_path), nullptr},
-          engine_(chooseOutput(options), options.idle_output_close_delay) {}
+        : context_(makeDecoderContext(options.soundfontPath)),
+          engine_(chooseOutput(options), options.idleOutputCloseDelay) {}
 
     Result send(std::string_view command) {
         const ParsedCommand cmd = parseCommand(command);

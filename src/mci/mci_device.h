@@ -19,7 +19,7 @@
 // Output (output_table.h): a PulseAudio-protocol sound server through libpulse, else SDL2
 // (ALSA), else, when no device can be opened (no sound server, no card, as in CI), a silent
 // output that keeps real time, so tracks still progress and end. SORVINTA_OUTPUT=pulse|sdl|null
-// picks one (developers, tests); DeviceOptions::make_output overrides both. With nothing
+// picks one (developers, tests); DeviceOptions::makeOutput overrides both. With nothing
 // playing for 3 s an output that costs CPU while paused (SDL) is let go and taken again at the
 // next "play"; a corked server stream costs nothing and stays.
 //
@@ -57,14 +57,14 @@ struct Result {
 
 struct DeviceOptions {
     // General MIDI SoundFont (Debian's alternative points it at the installed one).
-    std::string soundfont_path = "/usr/share/sounds/sf2/default-GM.sf2";
+    std::string soundfontPath = "/usr/share/sounds/sf2/default-GM.sf2";
     // The output to play into. Empty: the one output_table.h chooses (SORVINTA_OUTPUT, else
     // the first that opens). Called once, in the constructor; the output is opened on the
     // decoder thread.
-    OutputFactory make_output;
+    OutputFactory makeOutput;
     // How long an output that costs CPU even while paused (SDL) stays open with nothing
     // playing before the device closes it; it opens again at the next play. Tests shorten it.
-    std::chrono::milliseconds idle_output_close_delay{3000};
+    std::chrono::milliseconds idleOutputCloseDelay{3000};
 };
 
 class Device {

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-
-#include "null_output.h"
 
 namespace mci {
 
@@ -94,7 +91,7 @@ std::optional<Mode> SoundEngine::play(const std::string& name) {
     {
         std::lock_guard lock(e->mutex);
         // At the end of the sound (and not rewound), playing ends again at once.
-        if (!(e->fifo.empty() && e->at_end)) e->mode = Mode::Playing;
+        if (!(e->fifo.empty() && e->atEnd)) e->mode = Mode::Playing;
         mode = e->mode;
     }
     wake();
@@ -134,12 +131,12 @@ std::optional<Mode> SoundEngine::rewind(const std::string& name) {
         // Nothing played yet (the player seeks right after every open): the FIFO already
         // starts at the first frame, so it is kept and play starts at once.
         if (e->played == 0) return Mode::Stopped;
-        e->discard_output = e->in_output;  // what the output holds of it must not play
+        e->discardOutput = e->inOutput;  // what the output holds of it must not play
         e->ended = false;
         e->played = 0;
         e->fifo.clear();
-        e->at_end = false;
-        e->rewind_pending = true;
+        e->atEnd = false;
+        e->rewindPending = true;
         ++e->generation;
     }
     wake();
@@ -168,18 +165,16 @@ std::optional<std::uint64_t> SoundEngine::playedFrames(const std::string& name) 
 
 // ---- decoder thread ----
 
-// At start, and again at a play after the output was closed for being idle. An output that
-// cannot open is replaced by the silent real-time one, which always opens.
+// At start, and again at a play after the output was closed for being idle. The output opens:
+// the device's outputs come from output_table.h, which puts the silent real-time one behind
+// each (and on_demand_ is read again in case that one took over).
 void SoundEngine::openOutput() {
     on_demand_ = output_->rendersOnDemand();
     auto render = [this](float* out, std::size_t frames) { return this->render(out, frames); };
     output_open_ = true;
     idle_since_ = std::chrono::steady_clock::now();
-    if (output_->open(render)) return;
-    std::fprintf(stderr, "sorvinta: no sound device could be opened; playing silently\n");
-    output_ = makeNullOutput();
-    on_demand_ = false;
     output_->open(render);
+    on_demand_ = output_->rendersOnDemand();
 }
 
 // Whether the output is open, paused and costing CPU that way: it is closed at
@@ -256,11 +251,11 @@ bool SoundEngine::decodeStep(Element& e, std::vector<float>& buffer) {
         std::lock_guard lock(e.mutex);
         if (e.closed) return false;
         // Such a stream is read (and rewound) only while it plays; play() wakes us.
-        if (!e.decodes_while_idle && e.mode != Mode::Playing) return false;
-        if (e.rewind_pending) {
+        if (!e.decodesWhileIdle && e.mode != Mode::Playing) return false;
+        if (e.rewindPending) {
             rewind = true;
-            e.rewind_pending = false;
-        } else if (e.at_end || e.fifo.space() < kMinDecodeFrames) {
+            e.rewindPending = false;
+        } else if (e.atEnd || e.fifo.space() < kMinDecodeFrames) {
             return false;
         }
         generation = e.generation;
@@ -273,11 +268,11 @@ bool SoundEngine::decodeStep(Element& e, std::vector<float>& buffer) {
         std::lock_guard lock(e.mutex);
         if (e.closed || generation != e.generation) return true;  // rewound meanwhile: drop it
         if (got == 0)
-            e.at_end = true;
+            e.atEnd = true;
         else
             e.fifo.push(buffer.data(), got);
     }
-    e.data_cv.notify_all();
+    e.dataCv.notify_all();
     return true;
 }
 
@@ -286,7 +281,7 @@ bool SoundEngine::decodeStep(Element& e, std::vector<float>& buffer) {
 void SoundEngine::noteRetired(const std::vector<std::shared_ptr<Element>>& retired) {
     for (const auto& e : retired) {
         std::lock_guard lock(e->mutex);
-        if (!e->in_output) continue;
+        if (!e->inOutput) continue;
         if (e->ended)
             tail_held_ = true;
         else
@@ -299,8 +294,8 @@ void SoundEngine::noteRetired(const std::vector<std::shared_ptr<Element>>& retir
 void SoundEngine::forgetOutputContents(const std::vector<std::shared_ptr<Element>>& also) {
     auto forget = [](Element& e) {
         std::lock_guard lock(e.mutex);
-        e.in_output = false;
-        e.discard_output = false;
+        e.inOutput = false;
+        e.discardOutput = false;
     };
     {
         std::lock_guard table(table_mutex_);
@@ -327,11 +322,11 @@ void SoundEngine::updateOutput(const std::vector<std::shared_ptr<Element>>& elem
         std::lock_guard lock(e->mutex);
         const bool plays = e->mode == Mode::Playing;
         playing = playing || plays;
-        fresh = fresh || (plays && !e->in_output);
+        fresh = fresh || (plays && !e->inOutput);
         // Closed since the snapshot was taken and cut short: its retirement is on the way.
-        stale = stale || e->discard_output || (e->closed && e->in_output && !e->ended);
-        if (e->in_output && e->ended) held_tail = true;
-        if (e->in_output && !e->ended) {
+        stale = stale || e->discardOutput || (e->closed && e->inOutput && !e->ended);
+        if (e->inOutput && e->ended) held_tail = true;
+        if (e->inOutput && !e->ended) {
             held_sound = true;
             held_idle = held_idle || !plays;
         }
@@ -371,13 +366,13 @@ std::size_t SoundEngine::render(float* out, std::size_t frames) {
             if (e->mode != Mode::Playing) continue;
             const std::size_t n = e->fifo.popAddInto(out, frames);
             e->played += n;
-            if (n > 0) e->in_output = true;
+            if (n > 0) e->inOutput = true;
             sound = std::max(sound, n);
-            if (e->at_end && e->fifo.empty()) {
+            if (e->atEnd && e->fifo.empty()) {
                 e->mode = Mode::Stopped;  // the end of the sound; the decoder drains the output
                 e->ended = true;
                 wake_decoder = true;
-            } else if (!e->at_end && e->fifo.size() < e->fifo.capacity() / 2) {
+            } else if (!e->atEnd && e->fifo.size() < e->fifo.capacity() / 2) {
                 wake_decoder = true;
             }
         }
@@ -397,7 +392,7 @@ void SoundEngine::waitForData(std::size_t frames) {
     for (auto& [name, e] : elements) {
         std::unique_lock lock(e->mutex);
         auto ready = [&e = e, frames] {  // clang 14 captures no structured bindings
-            return e->mode != Mode::Playing || e->closed || e->at_end || e->fifo.size() >= frames;
+            return e->mode != Mode::Playing || e->closed || e->atEnd || e->fifo.size() >= frames;
         };
         if (ready()) continue;
         // Locks are taken in the order wake, table, element; so wake() is not called under
@@ -405,7 +400,7 @@ void SoundEngine::waitForData(std::size_t frames) {
         lock.unlock();
         wake();
         lock.lock();
-        e->data_cv.wait_for(lock, std::chrono::seconds(5), ready);
+        e->dataCv.wait_for(lock, std::chrono::seconds(5), ready);
     }
     // The caller thread may have closed some of these meanwhile, and our copy may then be the
     // last reference. A copy of an element still in the table is dropped under the table lock

@@ -34,8 +34,9 @@ namespace mci {
 
 class SoundEngine {
   public:
+    // `output` always opens (output_table.h puts the silent one behind it).
     // `idle_close_delay`: how long an output that costs CPU while paused stays open with
-    // nothing playing (DeviceOptions::idle_output_close_delay).
+    // nothing playing (DeviceOptions::idleOutputCloseDelay).
     SoundEngine(std::unique_ptr<AudioOutput> output, std::chrono::milliseconds idle_close_delay);
     ~SoundEngine();
     SoundEngine(const SoundEngine&) = delete;

@@ -53,8 +53,8 @@ SmfWriter& SmfWriter::controller(std::uint32_t delta, int number, int value, int
     return raw(delta, {char(0xb0 | channel), char(number), char(value)});
 }
 
-SmfWriter& SmfWriter::tempo(std::uint32_t delta, std::uint32_t us_per_quarter) {
-    return raw(delta, std::string("\xff\x51\x03", 3) + big(us_per_quarter, 3));
+SmfWriter& SmfWriter::tempo(std::uint32_t delta, std::uint32_t usPerQuarter) {
+    return raw(delta, std::string("\xff\x51\x03", 3) + big(usPerQuarter, 3));
 }
 
 SmfWriter& SmfWriter::sysex(std::uint32_t delta, const std::string& body) {
@@ -72,9 +72,9 @@ std::string SmfWriter::file(unsigned format, unsigned division) const {
     return out;
 }
 
-std::string gmSystemOnFlood(int count, std::uint32_t us_per_quarter) {
+std::string gmSystemOnFlood(int count, std::uint32_t usPerQuarter) {
     SmfWriter w;
-    w.tempo(0, us_per_quarter);
+    w.tempo(0, usPerQuarter);
     for (int i = 0; i < count; ++i) w.sysex(0, gmSystemOn());
     return w.noteOn(0, 60).noteOff(480, 60).endOfTrack().file(0);
 }

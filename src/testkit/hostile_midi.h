@@ -22,7 +22,7 @@ class SmfWriter {
     SmfWriter& noteOff(std::uint32_t delta, int key, int channel = 0);
     SmfWriter& program(std::uint32_t delta, int program, int channel = 0);
     SmfWriter& controller(std::uint32_t delta, int number, int value, int channel = 0);
-    SmfWriter& tempo(std::uint32_t delta, std::uint32_t us_per_quarter);  // 24 bits
+    SmfWriter& tempo(std::uint32_t delta, std::uint32_t usPerQuarter);  // 24 bits
     SmfWriter& sysex(std::uint32_t delta, const std::string& body);  // F0, length, body (with F7)
     SmfWriter& endOfTrack(std::uint32_t delta = 0);
     // Any bytes after a delta time, as they are (running status, say).
@@ -48,8 +48,8 @@ struct HostileMidi {
     std::string bytes;
 };
 
-// `count` GM System On messages at one tick, under a tempo of `us_per_quarter`, then a note.
-std::string gmSystemOnFlood(int count, std::uint32_t us_per_quarter);
+// `count` GM System On messages at one tick, under a tempo of `usPerQuarter`, then a note.
+std::string gmSystemOnFlood(int count, std::uint32_t usPerQuarter);
 // A note, a tempo-0 event, then more notes with their ends.
 std::string tempoZeroFile();
 // Notes far apart: the largest deltas a file can hold, at the slowest tempo and one tick per

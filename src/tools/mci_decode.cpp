@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mci-decode FILE...\n");
         return 2;
     }
-    mci::DecoderContext context{mci::DeviceOptions{}.soundfont_path, nullptr};
+    mci::DecoderContext context = mci::makeDecoderContext(mci::DeviceOptions{}.soundfontPath);
     constexpr std::size_t kChunk = 4096;
     std::vector<float> buffer(kChunk * mci::kChannels);
     int failed = 0;

@@ -15,26 +15,16 @@
 #include "mci_device.h"
 #include "media_fixtures.h"
 #include "pcm_format.h"
+#include "temp_dir.h"
 
 namespace mcitest {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+// A temporary folder for a test of the sound layer.
+class TempDir : public testkit::TempDir {
   public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "sorvinta-mci-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
+    TempDir() : testkit::TempDir("sorvinta-mci") {}
 };
 
 inline std::string quoted(const fs::path& p) {
@@ -46,7 +36,7 @@ class ManualDevice {
   public:
     ManualDevice() {
         mci::DeviceOptions options;
-        options.make_output = [this] {
+        options.makeOutput = [this] {
             auto o = std::make_unique<mci::ManualOutput>();
             out_ = o.get();
             return o;

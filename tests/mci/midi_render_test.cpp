@@ -39,7 +39,7 @@ std::string longFile(int seconds) {
 // blocks of `block` frames; `length` receives the stream's stated length.
 std::vector<float> readStraight(const fs::path& path, std::size_t block, std::uint64_t& length) {
     mci::DecoderContext context;
-    context.soundfont_path = kSoundFont;
+    context.options[std::string(mci::kSoundFontOption)] = kSoundFont;
     std::string error;
     mci::SourceFile file = mci::SourceFile::openRegular(path.string(), error);
     auto stream = mci::kMidiDecoderPlugin.open(file, {}, context, error);

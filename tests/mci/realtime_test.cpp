@@ -64,8 +64,8 @@ class CountingOutput final : public mci::AudioOutput {
 mci::DeviceOptions countingOptions(const std::shared_ptr<CountingOutput::Counts>& counts,
                                    int fail_from = 1000) {
     mci::DeviceOptions options;
-    options.make_output = [=] { return std::make_unique<CountingOutput>(counts, fail_from); };
-    options.idle_output_close_delay = std::chrono::milliseconds(50);
+    options.makeOutput = [=] { return std::make_unique<CountingOutput>(counts, fail_from); };
+    options.idleOutputCloseDelay = std::chrono::milliseconds(50);
     return options;
 }
 

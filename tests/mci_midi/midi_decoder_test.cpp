@@ -19,6 +19,7 @@
 #include "media_fixtures.h"
 #include "midi_synth.h"
 #include "pcm_format.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -82,12 +83,9 @@ std::vector<testkit::MidiNote> melodyAfterRest(int rest_ms, double seconds) {
 class MidiDecoderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "sorvinta-midi-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        context_.soundfont_path = kSoundFont;
+        ASSERT_FALSE(dir_.path().empty());
+        context_.options[std::string(mci::kSoundFontOption)] = kSoundFont;
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     fs::path writeMidi(const std::string& name, const std::vector<testkit::MidiNote>& notes) {
         const fs::path path = dir_ / name;
@@ -120,7 +118,7 @@ class MidiDecoderTest : public ::testing::Test {
     }
     static std::vector<float> readToEnd(mci::DecoderStream& stream) { return read(stream, 60000); }
 
-    fs::path dir_;
+    testkit::TempDir dir_{"sorvinta-midi"};
     mci::DecoderContext context_;
 };
 
@@ -167,7 +165,7 @@ TEST_F(MidiDecoderTest, NothingOfAClosedTrackSoundsInTheNext) {
     const int loads_before = mci::MidiSynth::soundfontLoads();
     auto loud = open(writeMidi("loud.mid", chord(0, 10000)));
     ASSERT_NE(loud, nullptr);
-    const auto synth = context_.midi_synth;
+    const auto synth = mci::midiSynthOf(context_);
     EXPECT_GT(peak(read(*loud, 1000)), 0.1f);
     loud.reset();  // closed in the middle of the held chord
 
@@ -176,7 +174,7 @@ TEST_F(MidiDecoderTest, NothingOfAClosedTrackSoundsInTheNext) {
     EXPECT_LT(peak(read(*next, 400)), kSilent);  // no held note, no reverb tail
     EXPECT_GT(peak(read(*next, 600)), kAudible);
 
-    EXPECT_EQ(context_.midi_synth, synth);
+    EXPECT_EQ(mci::midiSynthOf(context_), synth);
     EXPECT_EQ(mci::MidiSynth::soundfontLoads(), loads_before + 1);
 }
 
@@ -309,7 +307,7 @@ TEST_F(MidiDecoderTest, NothingAHostileFileDidChangesTheNextTrack) {
     cases.push_back({{"resets over a full synthesizer", testkit::resetsOverFullSynthFile()}, true});
     for (const Case& c : cases) {
         context_ = {};  // a fresh synthesizer, as at the first MIDI file of a device
-        context_.soundfont_path = kSoundFont;
+        context_.options[std::string(mci::kSoundFontOption)] = kSoundFont;
         const fs::path path = dir_ / "hostile.mid";
         ASSERT_TRUE(testkit::writeBytes(path, c.file.bytes));
         auto a = open(path);
@@ -396,7 +394,7 @@ TEST_F(MidiDecoderTest, ContentThatRendersNothingFailsToOpen) {
     EXPECT_EQ(open(dir_ / "missing.mid", &error), nullptr);
     // Bad files are turned away before the synthesizer is needed.
     EXPECT_EQ(mci::MidiSynth::soundfontLoads(), loads_before);
-    EXPECT_EQ(context_.midi_synth, nullptr);
+    EXPECT_EQ(mci::midiSynthOf(context_), nullptr);
 }
 
 TEST_F(MidiDecoderTest, FileWithALongerHeaderOpensAndPlays) {
@@ -421,14 +419,15 @@ TEST_F(MidiDecoderTest, MissingOrBrokenSoundFontFailsEveryOpenCleanly) {
     ASSERT_TRUE(testkit::writeBytes(broken, "RIFF\x10\0\0\0sfbkLIST this is no SoundFont"));
     for (const fs::path& soundfont : {dir_ / "absent.sf2", broken}) {
         context_ = {};
-        context_.soundfont_path = soundfont.string();
+        context_.options[std::string(mci::kSoundFontOption)] = soundfont.string();
         for (int attempt = 0; attempt < 2; ++attempt) {
             std::string error;
             EXPECT_EQ(open(midi, &error), nullptr);
             EXPECT_NE(error.find(soundfont.string()), std::string::npos) << error;
         }
     }
-    context_.soundfont_path = kSoundFont;  // a working SoundFont set later is used
+    context_.options[std::string(mci::kSoundFontOption)] =
+        kSoundFont;  // a working SoundFont set later is used
     EXPECT_NE(open(midi), nullptr);
 }
 

@@ -88,7 +88,7 @@ TEST(MidiLength, IsTheTimeOfTheLastEventAtTheFilesTempos) {
         ASSERT_FALSE(mci::playableSmf(bytesOf(c.file), error, &timeline).empty())
             << c.name << ": " << error;
         const double want = frames(c.microseconds);
-        EXPECT_NEAR(double(timeline.length_frames), want, std::max(1.0, want * 1e-12)) << c.name;
+        EXPECT_NEAR(double(timeline.lengthFrames), want, std::max(1.0, want * 1e-12)) << c.name;
     }
 }
 

@@ -56,7 +56,7 @@ class PortContract : public ::testing::Test {
         playable_ = '"' + QByteArray::fromStdString(file) + '"';
         missing_ = '"' + dir_.filePath("missing.mp3").toUtf8() + '"';
         mci::DeviceOptions options;
-        options.make_output = [this] {
+        options.makeOutput = [this] {
             auto out = std::make_unique<mci::ManualOutput>();
             out_ = out.get();
             return out;

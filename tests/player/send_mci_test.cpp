@@ -68,7 +68,7 @@ TEST(SendMciTrace, ShowsWhyTheDeviceRefusedACommand) {
     ASSERT_TRUE(empty.open());
     const QByteArray element = '"' + QFile::encodeName(empty.fileName()) + '"';
     mci::DeviceOptions options;
-    options.make_output = [] { return std::make_unique<mci::ManualOutput>(); };
+    options.makeOutput = [] { return std::make_unique<mci::ManualOutput>(); };
     DevicePort port(std::move(options));
 
     QLoggingCategory::setFilterRules(QStringLiteral("sorvinta.mci.debug=true"));

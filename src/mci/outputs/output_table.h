@@ -30,4 +30,10 @@ std::span<const OutputKind> outputKinds();
 // that has come back is used again).
 std::unique_ptr<AudioOutput> makeChosenOutput();
 
+// `output` (a caller's own, e.g. a test's clock) with the silent one behind it: should `output`
+// not open, the silent one opens in its place, then and at every later open.
+std::unique_ptr<AudioOutput> withSilentFallback(std::unique_ptr<AudioOutput> output);
+
+// Either output above always opens: whatever a device plays into comes from here.
+
 }  // namespace mci

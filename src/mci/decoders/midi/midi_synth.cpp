@@ -92,15 +92,15 @@ void fadeOut(float* samples, std::size_t frames, std::size_t left) {
 
 }  // namespace
 
-MidiSynth::MidiSynth(std::string soundfont_path)
-    : soundfont_path_(std::move(soundfont_path)), scratch_(kBlockFrames * kChannels) {}
+MidiSynth::MidiSynth(std::string soundfontPath)
+    : soundfont_path_(std::move(soundfontPath)), scratch_(kBlockFrames * kChannels) {}
 
-std::shared_ptr<MidiSynth> MidiSynth::create(const std::string& soundfont_path) {
+std::shared_ptr<MidiSynth> MidiSynth::create(const std::string& soundfontPath) {
     quietFluidLog();
-    std::shared_ptr<MidiSynth> made(new MidiSynth(soundfont_path));
+    std::shared_ptr<MidiSynth> made(new MidiSynth(soundfontPath));
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(soundfont_path, ec)) {
-        made->error_ = "SoundFont not found: " + soundfont_path;
+    if (!std::filesystem::is_regular_file(soundfontPath, ec)) {
+        made->error_ = "SoundFont not found: " + soundfontPath;
         return made;
     }
 
@@ -170,13 +170,12 @@ std::size_t MidiSynth::read(MidiPlayState& state, float* out, std::size_t frames
     if (synth_ == nullptr || state.ended) return 0;
 
     const Clock::time_point now = Clock::now();
-    const bool was_reading =
-        state.last_read != Clock::time_point{} && now - state.last_read < kIdle;
-    state.last_read = now;
+    const bool was_reading = state.lastRead != Clock::time_point{} && now - state.lastRead < kIdle;
+    state.lastRead = now;
     if (owner_ != &state || state.restart) {
         // An owner at the end of its sound no longer needs the synthesizer.
         const bool owner_reading = owner_ != nullptr && owner_ != &state && !owner_->ended &&
-                                   now - owner_->last_read < kIdle;
+                                   now - owner_->lastRead < kIdle;
         if (state.displaced && was_reading && owner_reading) {
             std::fill_n(out, frames * kChannels, 0.0f);  // the newer reader has the synthesizer
             return frames;
@@ -187,43 +186,42 @@ std::size_t MidiSynth::read(MidiPlayState& state, float* out, std::size_t frames
 
     // Blocks are counted from the stream's start (and from the start of its tail), not from
     // this call, so the sound and where it ends do not depend on how the reads fall.
-    const std::uint64_t length = state.timeline.length_frames + kEventLatencyFrames;
+    const std::uint64_t length = state.timeline.lengthFrames + kEventLatencyFrames;
     std::size_t done = 0;
     while (done < frames) {
         std::size_t n = frames - done;
-        if (!state.content_done) {
+        if (!state.contentDone) {
             if (state.position >= length) {
                 endContent();
-                state.content_done = true;
+                state.contentDone = true;
                 continue;
             }
             n = std::size_t(std::min<std::uint64_t>(
                 {n, kBlockFrames - state.position % kBlockFrames, length - state.position}));
         } else {
-            n = std::min({n, kBlockFrames - state.tail_frames % kBlockFrames,
-                          kTailCapFrames - state.tail_frames});
+            n = std::min({n, kBlockFrames - state.tailFrames % kBlockFrames,
+                          kTailCapFrames - state.tailFrames});
         }
         float* block = out + done * kChannels;
         render(block, n);
         done += n;
-        if (!state.content_done) {
+        if (!state.contentDone) {
             state.position += n;
             if (state.position % kBlockFrames == 0 && playerSentLastEvent(state)) {
                 endContent();
-                state.content_done = true;
+                state.contentDone = true;
             }
             continue;
         }
-        state.tail_frames += n;
-        if (state.tail_frames + kFadeFrames >= kTailCapFrames)
-            fadeOut(block, n, kTailCapFrames - (state.tail_frames - n));
-        state.tail_peak = std::max(state.tail_peak, peakOf(block, n));
-        if (state.tail_frames % kBlockFrames == 0) {
-            state.quiet_frames =
-                state.tail_peak < kQuietPeak ? state.quiet_frames + kBlockFrames : 0;
-            state.tail_peak = 0.0f;
+        state.tailFrames += n;
+        if (state.tailFrames + kFadeFrames >= kTailCapFrames)
+            fadeOut(block, n, kTailCapFrames - (state.tailFrames - n));
+        state.tailPeak = std::max(state.tailPeak, peakOf(block, n));
+        if (state.tailFrames % kBlockFrames == 0) {
+            state.quietFrames = state.tailPeak < kQuietPeak ? state.quietFrames + kBlockFrames : 0;
+            state.tailPeak = 0.0f;
         }
-        if (state.quiet_frames >= kQuietFrames || state.tail_frames >= kTailCapFrames) {
+        if (state.quietFrames >= kQuietFrames || state.tailFrames >= kTailCapFrames) {
             state.ended = true;
             break;
         }
@@ -234,10 +232,10 @@ std::size_t MidiSynth::read(MidiPlayState& state, float* out, std::size_t frames
 void MidiSynth::rewind(MidiPlayState& state) {
     std::lock_guard lock(mutex_);
     state.position = 0;
-    state.content_done = false;
-    state.tail_frames = 0;
-    state.quiet_frames = 0;
-    state.tail_peak = 0.0f;
+    state.contentDone = false;
+    state.tailFrames = 0;
+    state.quietFrames = 0;
+    state.tailPeak = 0.0f;
     state.ended = false;
     state.displaced = false;
     state.restart = owner_ == &state;
@@ -276,7 +274,7 @@ void MidiSynth::takeOver(MidiPlayState& state) {
     owner_ = &state;
     state.displaced = false;
     state.restart = false;
-    if (state.content_done) {  // displaced in its tail, which is now gone
+    if (state.contentDone) {  // displaced in its tail, which is now gone
         state.ended = true;
         return;
     }
@@ -305,7 +303,7 @@ void MidiSynth::takeOver(MidiPlayState& state) {
 bool MidiSynth::playerSentLastEvent(const MidiPlayState& state) const {
     return player_ != nullptr && held_.empty() &&
            std::int64_t(fluid_player_get_current_tick(player_)) >=
-               std::int64_t(state.timeline.last_tick);
+               std::int64_t(state.timeline.lastTick);
 }
 
 // Under the mutex. The file's last event has been played: its player is deleted, so it sends

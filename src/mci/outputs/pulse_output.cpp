@@ -52,7 +52,6 @@ PulseOutput::~PulseOutput() {
 bool PulseOutput::open(Render render) {
     if (loop_) return true;
     render_ = std::move(render);
-    if (!pulseServerPossible()) return false;
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) return false;
 

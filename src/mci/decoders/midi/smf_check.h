@@ -25,13 +25,13 @@ namespace mci {
 struct SmfTimeline {
     struct Tempo {
         std::uint64_t tick;
-        double start_us;  // time of `tick` from the start of the file
-        std::uint32_t us_per_quarter;
+        double startUs;  // time of `tick` from the start of the file
+        std::uint32_t usPerQuarter;
     };
     unsigned division = 480;                      // ticks per quarter note
     std::vector<Tempo> tempos{{0, 0.0, 500000}};  // by tick, the first at tick 0
-    std::uint64_t last_tick = 0;                  // the file's last event: the latest end of track
-    std::uint64_t length_frames = 0;              // frames from the start to that event
+    std::uint64_t lastTick = 0;                   // the file's last event: the latest end of track
+    std::uint64_t lengthFrames = 0;               // frames from the start to that event
 
     double microsecondsAt(std::uint64_t tick) const;
     // The tick played `frame` frames after the start (no later than the last event).

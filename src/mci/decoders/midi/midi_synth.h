@@ -41,7 +41,7 @@ namespace mci {
 //
 // The stream's place is counted in frames rendered, by the stream itself, across take-overs:
 // the file's content ends when the player has sent its last event, and at the latest when the
-// file's own timing reaches it (timeline.length_frames), whatever the player reports then
+// file's own timing reaches it (timeline.lengthFrames), whatever the player reports then
 // (FluidSynth's tick and DONE status can stay stuck forever, after a tempo it cannot handle or
 // when a flood of events has left a voice counted on the synthesizer). Notes still held then
 // are released, and the release and reverb tail follows.
@@ -50,13 +50,13 @@ struct MidiPlayState {
     SmfTimeline timeline;           // its timing (smf_check.h)
     std::uint64_t position = 0;     // frames of the file's content rendered so far
     bool restart = false;           // rewound while owner: start again on the next read
-    bool content_done = false;      // the file's last event has been played
-    std::size_t tail_frames = 0;    // frames rendered since then (release and reverb tail)
-    std::size_t quiet_frames = 0;   // frames of the tail that have been quiet in a row
-    float tail_peak = 0.0f;         // peak of the tail's current block so far
+    bool contentDone = false;       // the file's last event has been played
+    std::size_t tailFrames = 0;     // frames rendered since then (release and reverb tail)
+    std::size_t quietFrames = 0;    // frames of the tail that have been quiet in a row
+    float tailPeak = 0.0f;          // peak of the tail's current block so far
     bool ended = false;             // the sound is over: read gives 0
     bool displaced = false;         // another stream took the synthesizer while this one read
-    std::chrono::steady_clock::time_point last_read{};
+    std::chrono::steady_clock::time_point lastRead{};
 };
 
 class MidiSynth {
@@ -66,10 +66,10 @@ class MidiSynth {
     // its peaks still 1-2 dB below full scale; 0.6 and up already clip on such a file.
     static constexpr double kGain = 0.5;
 
-    // Caller thread. Makes the synthesizer and loads `soundfont_path`. On failure the object is
+    // Caller thread. Makes the synthesizer and loads `soundfontPath`. On failure the object is
     // still made, holds no synthesizer and reports the reason (so a device does not retry a
     // SoundFont that failed on every MIDI open).
-    static std::shared_ptr<MidiSynth> create(const std::string& soundfont_path);
+    static std::shared_ptr<MidiSynth> create(const std::string& soundfontPath);
 
     ~MidiSynth();
     MidiSynth(const MidiSynth&) = delete;
@@ -96,7 +96,7 @@ class MidiSynth {
     void release(MidiPlayState& state);
 
   private:
-    explicit MidiSynth(std::string soundfont_path);
+    explicit MidiSynth(std::string soundfontPath);
 
     bool makeSynth(std::string& why);
     void takeOver(MidiPlayState& state);

@@ -32,4 +32,9 @@ class SdlOutput final : public AudioOutput {
 
 std::unique_ptr<AudioOutput> makeSdlOutput();
 
+// Whether any sound device can exist: a sound card, a sound server's socket, or a driver the
+// user chose ($SDL_AUDIODRIVER). Without one, SDL's ALSA driver would start, fail to open and
+// print a page of errors, so the output table goes straight on to the silent output.
+bool sdlDevicePossible();
+
 }  // namespace mci

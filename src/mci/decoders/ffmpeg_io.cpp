@@ -245,8 +245,8 @@ bool hideOggComments(BlockReader& reader, std::int64_t begin, std::int64_t,
     struct Span {  // the bytes of a comment packet on one page
         std::int64_t at;
         std::size_t len;
-        std::int64_t page_at;
-        std::size_t page_size;
+        std::int64_t pageAt;
+        std::size_t pageSize;
     };
     struct Stream {
         std::uint32_t serial;
@@ -294,14 +294,14 @@ bool hideOggComments(BlockReader& reader, std::int64_t begin, std::int64_t,
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             const Span* span = bytes[i].second;
             if (i > 0 && bytes[i - 1].second == span) continue;
-            const std::uint8_t* page_bytes = reader.at(span->page_at, span->page_size);
+            const std::uint8_t* page_bytes = reader.at(span->pageAt, span->pageSize);
             if (!page_bytes) return false;
-            std::vector<std::uint8_t> copy(page_bytes, page_bytes + span->page_size);
+            std::vector<std::uint8_t> copy(page_bytes, page_bytes + span->pageSize);
             for (const auto& [byte_at, sp] : bytes)
-                if (sp == span) copy[std::size_t(byte_at - span->page_at)] = 0;
+                if (sp == span) copy[std::size_t(byte_at - span->pageAt)] = 0;
             std::memset(copy.data() + 22, 0, 4);
             const std::uint32_t crc = oggCrc(copy.data(), copy.size());
-            out.push_back({span->page_at + 22,
+            out.push_back({span->pageAt + 22,
                            4,
                            {std::uint8_t(crc), std::uint8_t(crc >> 8), std::uint8_t(crc >> 16),
                             std::uint8_t(crc >> 24)}});

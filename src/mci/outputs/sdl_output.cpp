@@ -8,12 +8,7 @@
 
 namespace mci {
 
-namespace {
-
-// Whether any sound device can exist: a sound card, a sound server's socket, or a driver the
-// user chose. Without one, SDL's ALSA driver would start, fail to open and print a page of
-// errors; the device then goes straight to its silent output.
-bool soundDevicePossible() {
+bool sdlDevicePossible() {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
@@ -26,15 +21,12 @@ bool soundDevicePossible() {
     return false;
 }
 
-}  // namespace
-
 SdlOutput::~SdlOutput() {
     close();
 }
 
 bool SdlOutput::open(Render render) {
     render_ = std::move(render);
-    if (!soundDevicePossible()) return false;
     // SDL would otherwise take SIGINT and SIGTERM for an SDL_QUIT event that nobody reads; the
     // program's own handlers end it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -50,7 +50,7 @@ constexpr unsigned kMaxTracks = 127;
 // track chunk's data.
 struct TempoEvent {
     std::uint64_t tick;
-    std::uint32_t us_per_quarter;
+    std::uint32_t usPerQuarter;
     std::size_t offset;
 };
 
@@ -155,24 +155,24 @@ class TrackReader {
 
 // The timing of a file from its tempo events. At one tick the last of them wins, in track order,
 // as the player sends them.
-SmfTimeline timelineOf(unsigned division, std::vector<TempoEvent> events, std::uint64_t last_tick) {
+SmfTimeline timelineOf(unsigned division, std::vector<TempoEvent> events, std::uint64_t lastTick) {
     std::stable_sort(events.begin(), events.end(),
                      [](const TempoEvent& a, const TempoEvent& b) { return a.tick < b.tick; });
     SmfTimeline timeline;
     timeline.division = division;
-    timeline.last_tick = last_tick;
+    timeline.lastTick = lastTick;
     for (const TempoEvent& e : events) {
         SmfTimeline::Tempo& last = timeline.tempos.back();
-        if (e.us_per_quarter == last.us_per_quarter) continue;
+        if (e.usPerQuarter == last.usPerQuarter) continue;
         if (e.tick == last.tick) {
-            last.us_per_quarter = e.us_per_quarter;
+            last.usPerQuarter = e.usPerQuarter;
             continue;
         }
-        timeline.tempos.push_back({e.tick, timeline.microsecondsAt(e.tick), e.us_per_quarter});
+        timeline.tempos.push_back({e.tick, timeline.microsecondsAt(e.tick), e.usPerQuarter});
     }
     // Held in range for files whose last event lies beyond any playing time.
-    const double frames = std::ceil(timeline.microsecondsAt(last_tick) * kSampleRate / 1e6);
-    timeline.length_frames = frames < 0x1p62 ? std::uint64_t(frames) : std::uint64_t(1) << 62;
+    const double frames = std::ceil(timeline.microsecondsAt(lastTick) * kSampleRate / 1e6);
+    timeline.lengthFrames = frames < 0x1p62 ? std::uint64_t(frames) : std::uint64_t(1) << 62;
     return timeline;
 }
 
@@ -246,7 +246,7 @@ std::vector<std::uint8_t> playableSmf(std::span<const std::uint8_t> smf, std::st
     // The header's count of track chunks, other chunk kinds skipped between them.
     bool plays_note = false;
     std::vector<TempoEvent> tempos;
-    std::uint64_t last_tick = 0;
+    std::uint64_t lastTick = 0;
     std::size_t pos = 8 + header_size;
     for (unsigned found = 0; found < tracks;) {
         if (pos + 8 > smf.size()) {
@@ -269,12 +269,12 @@ std::vector<std::uint8_t> playableSmf(std::span<const std::uint8_t> smf, std::st
                 error = "MIDI track " + std::to_string(found) + " cannot be played: " + why;
                 return {};
             }
-            last_tick = std::max(last_tick, end_tick);
+            lastTick = std::max(lastTick, end_tick);
             const std::size_t copied_at = playable.size() + 8;  // where the chunk's data goes
             playable.insert(playable.end(), smf.begin() + pos, smf.begin() + start + size);
             for (std::size_t i = first_tempo; i < tempos.size(); ++i) {
-                if (tempos[i].us_per_quarter != 0) continue;
-                tempos[i].us_per_quarter = 1;
+                if (tempos[i].usPerQuarter != 0) continue;
+                tempos[i].usPerQuarter = 1;
                 std::uint8_t* p = playable.data() + copied_at + tempos[i].offset;
                 p[0] = p[1] = 0;
                 p[2] = 1;
@@ -286,7 +286,7 @@ std::vector<std::uint8_t> playableSmf(std::span<const std::uint8_t> smf, std::st
         error = "MIDI file plays no notes";
         return {};
     }
-    if (timeline) *timeline = timelineOf(division, std::move(tempos), last_tick);
+    if (timeline) *timeline = timelineOf(division, std::move(tempos), lastTick);
     return playable;
 }
 
@@ -295,16 +295,16 @@ double SmfTimeline::microsecondsAt(std::uint64_t tick) const {
     auto after = std::upper_bound(tempos.begin(), tempos.end(), tick,
                                   [](std::uint64_t t, const Tempo& c) { return t < c.tick; });
     const Tempo& at = *(after - 1);
-    return at.start_us + double(tick - at.tick) * at.us_per_quarter / division;
+    return at.startUs + double(tick - at.tick) * at.usPerQuarter / division;
 }
 
 std::uint64_t SmfTimeline::tickAtFrame(std::uint64_t frame) const {
     const double us = double(frame) * 1e6 / kSampleRate;
     auto after = std::upper_bound(tempos.begin(), tempos.end(), us,
-                                  [](double t, const Tempo& c) { return t < c.start_us; });
+                                  [](double t, const Tempo& c) { return t < c.startUs; });
     const Tempo& at = *(after - 1);
-    const double ticks = (us - at.start_us) * division / at.us_per_quarter;
-    if (ticks >= double(last_tick - at.tick)) return last_tick;
+    const double ticks = (us - at.startUs) * division / at.usPerQuarter;
+    if (ticks >= double(lastTick - at.tick)) return lastTick;
     return at.tick + std::uint64_t(ticks);
 }
 

@@ -11,6 +11,8 @@ namespace mci {
 
 namespace {
 
+constexpr char kName[] = "midi";
+
 // MIDI files are small; anything bigger than this is not one we play.
 constexpr std::size_t kMaxFileBytes = 16u << 20;
 
@@ -47,18 +49,26 @@ std::unique_ptr<DecoderStream> open(SourceFile& file, std::span<const std::uint8
     std::vector<std::uint8_t> playable = playableSmf(smf, error, &timeline);
     if (playable.empty()) return nullptr;
 
-    if (!context.midi_synth || context.midi_synth->soundfontPath() != context.soundfont_path)
-        context.midi_synth = MidiSynth::create(context.soundfont_path);
-    if (!context.midi_synth->ok()) {
-        error = context.midi_synth->error();
+    const std::string soundfont = context.option(kSoundFontOption);
+    std::shared_ptr<MidiSynth> synth = midiSynthOf(context);
+    if (!synth || synth->soundfontPath() != soundfont) {
+        synth = MidiSynth::create(soundfont);
+        context.states[kName] = synth;
+    }
+    if (!synth->ok()) {
+        error = synth->error();
         return nullptr;
     }
-    return std::make_unique<MidiStream>(context.midi_synth, std::move(playable),
-                                        std::move(timeline));
+    return std::make_unique<MidiStream>(std::move(synth), std::move(playable), std::move(timeline));
 }
 
 }  // namespace
 
-const DecoderPlugin kMidiDecoderPlugin = {"midi", claims, open};
+const DecoderPlugin kMidiDecoderPlugin = {kName, claims, open};
+
+std::shared_ptr<MidiSynth> midiSynthOf(const DecoderContext& context) {
+    const auto it = context.states.find(std::string_view(kName));
+    return it == context.states.end() ? nullptr : std::static_pointer_cast<MidiSynth>(it->second);
+}
 
 }  // namespace mci

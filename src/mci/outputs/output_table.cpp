@@ -16,26 +16,31 @@ bool always() {
     return true;
 }
 
+// Each probe runs before its output opens, whether the output was chosen by SORVINTA_OUTPUT
+// or is tried in turn; the outputs' open() do not probe again.
 constexpr OutputKind kOutputs[] = {
     {"pulse", &pulseServerPossible, &makePulseOutput},
-    {"sdl", &always, &makeSdlOutput},  // SdlOutput::open() itself refuses when no device can be
+    {"sdl", &sdlDevicePossible, &makeSdlOutput},
     {"null", &always, &makeNullOutput},
 };
 
 // Tries its candidates in order at each open() and then stands for the one that opened.
 class ChosenOutput final : public AudioOutput {
   public:
-    ChosenOutput(std::vector<const OutputKind*> candidates, bool probe)
-        : candidates_(std::move(candidates)), probe_(probe) {}
+    explicit ChosenOutput(std::vector<const OutputKind*> candidates)
+        : candidates_(std::move(candidates)) {}
 
     bool open(Render render) override {
         if (current_) return true;
-        bool tried = false;
+        bool tried = false;  // an output stood before the silent one and did not open
         for (const OutputKind* kind : candidates_) {
-            if (probe_ && !kind->probe()) continue;
             if (kind->name == "null" && tried)
                 std::fprintf(stderr,
                              "sorvinta: no sound device could be opened; playing silently\n");
+            if (!kind->probe()) {  // cannot be there: counts as tried, nothing is opened
+                tried = true;
+                continue;
+            }
             auto output = kind->make();
             if (output->open(render)) {
                 current_ = std::move(output);
@@ -57,8 +62,33 @@ class ChosenOutput final : public AudioOutput {
 
   private:
     const std::vector<const OutputKind*> candidates_;
-    const bool probe_;
     std::unique_ptr<AudioOutput> current_;
+};
+
+// A given output, replaced by the silent one from the first open that fails.
+class FallbackOutput final : public AudioOutput {
+  public:
+    explicit FallbackOutput(std::unique_ptr<AudioOutput> given) : current_(std::move(given)) {}
+
+    bool open(Render render) override {
+        if (current_->open(render)) return true;
+        if (silent_) return false;
+        std::fprintf(stderr, "sorvinta: no sound device could be opened; playing silently\n");
+        current_ = makeNullOutput();
+        silent_ = true;
+        return current_->open(render);
+    }
+    void play() override { current_->play(); }
+    void pause() override { current_->pause(); }
+    void drain() override { current_->drain(); }
+    void discard() override { current_->discard(); }
+    void close() override { current_->close(); }
+    bool costsWhilePaused() const override { return current_->costsWhilePaused(); }
+    bool rendersOnDemand() const override { return current_->rendersOnDemand(); }
+
+  private:
+    std::unique_ptr<AudioOutput> current_;
+    bool silent_ = false;
 };
 
 const OutputKind* find(std::string_view name) {
@@ -78,13 +108,17 @@ std::unique_ptr<AudioOutput> makeChosenOutput() {
     if (const char* env = std::getenv("SORVINTA_OUTPUT"); env && *env) {
         if (const OutputKind* kind = find(env)) {
             candidates = {kind, find("null")};
-            return std::make_unique<ChosenOutput>(std::move(candidates), false);
+            return std::make_unique<ChosenOutput>(std::move(candidates));
         }
         std::fprintf(stderr, "sorvinta: SORVINTA_OUTPUT=%s names no output (pulse, sdl, null)\n",
                      env);
     }
     for (const OutputKind& kind : kOutputs) candidates.push_back(&kind);
-    return std::make_unique<ChosenOutput>(std::move(candidates), true);
+    return std::make_unique<ChosenOutput>(std::move(candidates));
+}
+
+std::unique_ptr<AudioOutput> withSilentFallback(std::unique_ptr<AudioOutput> output) {
+    return std::make_unique<FallbackOutput>(std::move(output));
 }
 
 }  // namespace mci

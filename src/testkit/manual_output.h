@@ -5,8 +5,8 @@
 // it mixes only playing elements), and the render waits for the decoder rather than underrun,
 // so what a test hears does not depend on thread timing.
 //
-// Use: options.make_output = [&] { auto o = std::make_unique<mci::ManualOutput>(); out = o.get();
-// return o; }; the device calls make_output once, in its constructor, and opens the output on
+// Use: options.makeOutput = [&] { auto o = std::make_unique<mci::ManualOutput>(); out = o.get();
+// return o; }; the device calls makeOutput once, in its constructor, and opens the output on
 // its decoder thread (advance() waits for that).
 
 #include <chrono>
