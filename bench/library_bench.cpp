@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "library_scan.h"
-#include "track_list_export.h"
+#include "library/library_scan.h"
+#include "library/track_list_export.h"
 
 namespace {
 

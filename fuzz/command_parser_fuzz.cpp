@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "command_parser.h"
+#include "mci/command_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view command(reinterpret_cast<const char*>(data), size);

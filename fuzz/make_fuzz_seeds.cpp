@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "hostile_media.h"
-#include "hostile_midi.h"
-#include "media_fixtures.h"
+#include "testkit/hostile_media.h"
+#include "testkit/hostile_midi.h"
+#include "testkit/media_fixtures.h"
 
 namespace fs = std::filesystem;
 

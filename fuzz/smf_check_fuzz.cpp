@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "smf_check.h"
+#include "mci/decoders/midi/smf_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);

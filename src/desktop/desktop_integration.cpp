@@ -1,11 +1,11 @@
-#include "desktop_integration.h"
+#include "desktop/desktop_integration.h"
 
 #include <QTimer>
 
-#include "main_window.h"
-#include "media_keys.h"
-#include "mpris_service.h"
-#include "player.h"
+#include "desktop/media_keys.h"
+#include "desktop/mpris_service.h"
+#include "player/main_window.h"
+#include "player/player.h"
 
 namespace sorvinta {
 

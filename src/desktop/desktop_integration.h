@@ -5,8 +5,8 @@
 
 #include <QObject>
 
-#include "playback_view.h"
-#include "remote_control.h"
+#include "desktop/playback_view.h"
+#include "desktop/remote_control.h"
 
 namespace sorvinta {
 

@@ -1,9 +1,9 @@
-#include "media_keys.h"
+#include "desktop/media_keys.h"
 
 #include <QShortcut>
 
-#include "main_window.h"
-#include "remote_control.h"
+#include "desktop/remote_control.h"
+#include "player/main_window.h"
 
 namespace sorvinta {
 

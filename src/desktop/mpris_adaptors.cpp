@@ -1,9 +1,9 @@
-#include "mpris_adaptors.h"
+#include "desktop/mpris_adaptors.h"
 
 #include <QGuiApplication>
 
-#include "playback_view.h"
-#include "remote_control.h"
+#include "desktop/playback_view.h"
+#include "desktop/remote_control.h"
 
 namespace sorvinta {
 

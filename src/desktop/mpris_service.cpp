@@ -1,14 +1,14 @@
-#include "mpris_service.h"
+#include "desktop/mpris_service.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <cstdio>
 
-#include "mpris_adaptors.h"
-#include "playback_view.h"
-#include "player.h"
-#include "running_copy.h"
+#include "desktop/mpris_adaptors.h"
+#include "desktop/playback_view.h"
+#include "desktop/running_copy.h"
+#include "player/player.h"
 
 namespace sorvinta {
 

@@ -1,11 +1,11 @@
-#include "playback_view.h"
+#include "desktop/playback_view.h"
 
 #include <QDBusObjectPath>
 #include <QFile>
 
-#include "player.h"
-#include "send_mci.h"
-#include "track_tags.h"
+#include "desktop/track_tags.h"
+#include "playback/send_mci.h"
+#include "player/player.h"
 
 namespace sorvinta {
 

@@ -1,10 +1,10 @@
-#include "remote_control.h"
+#include "desktop/remote_control.h"
 
 #include <QComboBox>
 
-#include "main_window.h"
-#include "playback_view.h"
-#include "player.h"
+#include "desktop/playback_view.h"
+#include "player/main_window.h"
+#include "player/player.h"
 
 namespace sorvinta {
 

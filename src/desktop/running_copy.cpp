@@ -1,4 +1,4 @@
-#include "running_copy.h"
+#include "desktop/running_copy.h"
 
 #include <sys/stat.h>
 

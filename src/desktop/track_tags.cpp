@@ -1,4 +1,4 @@
-#include "track_tags.h"
+#include "desktop/track_tags.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -1,4 +1,4 @@
-#include "file_replace.h"
+#include "library/file_replace.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "folder_listing.h"
+#include "library/folder_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "name_order.h"
+#include "library/name_order.h"
 
 namespace sorvinta {
 

@@ -1,8 +1,8 @@
-#include "library_scan.h"
+#include "library/library_scan.h"
 
 #include <cstring>
 
-#include "folder_listing.h"
+#include "library/folder_listing.h"
 
 namespace sorvinta {
 

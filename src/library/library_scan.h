@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <functional>
 
-#include "track_table.h"
+#include "library/track_table.h"
 
 namespace sorvinta {
 

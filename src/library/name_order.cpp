@@ -1,4 +1,4 @@
-#include "name_order.h"
+#include "library/name_order.h"
 
 #include <QChar>
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "track_list_export.h"
+#include "library/track_list_export.h"
 
 #include <cstring>
 
-#include "file_replace.h"
+#include "library/file_replace.h"
 
 namespace sorvinta {
 

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "track_table.h"
+#include "library/track_table.h"
 
 namespace sorvinta {
 

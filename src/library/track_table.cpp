@@ -1,4 +1,4 @@
-#include "track_table.h"
+#include "library/track_table.h"
 
 namespace sorvinta {
 

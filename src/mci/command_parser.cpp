@@ -1,4 +1,4 @@
-#include "command_parser.h"
+#include "mci/command_parser.h"
 
 namespace mci {
 

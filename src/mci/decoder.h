@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "source_file.h"
+#include "mci/source_file.h"
 
 namespace mci {
 

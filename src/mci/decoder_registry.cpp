@@ -1,11 +1,11 @@
-#include "decoder_registry.h"
+#include "mci/decoder_registry.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 
-#include "ffmpeg_decoder.h"
-#include "midi_decoder.h"
+#include "mci/decoders/ffmpeg_decoder.h"
+#include "mci/decoders/midi/midi_decoder.h"
 
 namespace mci {
 

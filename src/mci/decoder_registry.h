@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "decoder.h"
+#include "mci/decoder.h"
 
 namespace mci {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 
-#include "decoder.h"
-#include "pcm_fifo.h"
+#include "mci/decoder.h"
+#include "mci/pcm_fifo.h"
 
 namespace mci {
 

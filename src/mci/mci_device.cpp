@@ -1,10 +1,10 @@
-#include "mci_device.h"
+#include "mci/mci_device.h"
 
-#include "command_parser.h"
-#include "decoder_registry.h"
-#include "output_table.h"
-#include "pcm_format.h"
-#include "sound_engine.h"
+#include "mci/command_parser.h"
+#include "mci/decoder_registry.h"
+#include "mci/outputs/output_table.h"
+#include "mci/pcm_format.h"
+#include "mci/sound_engine.h"
 
 namespace mci {
 

@@ -32,7 +32,7 @@
 #include <string>
 #include <string_view>
 
-#include "audio_output.h"
+#include "mci/outputs/audio_output.h"
 
 namespace mci {
 

@@ -1,4 +1,4 @@
-#include "pcm_fifo.h"
+#include "mci/pcm_fifo.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "pcm_format.h"
+#include "mci/pcm_format.h"
 
 namespace mci {
 

@@ -1,4 +1,4 @@
-#include "sound_engine.h"
+#include "mci/sound_engine.h"
 
 #include <algorithm>
 #include <chrono>

@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "audio_output.h"
-#include "element.h"
+#include "mci/element.h"
+#include "mci/outputs/audio_output.h"
 
 namespace mci {
 

@@ -1,4 +1,4 @@
-#include "device_port.h"
+#include "playback/device_port.h"
 
 #include <string_view>
 

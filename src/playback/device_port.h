@@ -1,8 +1,8 @@
 #pragma once
 // MciPort over the real sound layer.
 
-#include "mci_device.h"
-#include "mci_port.h"
+#include "mci/mci_device.h"
+#include "playback/mci_port.h"
 
 namespace sorvinta {
 

@@ -1,6 +1,6 @@
-#include "playback_monitor.h"
+#include "playback/playback_monitor.h"
 
-#include "send_mci.h"
+#include "playback/send_mci.h"
 
 namespace sorvinta {
 

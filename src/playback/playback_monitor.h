@@ -3,9 +3,9 @@
 // that opens a track; it moves on when the device reports "stopped" and the user has not paused.
 // UI thread only.
 
-#include "mci_port.h"
-#include "monitor_host.h"
-#include "player_state.h"
+#include "playback/mci_port.h"
+#include "playback/monitor_host.h"
+#include "playback/player_state.h"
 
 namespace sorvinta {
 

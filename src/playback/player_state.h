@@ -6,7 +6,7 @@
 #include <QString>
 #include <array>
 
-#include "track_table.h"
+#include "library/track_table.h"
 
 namespace sorvinta {
 

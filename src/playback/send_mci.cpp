@@ -1,4 +1,4 @@
-#include "send_mci.h"
+#include "playback/send_mci.h"
 
 #include <cstdio>
 

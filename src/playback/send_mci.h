@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <QLoggingCategory>
 
-#include "mci_port.h"
+#include "playback/mci_port.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcMci)
 

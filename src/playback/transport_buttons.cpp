@@ -1,6 +1,6 @@
-#include "transport_buttons.h"
+#include "playback/transport_buttons.h"
 
-#include "send_mci.h"
+#include "playback/send_mci.h"
 
 namespace sorvinta {
 

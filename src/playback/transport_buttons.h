@@ -4,8 +4,8 @@
 // and stops the device; the monitor's next tick finds the device stopped and finishes the move
 // with its pre-clamp and the step. UI thread only.
 
-#include "mci_port.h"
-#include "player_state.h"
+#include "playback/mci_port.h"
+#include "playback/player_state.h"
 
 namespace sorvinta {
 

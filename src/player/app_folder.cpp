@@ -1,4 +1,4 @@
-#include "app_folder.h"
+#include "player/app_folder.h"
 
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
-#include "command_line.h"
+#include "player/command_line.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app_folder.h"
+#include "player/app_folder.h"
 
 #ifndef SORVINTA_VERSION
 #error "SORVINTA_VERSION comes from the project's version in CMake"

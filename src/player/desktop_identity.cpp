@@ -1,4 +1,4 @@
-#include "desktop_identity.h"
+#include "player/desktop_identity.h"
 
 #include <QCryptographicHash>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "failed_tracks.h"
+#include "player/failed_tracks.h"
 
 #include <sys/stat.h>
 

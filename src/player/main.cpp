@@ -4,16 +4,16 @@
 #include <QThread>
 #include <cstdlib>
 
-#include "app_folder.h"
-#include "command_line.h"
-#include "desktop_identity.h"
-#include "desktop_integration.h"
-#include "device_port.h"
-#include "main_window.h"
-#include "player.h"
-#include "running_copy.h"
-#include "signal_shutdown.h"
-#include "single_instance.h"
+#include "desktop/desktop_integration.h"
+#include "desktop/running_copy.h"
+#include "playback/device_port.h"
+#include "player/app_folder.h"
+#include "player/command_line.h"
+#include "player/desktop_identity.h"
+#include "player/main_window.h"
+#include "player/player.h"
+#include "player/signal_shutdown.h"
+#include "player/single_instance.h"
 
 namespace {
 

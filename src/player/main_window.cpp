@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "player/main_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -11,9 +11,9 @@
 #include <QShortcut>
 #include <QTimer>
 
-#include "named_combo_accessible.h"
-#include "print_surface.h"
-#include "window_look.h"
+#include "player/named_combo_accessible.h"
+#include "player/print_surface.h"
+#include "player/window_look.h"
 
 namespace sorvinta {
 

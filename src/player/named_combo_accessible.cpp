@@ -1,4 +1,4 @@
-#include "named_combo_accessible.h"
+#include "player/named_combo_accessible.h"
 
 #include <QAccessibleWidget>
 #include <QComboBox>

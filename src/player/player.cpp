@@ -1,4 +1,4 @@
-#include "player.h"
+#include "player/player.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,12 +12,12 @@
 #include <chrono>
 #include <cmath>
 
-#include "file_replace.h"
-#include "library_scan.h"
-#include "main_window.h"
-#include "print_surface.h"
-#include "send_mci.h"
-#include "settings_file.h"
+#include "library/file_replace.h"
+#include "library/library_scan.h"
+#include "playback/send_mci.h"
+#include "player/main_window.h"
+#include "player/print_surface.h"
+#include "player/settings_file.h"
 
 namespace sorvinta {
 

@@ -21,12 +21,12 @@
 #include <functional>
 #include <random>
 
-#include "failed_tracks.h"
-#include "mci_port.h"
-#include "monitor_host.h"
-#include "playback_monitor.h"
-#include "player_state.h"
-#include "transport_buttons.h"
+#include "playback/mci_port.h"
+#include "playback/monitor_host.h"
+#include "playback/playback_monitor.h"
+#include "playback/player_state.h"
+#include "playback/transport_buttons.h"
+#include "player/failed_tracks.h"
 
 namespace sorvinta {
 

@@ -5,10 +5,10 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "main_window.h"
-#include "player.h"
-#include "send_mci.h"
-#include "track_list_export.h"
+#include "library/track_list_export.h"
+#include "playback/send_mci.h"
+#include "player/main_window.h"
+#include "player/player.h"
 
 namespace sorvinta {
 

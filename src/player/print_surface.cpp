@@ -1,4 +1,4 @@
-#include "print_surface.h"
+#include "player/print_surface.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "settings_file.h"
+#include "player/settings_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <limits>
 #include <optional>
 
-#include "file_replace.h"
+#include "library/file_replace.h"
 
 namespace sorvinta {
 

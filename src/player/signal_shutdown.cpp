@@ -1,4 +1,4 @@
-#include "signal_shutdown.h"
+#include "player/signal_shutdown.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "window_look.h"
+#include "player/window_look.h"
 
 #include <QFont>
 #include <QIconEngine>

@@ -1,4 +1,4 @@
-#include "hostile_media.h"
+#include "testkit/hostile_media.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "media_fixtures.h"
+#include "testkit/media_fixtures.h"
 
 namespace testkit::hostile {
 

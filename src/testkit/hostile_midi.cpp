@@ -1,4 +1,4 @@
-#include "hostile_midi.h"
+#include "testkit/hostile_midi.h"
 
 namespace testkit {
 

@@ -1,8 +1,8 @@
-#include "manual_output.h"
+#include "testkit/manual_output.h"
 
 #include <algorithm>
 
-#include "pcm_format.h"
+#include "mci/pcm_format.h"
 
 namespace mci {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "audio_output.h"
+#include "mci/outputs/audio_output.h"
 
 namespace mci {
 

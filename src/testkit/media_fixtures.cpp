@@ -1,4 +1,4 @@
-#include "media_fixtures.h"
+#include "testkit/media_fixtures.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "tagged_tone.h"
+#include "testkit/tagged_tone.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "media_fixtures.h"
+#include "testkit/media_fixtures.h"
 
 namespace testkit {
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "media_fixtures.h"
+#include "testkit/media_fixtures.h"
 
 namespace fs = std::filesystem;
 using testkit::Encoding;

@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "hostile_media.h"
-#include "media_fixtures.h"
+#include "testkit/hostile_media.h"
+#include "testkit/media_fixtures.h"
 
 namespace fs = std::filesystem;
 namespace hostile = testkit::hostile;

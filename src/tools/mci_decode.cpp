@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "decoder_registry.h"
-#include "mci_device.h"
-#include "pcm_format.h"
+#include "mci/decoder_registry.h"
+#include "mci/mci_device.h"
+#include "mci/pcm_format.h"
 
 namespace {
 

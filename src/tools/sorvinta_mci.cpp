@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "mci_device.h"
+#include "mci/mci_device.h"
 
 namespace {
 

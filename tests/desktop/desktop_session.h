@@ -11,7 +11,7 @@
 #include <functional>
 #include <ostream>
 
-#include "traced_program.h"
+#include "testkit/traced_program.h"
 
 // Readable test messages.
 QT_BEGIN_NAMESPACE

@@ -14,8 +14,8 @@
 #include <tuple>
 
 #include "desktop_session.h"
-#include "media_fixtures.h"
-#include "tagged_tone.h"
+#include "testkit/media_fixtures.h"
+#include "testkit/tagged_tone.h"
 
 namespace desktoptest {
 namespace {

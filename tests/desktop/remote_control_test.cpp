@@ -1,7 +1,7 @@
 // The remote controls (MPRIS methods, media keys) land as the buttons do, and what the player
 // shows to them: playback status, metadata, shuffle. Real widgets, the scripted sound layer.
 
-#include "remote_control.h"
+#include "desktop/remote_control.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "playback_view.h"
+#include "desktop/playback_view.h"
 #include "player_rig.h"
 
 namespace sorvinta::testing {

@@ -1,7 +1,7 @@
 // The tags of real files in every format the player plays, and files that must not hurt: the
 // reader gives what it can and never blocks or reads without bound.
 
-#include "track_tags.h"
+#include "desktop/track_tags.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <random>
 
-#include "media_fixtures.h"
-#include "tagged_tone.h"
+#include "testkit/media_fixtures.h"
+#include "testkit/tagged_tone.h"
 
 namespace sorvinta {
 namespace {

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "media_fixtures.h"
-#include "traced_program.h"
+#include "testkit/media_fixtures.h"
+#include "testkit/traced_program.h"
 
 namespace {
 

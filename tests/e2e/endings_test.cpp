@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "media_fixtures.h"
-#include "traced_program.h"
+#include "testkit/media_fixtures.h"
+#include "testkit/traced_program.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <filesystem>
 #include <map>
 
-#include "media_fixtures.h"
-#include "traced_program.h"
+#include "testkit/media_fixtures.h"
+#include "testkit/traced_program.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "media_fixtures.h"
+#include "testkit/media_fixtures.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The atomic file replace's own leftovers: what a kill between creating the hidden temporary
 // file and renaming it leaves behind, and that only those go at the next start.
 
-#include "file_replace.h"
+#include "library/file_replace.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "library_scan.h"
+#include "library/library_scan.h"
 
 #include <gtest/gtest.h>
 

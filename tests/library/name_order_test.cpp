@@ -1,4 +1,4 @@
-#include "name_order.h"
+#include "library/name_order.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <clocale>
 #include <vector>
 
-#include "folder_listing.h"
+#include "library/folder_listing.h"
 #include "temp_tree.h"
 
 using sorvinta::compareNames;

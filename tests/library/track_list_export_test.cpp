@@ -1,4 +1,4 @@
-#include "track_list_export.h"
+#include "library/track_list_export.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

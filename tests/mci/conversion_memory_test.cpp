@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "decoder_registry.h"
+#include "mci/decoder_registry.h"
 #include "mci_test_support.h"
 
 namespace mcitest {

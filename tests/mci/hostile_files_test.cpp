@@ -11,9 +11,9 @@
 #include <functional>
 #include <map>
 
-#include "decoder_registry.h"
-#include "hostile_media.h"
+#include "mci/decoder_registry.h"
 #include "mci_test_support.h"
+#include "testkit/hostile_media.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SORVINTA_SANITIZED 1

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "manual_output.h"
-#include "mci_device.h"
-#include "media_fixtures.h"
-#include "pcm_format.h"
-#include "temp_dir.h"
+#include "mci/mci_device.h"
+#include "mci/pcm_format.h"
+#include "testkit/manual_output.h"
+#include "testkit/media_fixtures.h"
+#include "testkit/temp_dir.h"
 
 namespace mcitest {
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hostile_midi.h"
+#include "mci/decoders/midi/midi_decoder.h"
 #include "mci_test_support.h"
-#include "midi_decoder.h"
+#include "testkit/hostile_midi.h"
 
 namespace mcitest {
 namespace {

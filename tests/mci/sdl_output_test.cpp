@@ -2,7 +2,7 @@
 // otherwise take SIGINT and SIGTERM for an event that nobody reads, and the player could no
 // longer be ended by Ctrl+C or kill.
 
-#include "sdl_output.h"
+#include "mci/outputs/sdl_output.h"
 
 #include <gtest/gtest.h>
 

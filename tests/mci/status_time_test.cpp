@@ -4,7 +4,7 @@
 #include <string>
 
 #include "mci_test_support.h"
-#include "tagged_tone.h"
+#include "testkit/tagged_tone.h"
 
 namespace mcitest {
 namespace {

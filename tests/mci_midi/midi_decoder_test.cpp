@@ -2,7 +2,7 @@
 // several elements in turn on the one shared synthesizer, and files that would keep the
 // synthesizer from ever finishing.
 
-#include "midi_decoder.h"
+#include "mci/decoders/midi/midi_decoder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "hostile_midi.h"
-#include "media_fixtures.h"
-#include "midi_synth.h"
-#include "pcm_format.h"
-#include "temp_dir.h"
+#include "mci/decoders/midi/midi_synth.h"
+#include "mci/pcm_format.h"
+#include "testkit/hostile_midi.h"
+#include "testkit/media_fixtures.h"
+#include "testkit/temp_dir.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "hostile_midi.h"
-#include "pcm_format.h"
-#include "smf_check.h"
+#include "mci/decoders/midi/smf_check.h"
+#include "mci/pcm_format.h"
+#include "testkit/hostile_midi.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The Standard MIDI File reader that decides whether a file will render any sound, and the copy
 // it makes for the synthesizer: every file it passes is rendered and must sound.
 
-#include "smf_check.h"
+#include "mci/decoders/midi/smf_check.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "midi_stream.h"
-#include "midi_synth.h"
-#include "pcm_format.h"
+#include "mci/decoders/midi/midi_stream.h"
+#include "mci/decoders/midi/midi_synth.h"
+#include "mci/pcm_format.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "monitor_host.h"
-#include "playback_monitor.h"
-#include "player_state.h"
+#include "playback/monitor_host.h"
+#include "playback/playback_monitor.h"
+#include "playback/player_state.h"
 #include "scripted_port.h"
 
 namespace sorvinta::testing {

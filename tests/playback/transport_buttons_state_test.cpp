@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "player_state.h"
+#include "playback/player_state.h"
+#include "playback/transport_buttons.h"
 #include "scripted_port.h"
-#include "transport_buttons.h"
 
 namespace sorvinta::testing {
 namespace {

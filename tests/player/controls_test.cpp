@@ -10,8 +10,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "player/print_surface.h"
 #include "player_rig.h"
-#include "print_surface.h"
 
 namespace sorvinta::testing {
 namespace {
@@ -88,8 +88,10 @@ TEST(ComboBox, TakesThePlayOrderFromExactNamesOnly) {
         int next;  // the track the next selection plays (the random source gives 0.9)
     };
     const Case cases[] = {
-        {QStringLiteral("順番"), kSequentialOrder, 4},   {QStringLiteral("逆順"), kReverseOrder, 2},
-        {QStringLiteral("ランダム"), kRandomOrder, 5},   {QStringLiteral("順"), kRandomOrder, 5},
+        {QStringLiteral("順番"), kSequentialOrder, 4},
+        {QStringLiteral("逆順"), kReverseOrder, 2},
+        {QStringLiteral("ランダム"), kRandomOrder, 5},
+        {QStringLiteral("順"), kRandomOrder, 5},
         {QStringLiteral("順番 "), kSequentialOrder, 4},  // "順番" matched on the way; the space
                                                          // leaves it
         {QStringLiteral("じゅんばん"), kRandomOrder, 5},

@@ -14,9 +14,9 @@
 #include <QTest>
 #include <csignal>
 
-#include "desktop_identity.h"
-#include "main_window.h"
-#include "signal_shutdown.h"
+#include "player/desktop_identity.h"
+#include "player/main_window.h"
+#include "player/signal_shutdown.h"
 
 namespace sorvinta::testing {
 namespace {

@@ -2,7 +2,7 @@
 // without a new try in every play order, tried again once their file changes; and the tries
 // bounded per tick, so that the window's next tick comes and a close or a button acts at once.
 
-#include "failed_tracks.h"
+#include "player/failed_tracks.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include "player/print_surface.h"
 #include "player_rig.h"
-#include "print_surface.h"
 
 namespace sorvinta::testing {
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "main_window.h"
-#include "player.h"
+#include "player/main_window.h"
+#include "player/player.h"
 #include "scripted_port.h"
 
 namespace sorvinta::testing {

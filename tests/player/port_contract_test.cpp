@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "device_port.h"
-#include "manual_output.h"
-#include "media_fixtures.h"
+#include "playback/device_port.h"
 #include "scripted_port.h"
+#include "testkit/manual_output.h"
+#include "testkit/media_fixtures.h"
 
 namespace sorvinta {
 namespace {

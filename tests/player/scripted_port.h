@@ -11,7 +11,7 @@
 #include <QMap>
 #include <QSet>
 
-#include "mci_port.h"
+#include "playback/mci_port.h"
 
 namespace sorvinta::testing {
 

@@ -1,7 +1,7 @@
 // SendMci's trace: one line per command on standard error, the command's own bytes, and the
 // reply where one was asked for.
 
-#include "send_mci.h"
+#include "playback/send_mci.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <QTemporaryFile>
 #include <cstdio>
 
-#include "device_port.h"
-#include "manual_output.h"
+#include "playback/device_port.h"
 #include "scripted_port.h"
+#include "testkit/manual_output.h"
 
 namespace sorvinta {
 namespace {

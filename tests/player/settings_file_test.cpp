@@ -1,6 +1,6 @@
 // The settings file's bytes and how its items are read.
 
-#include "settings_file.h"
+#include "player/settings_file.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

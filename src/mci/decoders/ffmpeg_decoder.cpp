@@ -1,4 +1,4 @@
-#include "ffmpeg_decoder.h"
+#include "mci/decoders/ffmpeg_decoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,9 +11,9 @@ extern "C" {
 #include <mutex>
 #include <vector>
 
-#include "ffmpeg_io.h"
-#include "ffmpeg_limits.h"
-#include "pcm_format.h"
+#include "mci/decoders/ffmpeg_io.h"
+#include "mci/decoders/ffmpeg_limits.h"
+#include "mci/pcm_format.h"
 
 namespace mci {
 

@@ -7,7 +7,7 @@
 // protocol ("concat:", "http:", pipes ...) can be reached through a file name. Nested opens
 // (playlists that name other files) are refused and only the containers above are accepted.
 
-#include "decoder.h"
+#include "mci/decoder.h"
 
 namespace mci {
 

@@ -1,4 +1,4 @@
-#include "ffmpeg_io.h"
+#include "mci/decoders/ffmpeg_io.h"
 
 extern "C" {
 #include <libavformat/avio.h>

@@ -1,4 +1,4 @@
-#include "ffmpeg_limits.h"
+#include "mci/decoders/ffmpeg_limits.h"
 
 extern "C" {
 #include <libavcodec/codec_par.h>

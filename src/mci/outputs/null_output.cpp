@@ -1,8 +1,8 @@
-#include "null_output.h"
+#include "mci/outputs/null_output.h"
 
 #include <chrono>
 
-#include "pcm_format.h"
+#include "mci/pcm_format.h"
 
 namespace mci {
 

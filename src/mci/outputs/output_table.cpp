@@ -1,12 +1,12 @@
-#include "output_table.h"
+#include "mci/outputs/output_table.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "null_output.h"
-#include "pulse_output.h"
-#include "sdl_output.h"
+#include "mci/outputs/null_output.h"
+#include "mci/outputs/pulse_output.h"
+#include "mci/outputs/sdl_output.h"
 
 namespace mci {
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-#include "audio_output.h"
+#include "mci/outputs/audio_output.h"
 
 namespace mci {
 

@@ -1,4 +1,4 @@
-#include "pulse_output.h"
+#include "mci/outputs/pulse_output.h"
 
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "null_output.h"
-#include "pcm_format.h"
+#include "mci/outputs/null_output.h"
+#include "mci/pcm_format.h"
 
 namespace mci {
 

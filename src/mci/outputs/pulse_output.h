@@ -17,7 +17,7 @@
 #include <atomic>
 #include <memory>
 
-#include "audio_output.h"
+#include "mci/outputs/audio_output.h"
 
 struct pa_mainloop_api;
 struct pa_threaded_mainloop;

@@ -1,10 +1,10 @@
-#include "sdl_output.h"
+#include "mci/outputs/sdl_output.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "pcm_format.h"
+#include "mci/pcm_format.h"
 
 namespace mci {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "audio_output.h"
+#include "mci/outputs/audio_output.h"
 
 namespace mci {
 

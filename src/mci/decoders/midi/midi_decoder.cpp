@@ -1,11 +1,11 @@
-#include "midi_decoder.h"
+#include "mci/decoders/midi/midi_decoder.h"
 
 #include <utility>
 #include <vector>
 
-#include "midi_stream.h"
-#include "midi_synth.h"
-#include "smf_check.h"
+#include "mci/decoders/midi/midi_stream.h"
+#include "mci/decoders/midi/midi_synth.h"
+#include "mci/decoders/midi/smf_check.h"
 
 namespace mci {
 

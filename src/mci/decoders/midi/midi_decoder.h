@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "decoder.h"
+#include "mci/decoder.h"
 
 namespace mci {
 

@@ -1,4 +1,4 @@
-#include "midi_stream.h"
+#include "mci/decoders/midi/midi_stream.h"
 
 #include <utility>
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "decoder.h"
-#include "midi_synth.h"
+#include "mci/decoder.h"
+#include "mci/decoders/midi/midi_synth.h"
 
 namespace mci {
 

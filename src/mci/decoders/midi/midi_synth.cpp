@@ -1,4 +1,4 @@
-#include "midi_synth.h"
+#include "mci/decoders/midi/midi_synth.h"
 
 #include <fluidsynth.h>
 #include <omp.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "pcm_format.h"
+#include "mci/pcm_format.h"
 
 namespace mci {
 

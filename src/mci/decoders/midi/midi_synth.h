@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "smf_check.h"
+#include "mci/decoders/midi/smf_check.h"
 
 namespace mci {
 

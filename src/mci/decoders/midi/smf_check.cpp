@@ -1,10 +1,10 @@
-#include "smf_check.h"
+#include "mci/decoders/midi/smf_check.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "pcm_format.h"
+#include "mci/pcm_format.h"
 
 namespace mci {
 
