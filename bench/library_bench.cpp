@@ -55,10 +55,10 @@ int main(int argc, char** argv) {
 
     double bestExport = 1e9;
     for (int r = 0; r < runs; ++r) {
-        QString error;
+        std::string error;
         t0 = std::chrono::steady_clock::now();
-        if (!sorvinta::exportTrackList(exportTo, held.tracks, &error)) {
-            std::fprintf(stderr, "export failed: %s\n", error.toLocal8Bit().constData());
+        if (!sorvinta::exportTrackList(exportTo, held.tracks, error)) {
+            std::fprintf(stderr, "export failed: %s\n", error.c_str());
             return 1;
         }
         bestExport = std::min(bestExport, msSince(t0));

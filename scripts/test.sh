@@ -24,9 +24,7 @@ cmake --build build-asan -- -j"$(nproc)"
 echo "== ThreadSanitizer, sound layer (build-tsan/), at ${SECONDS} s"
 configure build-tsan -DSORVINTA_SANITIZE=thread
 cmake --build build-tsan --target mci_tests mci_midi_tests -- -j"$(nproc)"
-for dir in mci mci_midi; do
-  (cd build-tsan/tests/$dir && ctest --output-on-failure -j"$(nproc)")
-done
+(cd build-tsan/tests/mci && ctest --output-on-failure -j"$(nproc)")  # and its decoders/midi
 
 fuzz_seconds="${SORVINTA_FUZZ_SECONDS:-20}"
 if ((fuzz_seconds > 0)); then

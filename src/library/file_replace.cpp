@@ -7,6 +7,7 @@
 
 #include <QRandomGenerator>
 #include <cerrno>
+#include <cstring>
 
 namespace sorvinta {
 
@@ -51,8 +52,11 @@ bool isTempNameOf(const QByteArray& entry, const char* name) {
 
 }  // namespace
 
-int replaceFile(const QByteArray& folder, const char* name, const QByteArray& bytes,
-                WhenFolderIsReadOnly readOnly) {
+namespace {
+
+// replaceFile, returning 0 or the errno of what failed.
+int replaceWithErrno(const QByteArray& folder, const char* name, const QByteArray& bytes,
+                     WhenFolderIsReadOnly readOnly) {
     const QByteArray target = folder + '/' + name;
     QByteArray temp;
     int fd = -1;
@@ -72,6 +76,15 @@ int replaceFile(const QByteArray& folder, const char* name, const QByteArray& by
     if (err == 0 && ::rename(temp.constData(), target.constData()) != 0) err = errno;
     if (err != 0) ::unlink(temp.constData());
     return err;
+}
+
+}  // namespace
+
+bool replaceFile(const QByteArray& folder, const char* name, const QByteArray& bytes,
+                 std::string& error, WhenFolderIsReadOnly readOnly) {
+    const int err = replaceWithErrno(folder, name, bytes, readOnly);
+    if (err != 0) error = std::strerror(err);
+    return err == 0;
 }
 
 int removeReplaceLeftovers(const QByteArray& folder, std::initializer_list<const char*> names) {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <initializer_list>
+#include <string>
 
 namespace sorvinta {
 
@@ -15,9 +16,10 @@ enum class WhenFolderIsReadOnly {
     WriteInPlace,  // an existing file that is itself writable is rewritten where it stands
 };
 
-// Writes `bytes` as folder + "/" + name. Returns 0, or the errno of what failed.
-int replaceFile(const QByteArray& folder, const char* name, const QByteArray& bytes,
-                WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
+// Writes `bytes` as folder + "/" + name. False if it could not, with the system's reason in
+// `error`.
+bool replaceFile(const QByteArray& folder, const char* name, const QByteArray& bytes,
+                 std::string& error, WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
 
 // Removes the hidden temporary files of replaceFile for each of `names` that an earlier run
 // left in `folder` when it was killed between creating one and renaming it: regular files named

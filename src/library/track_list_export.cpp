@@ -1,7 +1,5 @@
 #include "library/track_list_export.h"
 
-#include <cstring>
-
 #include "library/file_replace.h"
 
 namespace sorvinta {
@@ -20,11 +18,10 @@ QByteArray trackListBytes(const TrackTable& tracks) {
 }
 
 // Called on the window's thread.
-bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, QString* error) {
-    const int err = replaceFile(appFolder, "list.csv", trackListBytes(tracks));
-    if (err != 0 && error)
-        *error = QStringLiteral("list.csv: ") + QString::fromLocal8Bit(std::strerror(err));
-    return err == 0;
+bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, std::string& error) {
+    if (replaceFile(appFolder, "list.csv", trackListBytes(tracks), error)) return true;
+    error = "list.csv: " + error;
+    return false;
 }
 
 }  // namespace sorvinta

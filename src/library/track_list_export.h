@@ -2,7 +2,7 @@
 // Writes "list.csv" in the application folder: one record per track, `i,"<entry>\r"\r\n`.
 
 #include <QByteArray>
-#include <QString>
+#include <string>
 
 #include "library/track_table.h"
 
@@ -13,6 +13,6 @@ QByteArray trackListBytes(const TrackTable& tracks);
 
 // Replaces appFolder + "/list.csv" with the list. On failure the old list stays whole and
 // `error` (if given) says what failed, for the user.
-bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, QString* error);
+bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, std::string& error);
 
 }  // namespace sorvinta

@@ -51,9 +51,10 @@ void Player::Text1_Change() {
 }
 
 void Player::lis_Click() {
-    QString error;
-    if (exportTrackList(Pare, FileList, &error)) return;
-    warn_(QStringLiteral("list.csv を書き込めませんでした。\n") + error);
+    std::string error;
+    if (exportTrackList(Pare, FileList, error)) return;
+    warn_(QStringLiteral("list.csv を書き込めませんでした。\n") +
+          QString::fromLocal8Bit(error.c_str()));
 }
 
 }  // namespace sorvinta

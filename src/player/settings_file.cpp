@@ -98,8 +98,9 @@ QByteArray settingsBytes(int a1, int a2) {
 bool writeSettingsFile(const QByteArray& appFolder, int a1, int a2) {
     // In a folder that takes no new file, a settings file that is itself writable is rewritten
     // in place rather than left with the last run's values.
-    return replaceFile(appFolder, kSettingsFileName, settingsBytes(a1, a2),
-                       WhenFolderIsReadOnly::WriteInPlace) == 0;
+    std::string error;  // nothing reports it: the program ends either way
+    return replaceFile(appFolder, kSettingsFileName, settingsBytes(a1, a2), error,
+                       WhenFolderIsReadOnly::WriteInPlace);
 }
 
 }  // namespace sorvinta

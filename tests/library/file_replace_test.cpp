@@ -69,7 +69,8 @@ TEST(ReplaceLeftovers, WhatAKilledReplaceLeavesIsRemovedAndTheOldFileIsWhole) {
         rlimit small{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &small);
         std::signal(SIGXFSZ, SIG_DFL);
-        replaceFile(t.root(), "list.csv", QByteArray(1 << 20, 'x'));
+        std::string error;
+        replaceFile(t.root(), "list.csv", QByteArray(1 << 20, 'x'), error);
         ::_exit(0);  // not reached
     }
     int status = 0;

@@ -43,17 +43,17 @@ TEST(TrackListExport, WritesOneRecordPerTrackAndReplacesTheOldList) {
     EXPECT_EQ(trackListBytes(threeTracks()), kThreeTracks);
 
     t.file("list.csv", QByteArray(5000, 'o'));  // longer than the new list: nothing may remain
-    QString error;
-    ASSERT_TRUE(exportTrackList(t.root(), threeTracks(), &error)) << error.toStdString();
+    std::string error;
+    ASSERT_TRUE(exportTrackList(t.root(), threeTracks(), error)) << error;
     EXPECT_EQ(readFile(t.at("list.csv")), kThreeTracks);
 
     TrackTable one;
     one.add(one.addFolder("b"), "z.mp2");
-    ASSERT_TRUE(exportTrackList(t.root(), one, nullptr));
+    ASSERT_TRUE(exportTrackList(t.root(), one, error));
     EXPECT_EQ(readFile(t.at("list.csv")), "1,\"\\b\\z.mp2\r\"\r\n");
     EXPECT_EQ(contents(t), QStringList{"list.csv"});  // no temporary left behind
 
-    ASSERT_TRUE(exportTrackList(t.root(), TrackTable(), nullptr));
+    ASSERT_TRUE(exportTrackList(t.root(), TrackTable(), error));
     EXPECT_EQ(readFile(t.at("list.csv")), QByteArray());
     EXPECT_EQ(contents(t), QStringList{"list.csv"});
 }
@@ -71,18 +71,18 @@ TEST(TrackListExport, FiftyThousandRecordsInOrder) {
 
 TEST(TrackListExport, AFailedExportLeavesTheOldListAndNoTemporary) {
     TempTree t;
-    QString error;
+    std::string error;
 
     // The folder does not exist: nothing can be created.
-    EXPECT_FALSE(exportTrackList(t.at("missing"), threeTracks(), &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(exportTrackList(t.at("missing"), threeTracks(), error));
+    EXPECT_FALSE(error.empty());
 
     // "list.csv" is a folder with something in it: the final rename fails.
     t.folder("list.csv");
     t.file("list.csv/keep", "kept");
     error.clear();
-    EXPECT_FALSE(exportTrackList(t.root(), threeTracks(), &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(exportTrackList(t.root(), threeTracks(), error));
+    EXPECT_FALSE(error.empty());
     EXPECT_EQ(readFile(t.at("list.csv/keep")), "kept");
     EXPECT_EQ(contents(t), QStringList{"list.csv"});
 }
@@ -101,13 +101,13 @@ TEST(TrackListExport, AWriteThatFailsHalfwayLeavesTheOldListWhole) {
     small.rlim_cur = 4096;
     auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    QString error;
-    const bool ok = exportTrackList(t.root(), big, &error);
+    std::string error;
+    const bool ok = exportTrackList(t.root(), big, error);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(ok);
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.empty());
     EXPECT_EQ(readFile(t.at("list.csv")), "old list");
     EXPECT_EQ(contents(t), QStringList{"list.csv"});
 }
