@@ -37,7 +37,7 @@ bool writeAll(const fs::path& folder, const std::vector<Seed>& seeds) {
 bool tone(const fs::path& scratch, testkit::Encoding e, std::string& bytes) {
     const fs::path path = scratch / (std::string("tone.") + testkit::suffixOf(e));
     std::string error;
-    if (!testkit::writeTone(path, e, 0.3, &error)) {
+    if (!testkit::writeTone(path, e, 0.3, error)) {
         std::fprintf(stderr, "make-fuzz-seeds: %s\n", error.c_str());
         return false;
     }

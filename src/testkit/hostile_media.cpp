@@ -133,7 +133,7 @@ bool run(const std::vector<std::string>& args) {
 }  // namespace
 
 bool writeTone(const std::filesystem::path& path, const std::string& format, double seconds,
-               std::string* error) {
+               std::string& error) {
     using testkit::Encoding;
     for (Encoding e : {Encoding::Wav, Encoding::Wma, Encoding::Mp3, Encoding::Mp2})
         if (format == testkit::suffixOf(e)) return testkit::writeTone(path, e, seconds, error);
@@ -142,7 +142,7 @@ bool writeTone(const std::filesystem::path& path, const std::string& format, dou
                         : format == "ogg"  ? "libvorbis"
                                            : nullptr;
     if (!codec) {
-        if (error) *error = "no such format: " + format;
+        error = "no such format: " + format;
         return false;
     }
     const std::string tone =
@@ -150,7 +150,7 @@ bool writeTone(const std::filesystem::path& path, const std::string& format, dou
     const bool ok =
         run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
              tone, "-ac", "2", "-c:a", codec, "-f", format, path.string()});
-    if (!ok && error) *error = "ffmpeg failed to write " + path.string();
+    if (!ok) error = "ffmpeg failed to write " + path.string();
     return ok;
 }
 

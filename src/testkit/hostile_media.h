@@ -16,7 +16,7 @@ namespace testkit::hostile {
 // `format`: "wav", "wma", "mp3", "mp2" (writeTone itself), "flac", "aiff" or "ogg" (Vorbis).
 // Needs the `ffmpeg` tool. False (with a reason in `error`) if it could not.
 bool writeTone(const std::filesystem::path& path, const std::string& format, double seconds,
-               std::string* error = nullptr);
+               std::string& error);
 
 // A wav whose "fmt " chunk states what is given, followed by `data_bytes` of a quiet 16-bit
 // tone pattern. `block_align` 0: channels * bits / 8.

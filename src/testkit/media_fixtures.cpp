@@ -18,13 +18,13 @@ namespace {
 
 // Runs argv without a shell (paths may hold any character). Its output goes to `out` if given,
 // else to /dev/null.
-bool run(const std::vector<std::string>& args, std::string* error, std::string* out = nullptr) {
+bool run(const std::vector<std::string>& args, std::string& error, std::string* out = nullptr) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     int pipe_fds[2] = {-1, -1};
     if (out && ::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        if (error) *error = "pipe failed";
+        error = "pipe failed";
         return false;
     }
     const pid_t pid = fork();
@@ -33,7 +33,7 @@ bool run(const std::vector<std::string>& args, std::string* error, std::string* 
             ::close(pipe_fds[0]);
             ::close(pipe_fds[1]);
         }
-        if (error) *error = "fork failed";
+        error = "fork failed";
         return false;
     }
     if (pid == 0) {
@@ -57,7 +57,7 @@ bool run(const std::vector<std::string>& args, std::string* error, std::string* 
     }
     int status = 0;
     if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        if (error) *error = args[0] + " failed (exit " + std::to_string(WEXITSTATUS(status)) + ")";
+        error = args[0] + " failed (exit " + std::to_string(WEXITSTATUS(status)) + ")";
         return false;
     }
     return true;
@@ -103,15 +103,15 @@ double toneHz(int channel, int part) {
     return kMelody[std::clamp(part, 0, 2)] * kInterval[std::clamp(channel, 0, 5)];
 }
 
-bool writeTone(const std::filesystem::path& path, Encoding e, double seconds, std::string* error) {
+bool writeTone(const std::filesystem::path& path, Encoding e, double seconds, std::string& error) {
     return writeTone(path, e, seconds, ToneFormat{}, error);
 }
 
 bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
-               const ToneFormat& format, std::string* error) {
+               const ToneFormat& format, std::string& error) {
     const int channels = format.channels;
     if (channels != 1 && channels != 2 && channels != 6) {
-        if (error) *error = "channels must be 1, 2 or 6";
+        error = "channels must be 1, 2 or 6";
         return false;
     }
     const double third = seconds / 3.0;
@@ -181,7 +181,7 @@ bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
 }
 
 bool ffmpegConversion(const std::filesystem::path& path, std::vector<float>* pcm,
-                      std::string* error) {
+                      std::string& error) {
     std::string bytes;
     if (!run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", path.string(), "-f",
               "f32le", "-ac", "2", "-ar", "44100", "-"},

@@ -28,9 +28,9 @@ struct ToneFormat {
 // tool on PATH. False (with a reason in `error`) if it could not, for instance for a rate or a
 // channel count the encoder does not take.
 bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
-               std::string* error = nullptr);  // 44100 Hz stereo
+               std::string& error);  // 44100 Hz stereo
 bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
-               const ToneFormat& format, std::string* error = nullptr);
+               const ToneFormat& format, std::string& error);
 
 // The frequency that channel `channel` (0-5, in the order of ToneFormat::channels) plays in part
 // `part` (0-2) of the melody: part 0 lasts from the start to a third of the file.
@@ -40,7 +40,7 @@ double toneHz(int channel, int part);
 // ffmpeg tool's -f f32le -ac 2 -ar 44100), as the reference that decoders are compared with.
 // False (with a reason in `error`) if the tool failed.
 bool ffmpegConversion(const std::filesystem::path& path, std::vector<float>* pcm,
-                      std::string* error = nullptr);
+                      std::string& error);
 
 struct MidiNote {
     int key;        // MIDI key number, 60 = middle C

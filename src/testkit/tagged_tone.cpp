@@ -10,7 +10,7 @@ extern char** environ;
 namespace testkit {
 
 bool writeTaggedTone(const std::filesystem::path& path, Encoding e, double seconds,
-                     const ToneOptions& options, std::string* error) {
+                     const ToneOptions& options, std::string& error) {
     std::ostringstream source;
     source << "sine=frequency=440:sample_rate=" << options.sample_rate << ":duration=" << seconds;
     std::vector<std::string> args = {"ffmpeg",     "-nostdin", "-hide_banner",
@@ -34,7 +34,7 @@ bool writeTaggedTone(const std::filesystem::path& path, Encoding e, double secon
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (r != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        if (error) *error = "ffmpeg could not write " + path.string();
+        error = "ffmpeg could not write " + path.string();
         return false;
     }
     return true;

@@ -21,6 +21,6 @@ struct ToneOptions {
 // A 440 Hz tone of `seconds` in encoding `e`. Needs `ffmpeg` on PATH. False (with a reason in
 // `error`) if it could not be written.
 bool writeTaggedTone(const std::filesystem::path& path, Encoding e, double seconds,
-                     const ToneOptions& options, std::string* error = nullptr);
+                     const ToneOptions& options, std::string& error);
 
 }  // namespace testkit

@@ -41,7 +41,7 @@ int writeOne(int argc, char** argv) {
     const testkit::ToneFormat format{std::atoi(argv[4]), std::atoi(argv[5]),
                                      argc == 7 ? argv[6] : ""};
     std::string error;
-    if (!testkit::writeTone(file, e, std::atof(argv[3]), format, &error)) {
+    if (!testkit::writeTone(file, e, std::atof(argv[3]), format, error)) {
         std::fprintf(stderr, "make-bench-media: %s: %s\n", file.c_str(), error.c_str());
         return 1;
     }
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         const fs::path file = dir / (std::string("tone.") + testkit::suffixOf(tone.encoding));
         std::string error;
         if (!fs::exists(file) &&
-            !testkit::writeTone(file, tone.encoding, seconds, tone.format, &error)) {
+            !testkit::writeTone(file, tone.encoding, seconds, tone.format, error)) {
             std::fprintf(stderr, "make-bench-media: %s: %s\n", file.c_str(), error.c_str());
             ++failed;
         }

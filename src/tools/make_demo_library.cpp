@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         if (it.kind < 0)
             ok = testkit::writeMidi(file, testkit::melody(it.seconds));
         else
-            ok = testkit::writeTone(file, Encoding(it.kind), it.seconds, it.tone, &error);
+            ok = testkit::writeTone(file, Encoding(it.kind), it.seconds, it.tone, error);
         if (!ok) {
             std::fprintf(stderr, "make-demo-library: %s: %s\n", file.c_str(), error.c_str());
             ++failed;

@@ -23,7 +23,7 @@ bool makeBases() {
     for (const char* format : {"mp3", "wma", "flac", "aiff", "ogg"}) {
         const fs::path path = g_dir / (std::string("base.") + format);
         std::string error;
-        if (!hostile::writeTone(path, format, 2.0, &error)) {
+        if (!hostile::writeTone(path, format, 2.0, error)) {
             std::fprintf(stderr, "make-hostile-media: %s\n", error.c_str());
             return false;
         }
@@ -39,7 +39,8 @@ bool writePeer(const fs::path& path, const std::string& format, std::size_t byte
     if (format == "wav")
         return testkit::writeBytes(path, hostile::wav({}, bytes < 44 ? 4 : (bytes - 44) & ~3u));
     const double per_second = double(g_base[format].size()) / 2.0;
-    return hostile::writeTone(path, format, std::max(0.1, double(bytes) / per_second));
+    std::string error;
+    return hostile::writeTone(path, format, std::max(0.1, double(bytes) / per_second), error);
 }
 
 int g_failed = 0;

@@ -37,12 +37,12 @@ class Library {
                 {"title", title}, {"artist", "Ärtist"}, {"album", "Albüm"}};
         };
         ok = testkit::writeTaggedTone(root / "a" / "t1.wav", Encoding::Wav, 20,
-                                      {48000, 1, tags("Ein Titel")}, &error) &&
+                                      {48000, 1, tags("Ein Titel")}, error) &&
              testkit::writeTaggedTone(root / "a" / "t2.mp3", Encoding::Mp3, 20,
-                                      {22050, 1, tags("Tïtle – 題名")}, &error) &&
+                                      {22050, 1, tags("Tïtle – 題名")}, error) &&
              testkit::writeMidi(root / "b" / "t3.mid", testkit::melody(20)) &&
              testkit::writeTaggedTone(root / "b" / "t4.mp2", Encoding::Mp2, 20, {48000, 2, {}},
-                                      &error) &&
+                                      error) &&
              testkit::writeBytes(root / "muini.dat", "1,0\r\n");
         program = QString::fromStdString((root / "sorvinta").string());
         fs::copy_file(SORVINTA_PROGRAM, root / "sorvinta");

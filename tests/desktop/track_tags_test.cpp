@@ -49,7 +49,7 @@ TEST(TrackTags, ReadFromEveryFormat) {
         const fs::path path = fs::path(dir.path().toStdString()) / c.name;
         std::string error;
         testkit::ToneOptions options{c.rate, c.channels, c.tagged ? kTags : decltype(kTags){}};
-        ASSERT_TRUE(testkit::writeTaggedTone(path, c.encoding, 0.5, options, &error)) << error;
+        ASSERT_TRUE(testkit::writeTaggedTone(path, c.encoding, 0.5, options, error)) << error;
         const TrackTags tags = readTrackTags(QByteArray::fromStdString(path.string()));
         const bool has = c.tagged && c.carriesTags;
         EXPECT_EQ(tags.title, has ? QString::fromUtf8("Tïtle – 題名") : QString());
@@ -82,7 +82,7 @@ TEST(TrackTags, HostileFilesGiveNothingAndCostLittle) {
     QTemporaryDir dir;
     const fs::path root = dir.path().toStdString();
     std::string error;
-    ASSERT_TRUE(testkit::writeTaggedTone(root / "audio.mp2", Encoding::Mp2, 0.5, {}, &error))
+    ASSERT_TRUE(testkit::writeTaggedTone(root / "audio.mp2", Encoding::Mp2, 0.5, {}, error))
         << error;
     const std::string audio = testkit::readBytes(root / "audio.mp2");
     const std::string title = id3({{"TIT2", std::string("\0Deep Title", 11)}});

@@ -66,8 +66,7 @@ class BrokenLibrary : public ::testing::Test {
         }
         fs::create_directory(root / "z");
         std::string error;
-        ASSERT_TRUE(
-            testkit::writeTone(root / "z" / "good.wav", testkit::Encoding::Wav, 0.5, &error))
+        ASSERT_TRUE(testkit::writeTone(root / "z" / "good.wav", testkit::Encoding::Wav, 0.5, error))
             << error;
         program = QString::fromStdString((root / "sorvinta").string());
         fs::copy_file(SORVINTA_PROGRAM, program.toStdString());

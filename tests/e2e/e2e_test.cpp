@@ -46,12 +46,12 @@ class EndToEnd : public ::testing::Test {
         fs::create_directory(root / "a");
         fs::create_directory(root / "b");
         std::string error;
-        ASSERT_TRUE(testkit::writeTone(root / "a" / "t1.wav", testkit::Encoding::Wav, 1.0, &error))
+        ASSERT_TRUE(testkit::writeTone(root / "a" / "t1.wav", testkit::Encoding::Wav, 1.0, error))
             << error;
-        ASSERT_TRUE(testkit::writeTone(root / "a" / "t2.mp3", testkit::Encoding::Mp3, 1.5, &error))
+        ASSERT_TRUE(testkit::writeTone(root / "a" / "t2.mp3", testkit::Encoding::Mp3, 1.5, error))
             << error;
         ASSERT_TRUE(testkit::writeMidi(root / "b" / "t3.mid", testkit::melody(1.5)));
-        ASSERT_TRUE(testkit::writeTone(root / "b" / "t4.mp2", testkit::Encoding::Mp2, 1.0, &error))
+        ASSERT_TRUE(testkit::writeTone(root / "b" / "t4.mp2", testkit::Encoding::Mp2, 1.0, error))
             << error;
         program = QString::fromStdString((root / "sorvinta").string());
         fs::copy_file(SORVINTA_PROGRAM, program.toStdString());

@@ -45,10 +45,10 @@ class Endings : public ::testing::Test {
         fs::create_directory(root / "b");
         std::string error;
         using testkit::Encoding;
-        ASSERT_TRUE(testkit::writeTone(root / "a" / "t1.wav", Encoding::Wav, 0.6, &error)) << error;
-        ASSERT_TRUE(testkit::writeTone(root / "a" / "t2.mp3", Encoding::Mp3, 0.6, &error)) << error;
+        ASSERT_TRUE(testkit::writeTone(root / "a" / "t1.wav", Encoding::Wav, 0.6, error)) << error;
+        ASSERT_TRUE(testkit::writeTone(root / "a" / "t2.mp3", Encoding::Mp3, 0.6, error)) << error;
         ASSERT_TRUE(testkit::writeMidi(root / "b" / "t3.mid", testkit::melody(0.6)));
-        ASSERT_TRUE(testkit::writeTone(root / "b" / "t4.wma", Encoding::Wma, 0.6, &error)) << error;
+        ASSERT_TRUE(testkit::writeTone(root / "b" / "t4.wma", Encoding::Wma, 0.6, error)) << error;
         program = QString::fromStdString((root / "sorvinta").string());
         fs::copy_file(SORVINTA_PROGRAM, program.toStdString());
     }

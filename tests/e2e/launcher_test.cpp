@@ -142,8 +142,7 @@ TEST(Launcher, AddsAFolderToTheDesktopAndStartsFromItsEntry) {
         fs::create_directories(home);
         fs::create_directories(folder / "a");
         std::string error;
-        ASSERT_TRUE(
-            testkit::writeTone(folder / "a" / "曲.mp3", testkit::Encoding::Mp3, 1.0, &error))
+        ASSERT_TRUE(testkit::writeTone(folder / "a" / "曲.mp3", testkit::Encoding::Mp3, 1.0, error))
             << error;
         testkit::writeBytes(folder / "muini.dat", "1,0\r\n");
 

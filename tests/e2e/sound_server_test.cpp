@@ -225,7 +225,7 @@ class SoundServer : public ::testing::Test {
 TEST_F(SoundServer, ControlsAreHeardAtOnceAndTheStreamSaysWhatItIs) {
     const fs::path track = dir_ / "tone.mp3";
     std::string error;
-    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Mp3, 20, &error)) << error;
+    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Mp3, 20, error)) << error;
     const std::string e = "\"" + track.string() + "\"";
 
     Recorder rec(env_);
@@ -280,7 +280,7 @@ TEST_F(SoundServer, ControlsAreHeardAtOnceAndTheStreamSaysWhatItIs) {
 TEST_F(SoundServer, AResumedTrackGoesOnWhereItStoppedAndEndsInFull) {
     const fs::path track = dir_ / "three.wav";
     std::string error;
-    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 3, &error)) << error;
+    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 3, error)) << error;
     const std::string e = "\"" + track.string() + "\"";
     Recorder rec(env_);
     ASSERT_TRUE(rec.ok());
@@ -304,7 +304,7 @@ TEST_F(SoundServer, ATrackStillEndsWhenTheServerGoesAway) {
     std::string error;
     // Long enough that what the server took before it went (up to a second) leaves seconds to
     // play silently, however late the loaded machine gets to the first status.
-    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 3.0, &error)) << error;
+    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 3.0, error)) << error;
     const std::string e = "\"" + track.string() + "\"";
     const std::string replies = runTool({{"open " + e, 0ms},
                                          {"play " + e, 300ms},

@@ -149,12 +149,12 @@ Outcome runCell(const Cell& cell, const fs::path& dir) {
     const fs::path path = dir / (cell.name() + "." + testkit::suffixOf(cell.encoding));
     std::string error;
     if (!testkit::writeTone(path, cell.encoding, kSeconds, {cell.rate, cell.channels, cell.codec},
-                            &error)) {
+                            error)) {
         outcome.problems = "cannot make the file: " + error;
         return outcome;
     }
     std::vector<float> reference;
-    if (!testkit::ffmpegConversion(path, &reference, &error)) {
+    if (!testkit::ffmpegConversion(path, &reference, error)) {
         outcome.problems = "no reference: " + error;
         return outcome;
     }
@@ -223,13 +223,14 @@ TEST(ConversionFormatChange, BothPartsPlayWhole) {
     ASSERT_FALSE(dir.path().empty());
     const fs::path first = dir / "first.mp2", second = dir / "second.mp2";
     const fs::path joined = dir / "joined.mp2";
-    ASSERT_TRUE(testkit::writeTone(first, Encoding::Mp2, 0.5, {48000, 2, ""}));
-    ASSERT_TRUE(testkit::writeTone(second, Encoding::Mp2, 0.5, {22050, 1, ""}));
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(first, Encoding::Mp2, 0.5, {48000, 2, ""}, error)) << error;
+    ASSERT_TRUE(testkit::writeTone(second, Encoding::Mp2, 0.5, {22050, 1, ""}, error)) << error;
     ASSERT_TRUE(
         testkit::writeBytes(joined, testkit::readBytes(first) + testkit::readBytes(second)));
     std::vector<float> a, b;
-    ASSERT_TRUE(testkit::ffmpegConversion(first, &a));
-    ASSERT_TRUE(testkit::ffmpegConversion(second, &b));
+    ASSERT_TRUE(testkit::ffmpegConversion(first, &a, error)) << error;
+    ASSERT_TRUE(testkit::ffmpegConversion(second, &b, error)) << error;
 
     ManualDevice dev;
     ASSERT_TRUE(dev.send("open " + quoted(joined)).ok());

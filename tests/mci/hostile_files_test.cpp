@@ -112,7 +112,7 @@ class HostileFiles : public ::testing::Test {
         if (bytes.empty()) {
             const fs::path path = dir_ / ("base." + format);
             std::string error;
-            EXPECT_TRUE(hostile::writeTone(path, format, 2.0, &error)) << error;
+            EXPECT_TRUE(hostile::writeTone(path, format, 2.0, error)) << error;
             bytes = testkit::readBytes(path);
             if (format == "mp3") bytes = hostile::withoutId3v2(bytes);
         }

@@ -110,7 +110,7 @@ inline bool writeMedia(const fs::path& path, const std::string& format, double s
                                      : format == "mp3" ? testkit::ToneFormat{44100, 2, ""}
                                                        : testkit::ToneFormat{48000, 1, ""};
     std::string error;
-    const bool ok = testkit::writeTone(path, e, secs, tone, &error);
+    const bool ok = testkit::writeTone(path, e, secs, tone, error);
     if (!ok) ADD_FAILURE() << error;
     return ok;
 }

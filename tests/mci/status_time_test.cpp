@@ -35,7 +35,7 @@ TEST(StatusTime, LengthIsTheFilesOwnInMilliseconds) {
         const fs::path path = dir / c.name;
         std::string error;
         ASSERT_TRUE(
-            testkit::writeTaggedTone(path, c.encoding, 1.5, {c.rate, c.channels, {}}, &error))
+            testkit::writeTaggedTone(path, c.encoding, 1.5, {c.rate, c.channels, {}}, error))
             << error;
         ASSERT_TRUE(device.send("open " + quoted(path)).ok());
         const mci::Result r = device.send("status " + quoted(path) + " length");
@@ -66,8 +66,7 @@ TEST(StatusTime, PositionCountsWhatWasPlayed) {
     ManualDevice device;
     const fs::path path = dir / "t.mp3";
     std::string error;
-    ASSERT_TRUE(testkit::writeTaggedTone(path, Encoding::Mp3, 2.0, {22050, 1, {}}, &error))
-        << error;
+    ASSERT_TRUE(testkit::writeTaggedTone(path, Encoding::Mp3, 2.0, {22050, 1, {}}, error)) << error;
     const std::string el = quoted(path);
     auto position = [&] { return device.send("status " + el + " position").reply; };
     ASSERT_TRUE(device.send("open " + el).ok());

@@ -52,7 +52,7 @@ class PortContract : public ::testing::Test {
         ASSERT_TRUE(dir_.isValid());
         const std::string file = dir_.filePath("a.wav").toStdString();
         std::string error;
-        ASSERT_TRUE(testkit::writeTone(file, testkit::Encoding::Wav, 0.3, &error)) << error;
+        ASSERT_TRUE(testkit::writeTone(file, testkit::Encoding::Wav, 0.3, error)) << error;
         playable_ = '"' + QByteArray::fromStdString(file) + '"';
         missing_ = '"' + dir_.filePath("missing.mp3").toUtf8() + '"';
         mci::DeviceOptions options;

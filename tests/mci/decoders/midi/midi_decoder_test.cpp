@@ -358,7 +358,8 @@ TEST_F(MidiDecoderTest, ContentThatRendersNothingFailsToOpen) {
     std::mt19937 random(7);
     std::string garbage(400, '\0');
     for (char& c : garbage) c = char(random());
-    ASSERT_TRUE(testkit::writeTone(dir_ / "tone.mp3", testkit::Encoding::Mp3, 1.0));
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(dir_ / "tone.mp3", testkit::Encoding::Mp3, 1.0, error)) << error;
     std::string oversized = melody_bytes;
     oversized.resize((16u << 20) + 1);
 
@@ -386,11 +387,11 @@ TEST_F(MidiDecoderTest, ContentThatRendersNothingFailsToOpen) {
         EXPECT_EQ(mci::kMidiDecoderPlugin.claims({head, std::min<std::size_t>(64, c.bytes.size())}),
                   c.claimed)
             << c.name;
-        std::string error;
+        error.clear();
         EXPECT_EQ(open(path, &error), nullptr) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
-    std::string error;
+    error.clear();
     EXPECT_EQ(open(dir_ / "missing.mid", &error), nullptr);
     // Bad files are turned away before the synthesizer is needed.
     EXPECT_EQ(mci::MidiSynth::soundfontLoads(), loads_before);
