@@ -115,21 +115,6 @@ std::string oggPageBytes(const OggPage& p, std::uint32_t sequence) {
     return s;
 }
 
-// Runs argv without a shell; true if it exits with 0.
-bool run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
 }  // namespace
 
 bool writeTone(const std::filesystem::path& path, const std::string& format, double seconds,
@@ -147,11 +132,9 @@ bool writeTone(const std::filesystem::path& path, const std::string& format, dou
     }
     const std::string tone =
         "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds) + ",volume=0.5";
-    const bool ok =
-        run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-             tone, "-ac", "2", "-c:a", codec, "-f", format, path.string()});
-    if (!ok) error = "ffmpeg failed to write " + path.string();
-    return ok;
+    return runTool({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
+                    "-i", tone, "-ac", "2", "-c:a", codec, "-f", format, path.string()},
+                   error);
 }
 
 std::string wav(const WavHeader& header, std::size_t data_bytes) {

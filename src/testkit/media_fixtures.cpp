@@ -14,11 +14,7 @@
 
 namespace testkit {
 
-namespace {
-
-// Runs argv without a shell (paths may hold any character). Its output goes to `out` if given,
-// else to /dev/null.
-bool run(const std::vector<std::string>& args, std::string& error, std::string* out = nullptr) {
+bool runTool(const std::vector<std::string>& args, std::string& error, std::string* out) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -62,6 +58,8 @@ bool run(const std::vector<std::string>& args, std::string& error, std::string* 
     }
     return true;
 }
+
+namespace {
 
 void put16(std::string& s, unsigned v) {
     s += char(v >> 8);
@@ -121,7 +119,7 @@ bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
     std::ostringstream graph;
     for (int c = 0; c < channels; ++c) {
         for (int part = 0; part < 3; ++part)
-            graph << "sine=frequency=" << toneHz(c, part) << ":sample_rate=" << format.sample_rate
+            graph << "sine=frequency=" << toneHz(c, part) << ":sample_rate=" << format.sampleRate
                   << ":duration=" << lengths[part] << "[c" << c << "p" << part << "];";
         graph << "[c" << c << "p0][c" << c << "p1][c" << c << "p2]concat=n=3:v=0:a=1[c" << c
               << "];";
@@ -138,7 +136,7 @@ bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
     }
     graph << "volume=" << volume << ",aformat=channel_layouts=" << layout << "[out]";
 
-    const bool low_rate = format.sample_rate < 32000;
+    const bool low_rate = format.sampleRate < 32000;
     std::string codec = format.codec, bitrate;
     const char* container = "wav";
     switch (e) {
@@ -174,18 +172,18 @@ bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
                                      "-c:a",
                                      codec,
                                      "-ar",
-                                     std::to_string(format.sample_rate)};
+                                     std::to_string(format.sampleRate)};
     if (!bitrate.empty()) args.insert(args.end(), {"-b:a", bitrate});
     args.insert(args.end(), {"-f", container, path.string()});
-    return run(args, error);
+    return runTool(args, error);
 }
 
 bool ffmpegConversion(const std::filesystem::path& path, std::vector<float>* pcm,
                       std::string& error) {
     std::string bytes;
-    if (!run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", path.string(), "-f",
-              "f32le", "-ac", "2", "-ar", "44100", "-"},
-             error, &bytes))
+    if (!runTool({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", path.string(),
+                  "-f", "f32le", "-ac", "2", "-ar", "44100", "-"},
+                 error, &bytes))
         return false;
     pcm->resize(bytes.size() / sizeof(float));
     std::memcpy(pcm->data(), bytes.data(), pcm->size() * sizeof(float));

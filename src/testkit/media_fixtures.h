@@ -11,12 +11,17 @@ namespace testkit {
 // Encodings the ffmpeg command-line tool writes for us.
 enum class Encoding { Wav, Wma, Mp3, Mp2 };
 
+// Runs a tool (argv[0] looked up on PATH) without a shell, so paths may hold any character, with
+// standard input from /dev/null. Its standard output goes to `out` if given, else nowhere
+// (it is inherited). False, with the reason in `error`, unless it ran and exited with 0.
+bool runTool(const std::vector<std::string>& args, std::string& error, std::string* out = nullptr);
+
 // "wav", "wma", "mp3", "mp2".
 const char* suffixOf(Encoding e);
 
 // What a tone file holds besides its encoding: the sample rate, the channels and the encoder.
 struct ToneFormat {
-    int sample_rate = 44100;
+    int sampleRate = 44100;
     int channels = 2;   // 1, 2 or 6 (5.1: FL FR FC LFE BL BR)
     std::string codec;  // an ffmpeg encoder (pcm_u8, adpcm_ms, pcm_alaw, wmav1, ...); empty: the
                         // encoding's usual one (pcm_s16le, wmav2, libmp3lame, mp2)

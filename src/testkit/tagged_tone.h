@@ -11,7 +11,7 @@
 namespace testkit {
 
 struct ToneOptions {
-    int sample_rate = 44100;
+    int sampleRate = 44100;
     int channels = 2;
     // Written as the container's tags ("title", "artist", "album", ...): ID3v2 in mp3, ASF
     // content description in wma, RIFF INFO in wav; raw mp2 carries none.
