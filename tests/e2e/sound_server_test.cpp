@@ -316,4 +316,65 @@ TEST_F(SoundServer, ATrackStillEndsWhenTheServerGoesAway) {
     EXPECT_EQ(replies, "\n\nplaying\nstopped\n");
 }
 
+// What a command prints on standard output, without its last line break.
+std::string output(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        ::pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// The real program in its window (this test runs under its own Xvfb), through the server: it is
+// heard while it plays, "| |" silences it and ">" brings it back at once, and a SIGTERM ends it
+// in order.
+TEST_F(SoundServer, TheRealPlayerIsHeardAndItsButtonsSteerIt) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const fs::path lib = dir_ / "lib";
+    fs::create_directories(lib / "a");
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(lib / "a" / "tone.wav", testkit::Encoding::Wav, 30, error))
+        << error;
+    fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta");
+    Recorder rec(env_);
+    ASSERT_TRUE(rec.ok());
+    {
+        std::vector<std::string> env = env_;
+        env.push_back("SORVINTA_OUTPUT=");  // the player chooses its output by itself
+        Process player({(lib / "sorvinta").string()}, env);
+        auto heard = [&](bool sound) {
+            for (int i = 0; i < 100; ++i) {
+                const auto now = Clock::now();
+                if (rec.soundAt(now - 300ms, 200ms) == sound) return true;
+                std::this_thread::sleep_for(100ms);
+            }
+            return false;
+        };
+        ASSERT_TRUE(heard(true)) << "the player is not heard";
+        const std::string window =
+            output("timeout 20 xdotool search --sync --onlyvisible --name '^Sorvinta' | head -n1");
+        ASSERT_FALSE(window.empty());
+        // The client area is the bottom 64 px of the window; the buttons' row is 24 px into it.
+        const std::string geometry = output("xdotool getwindowgeometry --shell " + window);
+        const auto at = geometry.find("HEIGHT=");
+        ASSERT_NE(at, std::string::npos);
+        const int top = std::atoi(geometry.c_str() + at + 7) - 64;
+        auto click = [&](int x) {
+            std::system(("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
+                         std::to_string(top + 36) + " click 1")
+                            .c_str());
+        };
+        click(320 + 56);  // "| |"
+        EXPECT_TRUE(heard(false)) << "still heard after the pause button";
+        click(432 + 56);  // ">"
+        EXPECT_TRUE(heard(true)) << "not heard again after the play button";
+        EXPECT_NE(pactl("list sink-inputs").find("application.name = \"Sorvinta\""),
+                  std::string::npos);
+    }  // SIGTERM: the orderly shutdown
+    EXPECT_EQ(testkit::readBytes(lib / "muini.dat").substr(0, 2), "0,");
+}
+
 }  // namespace
