@@ -19,11 +19,8 @@ RUNS=${RUNS:-3}
 BUILD=${BUILD:-build}
 CELL_SECONDS=${CELL_SECONDS:-60}
 
-scripts/deps.sh --bench
-if [[ ! -f "$BUILD/build.ninja" ]]; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$BUILD" --target mci-decode make-bench-media >/dev/null
+source bench/build_tools.sh
+build_tools mci-decode make-bench-media
 TOOLS=$BUILD/src/tools
 OUT=bench/out/conversion
 mkdir -p "$OUT"

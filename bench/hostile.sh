@@ -13,11 +13,8 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 TIMEOUT=${TIMEOUT:-120}
 
-scripts/deps.sh --bench
-if [[ ! -f "$BUILD/build.ninja" ]]; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$BUILD" --target mci-decode make-hostile-media >/dev/null
+source bench/build_tools.sh
+build_tools mci-decode make-hostile-media
 TOOLS=$BUILD/src/tools
 OUT=bench/out/hostile
 rm -rf "$OUT"

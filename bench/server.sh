@@ -26,11 +26,8 @@ BUILD=${BUILD:-build}
 SF2=/usr/share/sounds/sf2/default-GM.sf2
 export OMP_WAIT_POLICY=passive
 
-scripts/deps.sh --bench
-if [[ ! -f "$BUILD/build.ninja" ]]; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$BUILD" --target sorvinta-mci make-bench-media >/dev/null
+source bench/build_tools.sh
+build_tools sorvinta-mci make-bench-media
 TOOLS=$(realpath "$BUILD/src/tools")
 OUT=$(realpath -m bench/out/server)
 mkdir -p "$OUT"

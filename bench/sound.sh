@@ -18,11 +18,8 @@ REALTIME=20
 SF2=/usr/share/sounds/sf2/default-GM.sf2
 export OMP_WAIT_POLICY=passive  # FluidSynth's OpenMP threads must not spin (ours or the peer's)
 
-scripts/deps.sh --bench
-if [[ ! -f "$BUILD/build.ninja" ]]; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$BUILD" --target mci-decode sorvinta-mci make-bench-media >/dev/null
+source bench/build_tools.sh
+build_tools mci-decode sorvinta-mci make-bench-media
 TOOLS=$BUILD/src/tools
 OUT=bench/out/sound
 mkdir -p "$OUT"

@@ -115,6 +115,18 @@ class Session : public ::testing::Test {
     QProcessEnvironment env;
 };
 
+// Reads what dbus-monitor prints into `seen` until it holds every one of `texts` (5 s at most).
+bool monitorSees(QProcess& monitor, QByteArray& seen, std::initializer_list<QByteArray> texts) {
+    return waitUntil(
+        [&] {
+            monitor.waitForReadyRead(50);
+            seen += monitor.readAllStandardOutput();
+            return std::all_of(texts.begin(), texts.end(),
+                               [&](const QByteArray& t) { return seen.contains(t); });
+        },
+        5000);
+}
+
 TEST_F(Session, StatusMetadataAndQuit) {
     PrivateBus bus;
     useBus(bus);
@@ -257,13 +269,7 @@ TEST_F(Session, MethodsLandAsTheButtonsAndChangesAreSignalled) {
     EXPECT_EQ(playerctl({"shuffle"}), "On");
     EXPECT_TRUE(property("CanGoPrevious").contains("boolean false"));
     QByteArray signalled;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            monitor.waitForReadyRead(50);
-            signalled += monitor.readAllStandardOutput();
-            return signalled.contains("\"Shuffle\"") && signalled.contains("\"CanGoPrevious\"");
-        },
-        5000))
+    EXPECT_TRUE(monitorSees(monitor, signalled, {"\"Shuffle\"", "\"CanGoPrevious\""}))
         << signalled.constData();
     mark = p.mark();
     playerctl({"previous"});
@@ -338,14 +344,7 @@ TEST_F(Session, MediaKeysAndTheSecondStart) {
         env);
     ASSERT_GE(p.waitForPrefix(mark, "play " + lib.element(2)), 0);
     QByteArray seeked;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            monitor.waitForReadyRead(50);
-            seeked += monitor.readAllStandardOutput();
-            return seeked.contains("member=Seeked") && seeked.contains("int64 0");
-        },
-        5000))
-        << seeked.constData();
+    EXPECT_TRUE(monitorSees(monitor, seeked, {"member=Seeked", "int64 0"})) << seeked.constData();
     monitor.kill();
     monitor.waitForFinished();
 
