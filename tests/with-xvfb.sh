@@ -2,6 +2,9 @@
 # with-xvfb.sh COMMAND...: runs COMMAND under a private Xvfb of its own and stops the server
 # afterwards. Xvfb picks a free display itself (-displayfd), so tests started in parallel never
 # race for the same display number, as `xvfb-run -a` can.
+# The session bus is one where none listens, so that programs under test never join the bus of
+# whoever runs the tests (nor steer its players), and libdbus never forks its launcher of a bus
+# for them; a test that wants a bus starts its own and hands its address to the program.
 set -uo pipefail
 dir=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
@@ -18,4 +21,5 @@ if [[ ! -s "$dir/display" ]]; then
   exit 1
 fi
 export DISPLAY=":$(head -n1 "$dir/display")"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus"
 "$@"

@@ -5,6 +5,9 @@ namespace sorvinta {
 
 // Takes an exclusive lock on the running program's own file and keeps it for the life of the
 // process; the kernel drops it on any exit, a crash included, so no stale lock is left.
+// The lock is this process's alone: a child that a library forks (the session bus's
+// launcher, say) drops its copy of the descriptor at once, so a child that outlives the
+// program, or hangs before its exec, never keeps a new copy from starting.
 // False if another process holds it (another copy of this program file is running). A file
 // that cannot be opened or locked for any other reason does not stop the program.
 bool claimSingleInstance();

@@ -25,14 +25,25 @@ inline QProcessEnvironment silentOutputEnvironment() {
 
 class TracedProgram {
   public:
-    // `env` is the whole environment; the trace rule is added. `inChild` runs in the child
-    // between fork and exec (e.g. to ignore a signal there).
+    // `env` is the whole environment; the trace rule is added. The program starts with the
+    // ending signals at their defaults and unblocked, whatever the test runner inherited (a
+    // background job of a shell has SIGINT ignored); `inChild` then runs in the child between
+    // fork and exec (e.g. to ignore a signal there).
     TracedProgram(const QString& file, const QStringList& args, QProcessEnvironment env,
                   std::function<void()> inChild = {}) {
         env.insert("QT_LOGGING_RULES", "sorvinta.mci.debug=true");
         env.insert("OMP_WAIT_POLICY", "passive");
         process.setProcessEnvironment(env);
-        if (inChild) process.setChildProcessModifier(inChild);
+        process.setChildProcessModifier([inChild = std::move(inChild)] {
+            sigset_t endings;
+            ::sigemptyset(&endings);
+            for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+                ::signal(s, SIG_DFL);
+                ::sigaddset(&endings, s);
+            }
+            ::sigprocmask(SIG_UNBLOCK, &endings, nullptr);
+            if (inChild) inChild();
+        });
         process.start(file, args);
         process.waitForStarted();
     }
@@ -114,7 +125,14 @@ class TracedProgram {
         collect();
         return ended;
     }
-    void send(int signal) { ::kill(pid_t(process.processId()), signal); }
+    // Sends `signal` to the program; false if it is not running. QProcess gives pid 0 once the
+    // process has ended, and kill(0, ...) would signal the test's whole process group (the
+    // test runner with it), so nothing is sent then.
+    bool send(int signal) {
+        const pid_t pid = pid_t(process.processId());
+        if (pid <= 0 || process.state() != QProcess::Running) return false;
+        return ::kill(pid, signal) == 0;
+    }
 
     // A field of /proc/PID/status as a bit mask ("SigCgt", "SigIgn").
     quint64 statusMask(const QByteArray& field) const {

@@ -419,9 +419,15 @@ TEST_F(Session, CopiesOfOtherFilesTakeInstanceNamesAndEachSecondStartRaisesItsOw
 }
 
 TEST_F(Session, WithoutABusItPlaysAsBefore) {
-    // No address at all, and an address where no bus listens.
+    // No address at all, and an address where no bus listens. With no address libdbus forks
+    // from Qt's bus thread to start a bus of its own; a sanitizer's allocator is not safe in
+    // such a child (it can hang at its first malloc, before the exec), so the sanitizer build
+    // tries the address where nobody listens only.
     for (const char* address : {"", "unix:path=/nonexistent/sorvinta-bus"}) {
         SCOPED_TRACE(address);
+#ifdef SORVINTA_SANITIZED
+        if (!*address) continue;
+#endif
         if (*address) env.insert("DBUS_SESSION_BUS_ADDRESS", address);
         QTemporaryDir libDir;
         Library lib(libDir.path());

@@ -100,11 +100,12 @@ TEST_F(Endings, EachEndingSignalRunsTheShutdownWhateverOutputPlays) {
             SCOPED_TRACE(std::string(nameOf(output)) + ", " + strsignal(signal));
             startSequential();
             TracedProgram player(program, {}, environmentFor(output));
-            waitUntilPlayingOn(player);
+            ASSERT_NO_FATAL_FAILURE(waitUntilPlayingOn(player));
             // The program's own handler has the signal, not a library's.
             EXPECT_TRUE(player.statusMask("SigCgt") & TracedProgram::bit(signal));
-            player.send(signal);
-            expectOrderlyEnd(player);
+            ASSERT_TRUE(player.send(signal)) << "the program ended before the signal\n"
+                                             << player.all.toStdString();
+            ASSERT_NO_FATAL_FAILURE(expectOrderlyEnd(player));
         }
     }
 }
@@ -121,16 +122,16 @@ TEST_F(Endings, ASignalIgnoredAtStartStaysIgnored) {
         const int ignored = c.signal;
         TracedProgram player(program, {}, environmentFor(c.output),
                              [ignored] { ::signal(ignored, SIG_IGN); });
-        waitUntilPlayingOn(player);
+        ASSERT_NO_FATAL_FAILURE(waitUntilPlayingOn(player));
         EXPECT_TRUE(player.statusMask("SigIgn") & TracedProgram::bit(c.signal));
         player.collect();
         const qsizetype mark = player.lines.size();
-        player.send(c.signal);
+        ASSERT_TRUE(player.send(c.signal)) << player.all.toStdString();
         // It plays on to the next track, and SIGTERM still ends it in order.
         ASSERT_GE(player.waitForPrefix(mark, "Open "), 0) << "stopped playing";
         EXPECT_EQ(player.process.state(), QProcess::Running);
-        player.send(SIGTERM);
-        expectOrderlyEnd(player);
+        ASSERT_TRUE(player.send(SIGTERM)) << player.all.toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectOrderlyEnd(player));
     }
 }
 
@@ -143,8 +144,8 @@ TEST_F(Endings, ASignalDuringStartUpEndsTheProgramOnceStartUpHasRun) {
     // As soon as the handler is in place (start-up begins right after).
     for (int i = 0; i < 30000 && !(player.statusMask("SigCgt") & TracedProgram::bit(SIGTERM)); ++i)
         ::usleep(100);
-    player.send(SIGTERM);
-    expectOrderlyEnd(player);
+    ASSERT_TRUE(player.send(SIGTERM)) << player.all.toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectOrderlyEnd(player));
     // Start-up ran whole: it played its first track, which is the one saved.
     EXPECT_GE(player.waitForPrefix(0, "play " + element(2), 0), 0);
     EXPECT_EQ(testkit::readBytes(root / "muini.dat"), "1,2\r\n");
@@ -164,10 +165,11 @@ TEST_F(Endings, TheDisplayGoingAwayStillRunsTheShutdown) {
     env.insert("DISPLAY", ':' + QString::fromLatin1(display.trimmed()));
     env.remove("XAUTHORITY");
     TracedProgram player(program, {}, env);
-    waitUntilPlayingOn(player);
+    ASSERT_NO_FATAL_FAILURE(waitUntilPlayingOn(player));
     server.terminate();
     ASSERT_TRUE(server.waitForFinished(testkit::kProgramWaitMs));
-    expectOrderlyEnd(player, 1);  // Qt's exit(1) for a broken display connection
+    ASSERT_NO_FATAL_FAILURE(
+        expectOrderlyEnd(player, 1));  // Qt's exit(1) for a broken display connection
 }
 
 TEST_F(Endings, TheSessionManagersLogOutRunsTheShutdown) {
@@ -181,14 +183,14 @@ TEST_F(Endings, TheSessionManagersLogOutRunsTheShutdown) {
     QProcessEnvironment env = environmentFor(Output::Null);
     env.insert("SESSION_MANAGER", QString::fromLatin1(address));
     TracedProgram player(program, {}, env);
-    waitUntilPlayingOn(player);
+    ASSERT_NO_FATAL_FAILURE(waitUntilPlayingOn(player));
     QByteArray said;
     while (!said.contains("registered") && manager.waitForReadyRead(testkit::kProgramWaitMs))
         said += manager.readAll();
     ASSERT_TRUE(said.contains("registered")) << "the player did not join the session";
     manager.write("end\n");
     ASSERT_TRUE(manager.waitForBytesWritten(testkit::kProgramWaitMs));
-    expectOrderlyEnd(player);
+    ASSERT_NO_FATAL_FAILURE(expectOrderlyEnd(player));
     while (!said.contains("closed") && manager.waitForReadyRead(testkit::kProgramWaitMs))
         said += manager.readAll();
     EXPECT_TRUE(said.contains("closed")) << said.toStdString();

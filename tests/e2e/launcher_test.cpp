@@ -212,7 +212,7 @@ TEST(Launcher, AddsAFolderToTheDesktopAndStartsFromItsEntry) {
             EXPECT_TRUE(icon.out.contains(QByteArray("Icon (") + size + "):")) << size;
 
         // It ends in order, and the place is kept in its folder.
-        player.send(SIGTERM);
+        ASSERT_TRUE(player.send(SIGTERM)) << player.all.toStdString();
         ASSERT_TRUE(player.finish());
         EXPECT_EQ(player.process.exitCode(), 0);
         EXPECT_EQ(testkit::readBytes(folder / "muini.dat"), "1,1\r\n");
@@ -276,7 +276,7 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutAWindowOrAFile) {
     EXPECT_TRUE(help.out.contains("muini.dat"));
     EXPECT_TRUE(help.out.contains(QFile::encodeName(QString::fromStdString(folder.string()))));
 
-    playing.send(SIGTERM);
+    ASSERT_TRUE(playing.send(SIGTERM)) << playing.all.toStdString();
     ASSERT_TRUE(playing.finish());
     // Only the playing copy wrote its settings file.
     auto after = listing();

@@ -1,13 +1,17 @@
 // What the desktop sees of the player: the spoken names of the controls and the keyboard's way
 // through them, the window's icon at every size, the launcher's name, and the signals that end
-// the program through its shutdown.
+// the program through its shutdown, and the lock that keeps a second copy from starting.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -17,6 +21,7 @@
 #include "player/desktop_identity.h"
 #include "player/main_window.h"
 #include "player/signal_shutdown.h"
+#include "player/single_instance.h"
 
 namespace sorvinta::testing {
 namespace {
@@ -158,6 +163,42 @@ TEST(SignalShutdown, ASignalIgnoredAtStartStaysIgnored) {
     ::sigaction(SIGHUP, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_IGN);
     std::signal(SIGHUP, SIG_DFL);
+}
+
+// The lock on the program file (here the test program's) is the process's own: a second claim
+// is refused while it lives, and a child forked without an exec, as a library's helper that
+// hangs before its exec, holds no descriptor on the file, so it cannot keep the lock alive
+// after the program has ended.
+TEST(SingleInstance, TheLockStaysWithTheProcessAndNotItsForkedChildren) {
+    ASSERT_TRUE(claimSingleInstance());
+    EXPECT_FALSE(claimSingleInstance()) << "a second claim of a held lock";
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {  // only async-signal-safe calls here
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &byte, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);  // the child is past its fork()
+    ::close(ready[0]);
+
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    QStringList held;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(child);
+    for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == program) held << fd.fileName();
+    EXPECT_TRUE(held.isEmpty()) << "the child holds the program file as fd "
+                                << held.join(' ').toStdString();
+    EXPECT_FALSE(claimSingleInstance()) << "the lock went with the child's close";
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }
 
 }  // namespace
