@@ -1,36 +1,24 @@
 #pragma once
-// A folder tree in a fresh temporary folder, built from byte names, for the library tests.
+// A folder tree in a fresh temporary folder (the test kit's), built from byte names, for the
+// library tests.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
-#include <filesystem>
 #include <string>
+
+#include "testkit/temp_dir.h"
 
 class TempTree {
   public:
-    TempTree() {
-        const QByteArray tmp =
-            qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR");
-        std::string pattern = (tmp + "/sorvinta-library-XXXXXX").toStdString();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = QByteArray::fromStdString(pattern);
-    }
-    // Removed by bytes: names that are not UTF-8 defeat QString-based removal.
-    ~TempTree() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_.toStdString(), ignored);
-    }
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
+    TempTree() { EXPECT_FALSE(dir_.path().empty()); }
 
     // The root as the scan takes it.
-    QByteArray root() const { return root_; }
+    QByteArray root() const { return QByteArray::fromStdString(dir_.path().string()); }
     QByteArray at(const QByteArray& rel) const { return root() + "/" + rel; }
 
     void folder(const QByteArray& rel) const {
@@ -47,7 +35,7 @@ class TempTree {
     }
 
   private:
-    QByteArray root_;
+    testkit::TempDir dir_{"sorvinta-library"};  // removed by bytes, whatever the names inside
 };
 
 // The bytes of the file at `path`; empty if it cannot be read.

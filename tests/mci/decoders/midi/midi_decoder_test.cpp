@@ -93,14 +93,17 @@ class MidiDecoderTest : public ::testing::Test {
         return path;
     }
 
-    std::unique_ptr<mci::DecoderStream> open(const fs::path& path, std::string* error = nullptr) {
-        std::string why;
-        mci::SourceFile file = mci::SourceFile::openRegular(path.string(), why);
+    std::unique_ptr<mci::DecoderStream> open(const fs::path& path, std::string& error) {
+        error.clear();
+        mci::SourceFile file = mci::SourceFile::openRegular(path.string(), error);
         std::unique_ptr<mci::DecoderStream> stream;
-        if (file.valid()) stream = mci::kMidiDecoderPlugin.open(file, {}, context_, why);
-        if (error) *error = why;
-        EXPECT_EQ(stream == nullptr, !why.empty()) << why;
+        if (file.valid()) stream = mci::kMidiDecoderPlugin.open(file, {}, context_, error);
+        EXPECT_EQ(stream == nullptr, !error.empty()) << error;
         return stream;
+    }
+    std::unique_ptr<mci::DecoderStream> open(const fs::path& path) {
+        std::string error;
+        return open(path, error);
     }
 
     // Reads up to `ms` milliseconds (or to the end), in the device's way: blocks of 1024 frames.
@@ -388,11 +391,11 @@ TEST_F(MidiDecoderTest, ContentThatRendersNothingFailsToOpen) {
                   c.claimed)
             << c.name;
         error.clear();
-        EXPECT_EQ(open(path, &error), nullptr) << c.name;
+        EXPECT_EQ(open(path, error), nullptr) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
     error.clear();
-    EXPECT_EQ(open(dir_ / "missing.mid", &error), nullptr);
+    EXPECT_EQ(open(dir_ / "missing.mid", error), nullptr);
     // Bad files are turned away before the synthesizer is needed.
     EXPECT_EQ(mci::MidiSynth::soundfontLoads(), loads_before);
     EXPECT_EQ(mci::midiSynthOf(context_), nullptr);
@@ -423,7 +426,7 @@ TEST_F(MidiDecoderTest, MissingOrBrokenSoundFontFailsEveryOpenCleanly) {
         context_.options[std::string(mci::kSoundFontOption)] = soundfont.string();
         for (int attempt = 0; attempt < 2; ++attempt) {
             std::string error;
-            EXPECT_EQ(open(midi, &error), nullptr);
+            EXPECT_EQ(open(midi, error), nullptr);
             EXPECT_NE(error.find(soundfont.string()), std::string::npos) << error;
         }
     }
