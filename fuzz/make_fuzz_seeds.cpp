@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
                                  wav({.rate = 1684558925, .channels = 1, .bits = 8}, 4000)});
                 seeds.push_back(
                     {"past-27-channels-385883968-hertz",
-                     wav({.rate = 385883968, .channels = 27, .bits = 8, .format_tag = 0x401},
+                     wav({.rate = 385883968, .channels = 27, .bits = 8, .formatTag = 0x401},
                          4000)});
                 seeds.push_back(
                     {"past-huge-list", testkit::hostile::wavWithHugeList(0x7ffffff0, true)});

@@ -39,7 +39,7 @@ OpenedStream openDecoder(const std::string& path, DecoderContext& context) {
     }
     const std::span<const std::uint8_t> first(head.data(), std::size_t(got));
 
-    std::string first_error;
+    std::string firstError;
     for (const DecoderPlugin* plugin : kPlugins) {
         if (!plugin->claims(first)) continue;
         std::string error;
@@ -50,9 +50,9 @@ OpenedStream openDecoder(const std::string& path, DecoderContext& context) {
             return result;
         }
         // The first plugin that claimed the content knows best why it failed.
-        if (first_error.empty()) first_error = std::string(plugin->name) + ": " + error;
+        if (firstError.empty()) firstError = std::string(plugin->name) + ": " + error;
     }
-    result.error = first_error.empty() ? "no decoder recognises the content" : first_error;
+    result.error = firstError.empty() ? "no decoder recognises the content" : firstError;
     return result;
 }
 

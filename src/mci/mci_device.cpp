@@ -87,10 +87,10 @@ class Device::Impl {
         const ParsedCommand cmd = parseCommand(command);
         if (cmd.verb == Verb::Unknown) return fail(Code::UnknownCommand, cmd.word);
         if (cmd.element.empty()) return fail(Code::BadSyntax, "no element");
-        const bool syntax_ok = cmd.verb == Verb::Status ? statusItemOf(cmd.rest) != StatusItem::None
-                               : cmd.verb == Verb::Seek ? restIs(cmd.rest, {"to", "start"})
-                                                        : cmd.rest.empty();
-        if (!syntax_ok) return fail(Code::BadSyntax, "unexpected words after the element");
+        const bool syntaxOk = cmd.verb == Verb::Status ? statusItemOf(cmd.rest) != StatusItem::None
+                              : cmd.verb == Verb::Seek ? restIs(cmd.rest, {"to", "start"})
+                                                       : cmd.rest.empty();
+        if (!syntaxOk) return fail(Code::BadSyntax, "unexpected words after the element");
 
         const std::string& name = cmd.element;
         if (cmd.verb == Verb::Open) return open(name);

@@ -11,7 +11,7 @@ namespace mci {
 
 class PcmFifo {
   public:
-    explicit PcmFifo(std::size_t capacity_frames) : data_(capacity_frames * kChannels) {}
+    explicit PcmFifo(std::size_t capacityFrames) : data_(capacityFrames * kChannels) {}
 
     std::size_t capacity() const { return data_.size() / kChannels; }
     std::size_t size() const { return size_; }

@@ -10,19 +10,19 @@
 namespace mci {
 
 SoundEngine::SoundEngine(std::unique_ptr<AudioOutput> output,
-                         std::chrono::milliseconds idle_close_delay)
-    : output_(std::move(output)), idle_close_delay_(idle_close_delay) {
-    decoder_thread_ = std::thread([this] { run(); });
+                         std::chrono::milliseconds idleCloseDelay)
+    : output_(std::move(output)), idleCloseDelay_(idleCloseDelay) {
+    decoderThread_ = std::thread([this] { run(); });
 }
 
 SoundEngine::~SoundEngine() {
     removeAll();
     {
-        std::lock_guard lock(wake_mutex_);
+        std::lock_guard lock(wakeMutex_);
         quit_ = true;
     }
-    wake_cv_.notify_all();
-    decoder_thread_.join();
+    wakeCv_.notify_all();
+    decoderThread_.join();
 }
 
 std::shared_ptr<Element> SoundEngine::find(const std::string& name) const {
@@ -32,27 +32,27 @@ std::shared_ptr<Element> SoundEngine::find(const std::string& name) const {
 
 void SoundEngine::wake() {
     {
-        std::lock_guard lock(wake_mutex_);
-        wake_pending_ = true;
+        std::lock_guard lock(wakeMutex_);
+        wakePending_ = true;
     }
-    wake_cv_.notify_one();
+    wakeCv_.notify_one();
 }
 
 // Any thread. Hands references to the decoder thread, which drops them: the last reference to
 // a closed element destroys its stream, which must happen there.
 void SoundEngine::retire(std::vector<std::shared_ptr<Element>> elements) {
     {
-        std::lock_guard lock(wake_mutex_);
+        std::lock_guard lock(wakeMutex_);
         for (auto& e : elements) retired_.push_back(std::move(e));
-        wake_pending_ = true;
+        wakePending_ = true;
     }
-    wake_cv_.notify_one();
+    wakeCv_.notify_one();
 }
 
 void SoundEngine::add(const std::string& name, std::unique_ptr<DecoderStream> stream) {
     auto element = std::make_shared<Element>(std::move(stream));
     {
-        std::lock_guard lock(table_mutex_);
+        std::lock_guard lock(tableMutex_);
         elements_[name] = std::move(element);
     }
     wake();  // decode ahead at once
@@ -65,8 +65,8 @@ void SoundEngine::remove(const std::string& name) {
     {
         // One step for the decoder thread: a pass sees the element either in the table or
         // among the retired, never in neither (what the output holds of it is judged at once).
-        std::lock_guard wake_lock(wake_mutex_);
-        std::lock_guard table(table_mutex_);
+        std::lock_guard wakeLock(wakeMutex_);
+        std::lock_guard table(tableMutex_);
         elements_.erase(it);
         {
             std::lock_guard lock(element->mutex);
@@ -75,9 +75,9 @@ void SoundEngine::remove(const std::string& name) {
         }
         // The stream is destroyed on the decoder thread, which may still be reading from it.
         retired_.push_back(std::move(element));
-        wake_pending_ = true;
+        wakePending_ = true;
     }
-    wake_cv_.notify_one();
+    wakeCv_.notify_one();
 }
 
 void SoundEngine::removeAll() {
@@ -167,20 +167,20 @@ std::optional<std::uint64_t> SoundEngine::playedFrames(const std::string& name) 
 
 // At start, and again at a play after the output was closed for being idle. The output opens:
 // the device's outputs come from output_table.h, which puts the silent real-time one behind
-// each (and on_demand_ is read again in case that one took over).
+// each (and onDemand_ is read again in case that one took over).
 void SoundEngine::openOutput() {
-    on_demand_ = output_->rendersOnDemand();
+    onDemand_ = output_->rendersOnDemand();
     auto render = [this](float* out, std::size_t frames) { return this->render(out, frames); };
-    output_open_ = true;
-    idle_since_ = std::chrono::steady_clock::now();
+    outputOpen_ = true;
+    idleSince_ = std::chrono::steady_clock::now();
     output_->open(render);
-    on_demand_ = output_->rendersOnDemand();
+    onDemand_ = output_->rendersOnDemand();
 }
 
 // Whether the output is open, paused and costing CPU that way: it is closed at
-// idle_since_ + idle_close_delay_ unless something plays before.
+// idleSince_ + idleCloseDelay_ unless something plays before.
 bool SoundEngine::closesWhenIdle() const {
-    return output_open_ && !output_started_ && output_->costsWhilePaused();
+    return outputOpen_ && !outputStarted_ && output_->costsWhilePaused();
 }
 
 // Closed elements: what the output still holds of them is judged, then their streams end here
@@ -202,34 +202,34 @@ void SoundEngine::run() {
     std::vector<std::shared_ptr<Element>> snapshot;
     std::vector<std::shared_ptr<Element>> retired;
     for (;;) {
-        bool idle_too_long = false;
+        bool idleTooLong = false;
         {
-            std::unique_lock lock(wake_mutex_);
-            auto woken = [this] { return wake_pending_ || quit_; };
+            std::unique_lock lock(wakeMutex_);
+            auto woken = [this] { return wakePending_ || quit_; };
             // A timed wait only while an idle output waits to be closed; otherwise nothing
             // wakes this thread but the caller and the output.
             if (closesWhenIdle())
-                idle_too_long = !wake_cv_.wait_until(lock, idle_since_ + idle_close_delay_, woken);
+                idleTooLong = !wakeCv_.wait_until(lock, idleSince_ + idleCloseDelay_, woken);
             else
-                wake_cv_.wait(lock, woken);
-            wake_pending_ = false;
+                wakeCv_.wait(lock, woken);
+            wakePending_ = false;
             retired.swap(retired_);
         }
         destroyRetired(retired);
         if (quit_) break;
-        if (idle_too_long) {
+        if (idleTooLong) {
             output_->close();
-            output_open_ = false;
+            outputOpen_ = false;
             forgetOutputContents({});
             continue;
         }
         // Passes over every element, one chunk each, until none needs more.
         for (bool worked = true; worked && !quit_;) {
             {
-                std::lock_guard wake_lock(wake_mutex_);
+                std::lock_guard wakeLock(wakeMutex_);
                 for (auto& e : retired_) retired.push_back(std::move(e));
                 retired_.clear();
-                std::lock_guard lock(table_mutex_);
+                std::lock_guard lock(tableMutex_);
                 for (auto& [name, e] : elements_) snapshot.push_back(e);
             }
             destroyRetired(retired);
@@ -239,7 +239,7 @@ void SoundEngine::run() {
             snapshot.clear();
         }
     }
-    if (output_open_) output_->close();
+    if (outputOpen_) output_->close();
 }
 
 // One chunk of decoding for one element, or a rewind and a chunk. False if it needed nothing.
@@ -283,9 +283,9 @@ void SoundEngine::noteRetired(const std::vector<std::shared_ptr<Element>>& retir
         std::lock_guard lock(e->mutex);
         if (!e->inOutput) continue;
         if (e->ended)
-            tail_held_ = true;
+            tailHeld_ = true;
         else
-            discard_pending_ = true;
+            discardPending_ = true;
     }
 }
 
@@ -298,12 +298,12 @@ void SoundEngine::forgetOutputContents(const std::vector<std::shared_ptr<Element
         e.discardOutput = false;
     };
     {
-        std::lock_guard table(table_mutex_);
+        std::lock_guard table(tableMutex_);
         for (auto& [name, e] : elements_) forget(*e);
     }
     for (auto& e : also) forget(*e);
-    tail_held_ = false;
-    discard_pending_ = false;
+    tailHeld_ = false;
+    discardPending_ = false;
 }
 
 // Starts the output while an element plays, and stops it when none does: drained if all it
@@ -313,11 +313,11 @@ void SoundEngine::forgetOutputContents(const std::vector<std::shared_ptr<Element
 // another element than the one starting (a paused one's, say).
 void SoundEngine::updateOutput(const std::vector<std::shared_ptr<Element>>& elements) {
     bool playing = false;
-    bool fresh = false;       // an element plays whose sound the output does not hold yet
-    bool held_sound = false;  // the output holds sound from before an element's end
-    bool held_idle = false;   // ... of an element that does not play now
-    bool held_tail = tail_held_;
-    bool stale = discard_pending_;
+    bool fresh = false;      // an element plays whose sound the output does not hold yet
+    bool heldSound = false;  // the output holds sound from before an element's end
+    bool heldIdle = false;   // ... of an element that does not play now
+    bool heldTail = tailHeld_;
+    bool stale = discardPending_;
     for (const auto& e : elements) {
         std::lock_guard lock(e->mutex);
         const bool plays = e->mode == Mode::Playing;
@@ -325,42 +325,42 @@ void SoundEngine::updateOutput(const std::vector<std::shared_ptr<Element>>& elem
         fresh = fresh || (plays && !e->inOutput);
         // Closed since the snapshot was taken and cut short: its retirement is on the way.
         stale = stale || e->discardOutput || (e->closed && e->inOutput && !e->ended);
-        if (e->inOutput && e->ended) held_tail = true;
+        if (e->inOutput && e->ended) heldTail = true;
         if (e->inOutput && !e->ended) {
-            held_sound = true;
-            held_idle = held_idle || !plays;
+            heldSound = true;
+            heldIdle = heldIdle || !plays;
         }
     }
-    const bool starting = playing && !output_started_;
-    if (stale || (playing && held_sound && (fresh || (starting && held_idle)))) {
-        if (output_open_) output_->discard();
+    const bool starting = playing && !outputStarted_;
+    if (stale || (playing && heldSound && (fresh || (starting && heldIdle)))) {
+        if (outputOpen_) output_->discard();
         forgetOutputContents(elements);
-        held_tail = held_sound = false;
+        heldTail = heldSound = false;
     }
-    if (playing == output_started_) return;
-    output_started_ = playing;
+    if (playing == outputStarted_) return;
+    outputStarted_ = playing;
     if (playing) {
-        if (!output_open_) openOutput();  // closed for being idle
-        tail_held_ = false;
+        if (!outputOpen_) openOutput();  // closed for being idle
+        tailHeld_ = false;
         output_->play();
     } else {
-        if (held_tail && !held_sound)
+        if (heldTail && !heldSound)
             output_->drain();
         else
             output_->pause();
-        idle_since_ = std::chrono::steady_clock::now();
+        idleSince_ = std::chrono::steady_clock::now();
     }
 }
 
 // ---- output thread ----
 
 std::size_t SoundEngine::render(float* out, std::size_t frames) {
-    if (on_demand_) waitForData(frames);
+    if (onDemand_) waitForData(frames);
     std::fill(out, out + frames * kChannels, 0.0f);
-    bool wake_decoder = false;
+    bool wakeDecoder = false;
     std::size_t sound = 0;  // frames from the front that hold sound
     {
-        std::lock_guard table(table_mutex_);
+        std::lock_guard table(tableMutex_);
         for (auto& [name, e] : elements_) {
             std::lock_guard lock(e->mutex);
             if (e->mode != Mode::Playing) continue;
@@ -371,13 +371,13 @@ std::size_t SoundEngine::render(float* out, std::size_t frames) {
             if (e->atEnd && e->fifo.empty()) {
                 e->mode = Mode::Stopped;  // the end of the sound; the decoder drains the output
                 e->ended = true;
-                wake_decoder = true;
+                wakeDecoder = true;
             } else if (!e->atEnd && e->fifo.size() < e->fifo.capacity() / 2) {
-                wake_decoder = true;
+                wakeDecoder = true;
             }
         }
     }
-    if (wake_decoder) wake();
+    if (wakeDecoder) wake();
     return sound;
 }
 
@@ -386,7 +386,7 @@ std::size_t SoundEngine::render(float* out, std::size_t frames) {
 void SoundEngine::waitForData(std::size_t frames) {
     std::vector<std::pair<std::string, std::shared_ptr<Element>>> elements;
     {
-        std::lock_guard table(table_mutex_);
+        std::lock_guard table(tableMutex_);
         for (auto& [name, e] : elements_) elements.emplace_back(name, e);
     }
     for (auto& [name, e] : elements) {
@@ -407,7 +407,7 @@ void SoundEngine::waitForData(std::size_t frames) {
     // (the table keeps it alive); the others go to the decoder thread.
     std::vector<std::shared_ptr<Element>> closed;
     {
-        std::lock_guard table(table_mutex_);
+        std::lock_guard table(tableMutex_);
         for (auto& [name, e] : elements) {
             auto it = elements_.find(name);
             if (it == elements_.end() || it->second != e) closed.push_back(std::move(e));

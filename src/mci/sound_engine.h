@@ -35,9 +35,9 @@ namespace mci {
 class SoundEngine {
   public:
     // `output` always opens (output_table.h puts the silent one behind it).
-    // `idle_close_delay`: how long an output that costs CPU while paused stays open with
+    // `idleCloseDelay`: how long an output that costs CPU while paused stays open with
     // nothing playing (DeviceOptions::idleOutputCloseDelay).
-    SoundEngine(std::unique_ptr<AudioOutput> output, std::chrono::milliseconds idle_close_delay);
+    SoundEngine(std::unique_ptr<AudioOutput> output, std::chrono::milliseconds idleCloseDelay);
     ~SoundEngine();
     SoundEngine(const SoundEngine&) = delete;
     SoundEngine& operator=(const SoundEngine&) = delete;
@@ -76,28 +76,28 @@ class SoundEngine {
     std::size_t render(float* out, std::size_t frames);
     void waitForData(std::size_t frames);
 
-    // Written by the caller thread under table_mutex_; read by it without the lock, and by the
+    // Written by the caller thread under tableMutex_; read by it without the lock, and by the
     // decoder thread and render under it.
     std::map<std::string, std::shared_ptr<Element>> elements_;
-    mutable std::mutex table_mutex_;
+    mutable std::mutex tableMutex_;
 
-    std::mutex wake_mutex_;  // taken before table_mutex_ where both are held
-    std::condition_variable wake_cv_;
-    bool wake_pending_ = false;                      // under wake_mutex_
+    std::mutex wakeMutex_;  // taken before tableMutex_ where both are held
+    std::condition_variable wakeCv_;
+    bool wakePending_ = false;                       // under wakeMutex_
     std::vector<std::shared_ptr<Element>> retired_;  // references for the decoder thread to drop
     std::atomic<bool> quit_{false};
 
     // Decoder thread only (set up before it starts).
     std::unique_ptr<AudioOutput> output_;
-    const std::chrono::milliseconds idle_close_delay_;
-    bool output_open_ = false;
-    bool output_started_ = false;
-    bool tail_held_ = false;        // the output holds the end of a closed element's sound
-    bool discard_pending_ = false;  // ... or sound of one closed before its end: drop it
-    std::chrono::steady_clock::time_point idle_since_;  // when the output last paused or opened
-    std::atomic<bool> on_demand_{false};                // output_->rendersOnDemand(), for render()
+    const std::chrono::milliseconds idleCloseDelay_;
+    bool outputOpen_ = false;
+    bool outputStarted_ = false;
+    bool tailHeld_ = false;        // the output holds the end of a closed element's sound
+    bool discardPending_ = false;  // ... or sound of one closed before its end: drop it
+    std::chrono::steady_clock::time_point idleSince_;  // when the output last paused or opened
+    std::atomic<bool> onDemand_{false};                // output_->rendersOnDemand(), for render()
 
-    std::thread decoder_thread_;
+    std::thread decoderThread_;
 };
 
 }  // namespace mci

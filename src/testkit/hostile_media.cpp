@@ -54,7 +54,7 @@ std::string fmtChunk(const WavHeader& h) {
     const std::uint16_t align =
         h.block_align ? h.block_align : std::uint16_t(h.channels * h.bits / 8);
     std::string fmt;
-    le16(fmt, h.format_tag);
+    le16(fmt, h.formatTag);
     le16(fmt, h.channels);
     le32(fmt, h.rate);
     le32(fmt, std::uint32_t(std::uint64_t(h.rate) * align));
@@ -137,18 +137,18 @@ bool writeTone(const std::filesystem::path& path, const std::string& format, dou
                    error);
 }
 
-std::string wav(const WavHeader& header, std::size_t data_bytes) {
-    return riff(fmtChunk(header) + chunk("data", tone(data_bytes)));
+std::string wav(const WavHeader& header, std::size_t dataBytes) {
+    return riff(fmtChunk(header) + chunk("data", tone(dataBytes)));
 }
 
-std::string wavWithHugeList(std::uint32_t claimed, bool before_data) {
+std::string wavWithHugeList(std::uint32_t claimed, bool beforeData) {
     std::string list = "LIST";
     le32(list, claimed);
     list += "INFOINAM";
     le32(list, 6);
     list += std::string("title\0", 6);
     const std::string fmt = fmtChunk({});
-    return riff(before_data ? fmt + list + oneSecond() : fmt + oneSecond() + list);
+    return riff(beforeData ? fmt + list + oneSecond() : fmt + oneSecond() + list);
 }
 
 std::string wavWithChunks(std::size_t count) {
@@ -191,10 +191,10 @@ std::string withoutId3v2(const std::string& base) {
     return base.substr(std::min(base.size(), 10 + size));
 }
 
-std::string aiffWithId3Chunk(const std::string& base_aiff, std::size_t frames) {
-    if (base_aiff.size() < 12 || base_aiff.compare(0, 4, "FORM") != 0) return base_aiff;
+std::string aiffWithId3Chunk(const std::string& baseAiff, std::size_t frames) {
+    if (baseAiff.size() < 12 || baseAiff.compare(0, 4, "FORM") != 0) return baseAiff;
     const std::string tag = id3v2TxxxTag(frames);
-    std::string file = base_aiff + "ID3 ";
+    std::string file = baseAiff + "ID3 ";
     be32(file, std::uint32_t(tag.size()));
     file += tag;
     if (tag.size() & 1) file += '\0';
@@ -202,8 +202,8 @@ std::string aiffWithId3Chunk(const std::string& base_aiff, std::size_t frames) {
     return file;
 }
 
-std::string flacWithComments(const std::string& base_flac, std::size_t comments) {
-    if (base_flac.size() < 42 || base_flac.compare(0, 4, "fLaC") != 0) return base_flac;
+std::string flacWithComments(const std::string& baseFlac, std::size_t comments) {
+    if (baseFlac.size() < 42 || baseFlac.compare(0, 4, "fLaC") != 0) return baseFlac;
     std::string block;
     le32(block, 6);
     block += "vendor";
@@ -214,17 +214,17 @@ std::string flacWithComments(const std::string& base_flac, std::size_t comments)
         block += c;
     }
     block.resize(std::min<std::size_t>(block.size(), 0xffffff));
-    std::string file = base_flac.substr(0, 42);  // "fLaC" and STREAMINFO
-    const bool streaminfo_last = file[4] & 0x80;
+    std::string file = baseFlac.substr(0, 42);  // "fLaC" and STREAMINFO
+    const bool streaminfoLast = file[4] & 0x80;
     file[4] = char(file[4] & 0x7f);
-    file += char(4 | (streaminfo_last ? 0x80 : 0));  // VORBIS_COMMENT
+    file += char(4 | (streaminfoLast ? 0x80 : 0));  // VORBIS_COMMENT
     for (int shift : {16, 8, 0}) file += char((block.size() >> shift) & 0xff);
-    return file + block + base_flac.substr(42);
+    return file + block + baseFlac.substr(42);
 }
 
-std::string asfWithDescriptors(const std::string& base_wma, std::size_t descriptors) {
+std::string asfWithDescriptors(const std::string& baseWma, std::size_t descriptors) {
     static const char kEcd[] = "\x40\xa4\xd0\xd2\x07\xe3\xd2\x11\x97\xf0\x00\xa0\xc9\x5e\xa8\x50";
-    if (base_wma.size() < 30) return base_wma;
+    if (baseWma.size() < 30) return baseWma;
     auto utf16 = [](const std::string& ascii) {
         std::string s;
         for (char c : ascii) s += std::string{c, '\0'};
@@ -243,11 +243,11 @@ std::string asfWithDescriptors(const std::string& base_wma, std::size_t descript
         object += value;
     }
     setLe32(object, 16, std::uint32_t(object.size()));
-    std::string file = base_wma.substr(0, 30) + object + base_wma.substr(30);
+    std::string file = baseWma.substr(0, 30) + object + baseWma.substr(30);
     // The header object's size and number of objects.
-    const std::uint64_t header_size = getLe(base_wma, 16, 8) + object.size();
-    for (int i = 0; i < 8; ++i) file[16 + i] = char((header_size >> (8 * i)) & 0xff);
-    setLe32(file, 24, std::uint32_t(getLe(base_wma, 24, 4) + 1));
+    const std::uint64_t headerSize = getLe(baseWma, 16, 8) + object.size();
+    for (int i = 0; i < 8; ++i) file[16 + i] = char((headerSize >> (8 * i)) & 0xff);
+    setLe32(file, 24, std::uint32_t(getLe(baseWma, 24, 4) + 1));
     return file;
 }
 
@@ -255,37 +255,37 @@ std::string asfWithDescriptors(const std::string& base_wma, std::size_t descript
 
 namespace testkit::hostile {
 
-std::string oggWithComments(const std::string& base_ogg, std::size_t comments,
+std::string oggWithComments(const std::string& baseOgg, std::size_t comments,
                             std::size_t value_bytes) {
     // The pages of the file, and its first three packets (identification, comments, setup),
     // which end on a page of their own before the audio.
     std::vector<OggPage> pages;
-    for (std::size_t at = 0; at + 27 <= base_ogg.size() && base_ogg.compare(at, 4, "OggS") == 0;) {
-        OggPage p{std::uint8_t(base_ogg[at + 5]),
-                  getLe(base_ogg, at + 6, 8),
-                  std::uint32_t(getLe(base_ogg, at + 14, 4)),
+    for (std::size_t at = 0; at + 27 <= baseOgg.size() && baseOgg.compare(at, 4, "OggS") == 0;) {
+        OggPage p{std::uint8_t(baseOgg[at + 5]),
+                  getLe(baseOgg, at + 6, 8),
+                  std::uint32_t(getLe(baseOgg, at + 14, 4)),
                   {},
                   {}};
-        const std::size_t segments = std::uint8_t(base_ogg[at + 26]);
-        p.lacing = base_ogg.substr(at + 27, segments);
+        const std::size_t segments = std::uint8_t(baseOgg[at + 26]);
+        p.lacing = baseOgg.substr(at + 27, segments);
         std::size_t size = 0;
         for (unsigned char l : p.lacing) size += l;
-        p.data = base_ogg.substr(at + 27 + segments, size);
+        p.data = baseOgg.substr(at + 27 + segments, size);
         at += 27 + segments + size;
         pages.push_back(std::move(p));
     }
     std::vector<std::string> packets(1);
-    std::size_t audio_page = 0;
-    for (std::size_t i = 0; i < pages.size() && audio_page == 0; ++i) {
+    std::size_t audioPage = 0;
+    for (std::size_t i = 0; i < pages.size() && audioPage == 0; ++i) {
         std::size_t o = 0;
         for (unsigned char l : pages[i].lacing) {
             packets.back() += pages[i].data.substr(o, l);
             o += l;
             if (l < 255) packets.emplace_back();
         }
-        if (packets.size() > 3) audio_page = i + 1;
+        if (packets.size() > 3) audioPage = i + 1;
     }
-    if (audio_page == 0 || packets[0].rfind("\x01vorbis", 0) != 0) return base_ogg;
+    if (audioPage == 0 || packets[0].rfind("\x01vorbis", 0) != 0) return baseOgg;
 
     std::string comment = "\x03vorbis";
     le32(comment, 6);
@@ -318,7 +318,7 @@ std::string oggWithComments(const std::string& base_ogg, std::size_t comments,
         }
     }
     if (!page.lacing.empty()) file += oggPageBytes(page, sequence++);
-    for (std::size_t i = audio_page; i < pages.size(); ++i)
+    for (std::size_t i = audioPage; i < pages.size(); ++i)
         file += oggPageBytes(pages[i], sequence++);
     return file;
 }

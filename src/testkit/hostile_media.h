@@ -18,20 +18,20 @@ namespace testkit::hostile {
 bool writeTone(const std::filesystem::path& path, const std::string& format, double seconds,
                std::string& error);
 
-// A wav whose "fmt " chunk states what is given, followed by `data_bytes` of a quiet 16-bit
+// A wav whose "fmt " chunk states what is given, followed by `dataBytes` of a quiet 16-bit
 // tone pattern. `block_align` 0: channels * bits / 8.
 struct WavHeader {
     std::uint32_t rate = 44100;
     std::uint16_t channels = 2;
     std::uint16_t bits = 16;
-    std::uint16_t format_tag = 1;  // PCM
+    std::uint16_t formatTag = 1;  // PCM
     std::uint16_t block_align = 0;
 };
-std::string wav(const WavHeader& header, std::size_t data_bytes);
+std::string wav(const WavHeader& header, std::size_t dataBytes);
 
 // A wav of 1 s of sound (44100 Hz, stereo) with a LIST INFO chunk that claims `claimed` bytes
 // and holds one small title, before the data chunk (which the claim then covers) or after it.
-std::string wavWithHugeList(std::uint32_t claimed, bool before_data);
+std::string wavWithHugeList(std::uint32_t claimed, bool beforeData);
 
 // A wav of 1 s of sound behind `count` empty "JUNK" chunks.
 std::string wavWithChunks(std::size_t count);
@@ -46,18 +46,18 @@ std::string id3v2TxxxTag(std::size_t frames);
 std::string withoutId3v2(const std::string& base);
 
 // An AIFF file with an "ID3 " chunk of `frames` TXXX frames after its sound.
-std::string aiffWithId3Chunk(const std::string& base_aiff, std::size_t frames);
+std::string aiffWithId3Chunk(const std::string& baseAiff, std::size_t frames);
 
 // A FLAC file with a VORBIS_COMMENT block of `comments` comments after its STREAMINFO.
-std::string flacWithComments(const std::string& base_flac, std::size_t comments);
+std::string flacWithComments(const std::string& baseFlac, std::size_t comments);
 
 // An Ogg Vorbis file whose comment packet holds `comments` comments, each with a value of
 // `value_bytes` bytes (its pages numbered and checksummed again).
-std::string oggWithComments(const std::string& base_ogg, std::size_t comments,
+std::string oggWithComments(const std::string& baseOgg, std::size_t comments,
                             std::size_t value_bytes = 1);
 
 // An ASF (wma) file with an extended content description object of `descriptors` (at most
 // 65535) descriptors with distinct names.
-std::string asfWithDescriptors(const std::string& base_wma, std::size_t descriptors);
+std::string asfWithDescriptors(const std::string& baseWma, std::size_t descriptors);
 
 }  // namespace testkit::hostile

@@ -153,12 +153,12 @@ std::string runningStatusFile() {
         .file(0);
 }
 
-std::string heldNotesFile(std::uint32_t end_ticks) {
+std::string heldNotesFile(std::uint32_t endTicks) {
     SmfWriter w;
     w.program(0, 19);          // church organ: sounds for as long as a key is held
     w.controller(0, 64, 127);  // sustain pedal down, never up
     for (int key : {48, 55, 60, 64}) w.noteOn(0, key, 110);
-    return w.endOfTrack(end_ticks).file(0);
+    return w.endOfTrack(endTicks).file(0);
 }
 
 std::string tempoChangesFile(int changes, unsigned division) {

@@ -66,7 +66,7 @@ std::string manyTracksFile();
 // bytes above 127.
 std::string runningStatusFile();
 // A chord whose notes are never released, under the sustain pedal, and an end of track after.
-std::string heldNotesFile(std::uint32_t end_ticks);
+std::string heldNotesFile(std::uint32_t endTicks);
 
 // `changes` tempo changes a beat apart at `division` ticks per quarter note (a rubato
 // performance), ending on one loud note; FluidSynth's player runs ahead of such a file's timing.

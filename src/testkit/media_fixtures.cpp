@@ -18,38 +18,38 @@ bool runTool(const std::vector<std::string>& args, std::string& error, std::stri
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    int pipe_fds[2] = {-1, -1};
-    if (out && ::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    int pipeFds[2] = {-1, -1};
+    if (out && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
         error = "pipe failed";
         return false;
     }
     const pid_t pid = fork();
     if (pid < 0) {
         if (out) {
-            ::close(pipe_fds[0]);
-            ::close(pipe_fds[1]);
+            ::close(pipeFds[0]);
+            ::close(pipeFds[1]);
         }
         error = "fork failed";
         return false;
     }
     if (pid == 0) {
         if (freopen("/dev/null", "r", stdin) == nullptr) _exit(126);
-        if (out && ::dup2(pipe_fds[1], STDOUT_FILENO) < 0) _exit(126);
+        if (out && ::dup2(pipeFds[1], STDOUT_FILENO) < 0) _exit(126);
         execvp(argv[0], argv.data());
         _exit(127);
     }
     if (out) {
-        ::close(pipe_fds[1]);
+        ::close(pipeFds[1]);
         char buffer[65536];
         for (;;) {
-            const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+            const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
             if (n > 0) {
                 out->append(buffer, std::size_t(n));
             } else if (n == 0 || errno != EINTR) {
                 break;
             }
         }
-        ::close(pipe_fds[0]);
+        ::close(pipeFds[0]);
     }
     int status = 0;
     if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -136,7 +136,7 @@ bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
     }
     graph << "volume=" << volume << ",aformat=channel_layouts=" << layout << "[out]";
 
-    const bool low_rate = format.sampleRate < 32000;
+    const bool lowRate = format.sampleRate < 32000;
     std::string codec = format.codec, bitrate;
     const char* container = "wav";
     switch (e) {
@@ -145,7 +145,7 @@ bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
             break;
         case Encoding::Wma:
             if (codec.empty()) codec = "wmav2";
-            bitrate = low_rate ? "64k" : "128k";
+            bitrate = lowRate ? "64k" : "128k";
             container = "asf";
             break;
         case Encoding::Mp3:
@@ -155,7 +155,7 @@ bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
             break;
         case Encoding::Mp2:
             if (codec.empty()) codec = "mp2";
-            bitrate = low_rate ? "64k" : "192k";
+            bitrate = lowRate ? "64k" : "192k";
             container = "mp2";
             break;
     }
@@ -200,8 +200,8 @@ bool writeMidi(const std::filesystem::path& path, const std::vector<MidiNote>& n
     std::vector<Event> events;
     auto ticks = [](int ms) { return std::uint32_t(ms) * 960 / 1000; };
     for (const MidiNote& n : notes) {
-        events.push_back({ticks(n.start_ms), 1, {char(0x90), char(n.key), char(n.velocity)}});
-        events.push_back({ticks(n.start_ms + n.length_ms), 0, {char(0x80), char(n.key), char(64)}});
+        events.push_back({ticks(n.startMs), 1, {char(0x90), char(n.key), char(n.velocity)}});
+        events.push_back({ticks(n.startMs + n.lengthMs), 0, {char(0x80), char(n.key), char(64)}});
     }
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;

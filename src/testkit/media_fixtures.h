@@ -48,9 +48,9 @@ bool ffmpegConversion(const std::filesystem::path& path, std::vector<float>* pcm
                       std::string& error);
 
 struct MidiNote {
-    int key;        // MIDI key number, 60 = middle C
-    int start_ms;   // from the start of the file
-    int length_ms;  // how long the key is held
+    int key;       // MIDI key number, 60 = middle C
+    int startMs;   // from the start of the file
+    int lengthMs;  // how long the key is held
     int velocity = 100;
 };
 

@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
     if (!fs::exists(midi)) {
         // The melody, a voice a sixth below it and a bass note each second.
         std::vector<testkit::MidiNote> notes = testkit::melody(seconds);
-        const std::size_t melody_notes = notes.size();
-        for (std::size_t i = 0; i < melody_notes; ++i) {
+        const std::size_t melodyNotes = notes.size();
+        for (std::size_t i = 0; i < melodyNotes; ++i) {
             testkit::MidiNote n = notes[i];
             n.key -= 9;
             n.velocity = 80;

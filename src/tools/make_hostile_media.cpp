@@ -16,21 +16,21 @@ namespace hostile = testkit::hostile;
 
 namespace {
 
-fs::path g_dir;
-std::map<std::string, std::string> g_base;  // a 2-second tone in each format
+fs::path outDir;
+std::map<std::string, std::string> baseTones;  // a 2-second tone in each format
 
 bool makeBases() {
     for (const char* format : {"mp3", "wma", "flac", "aiff", "ogg"}) {
-        const fs::path path = g_dir / (std::string("base.") + format);
+        const fs::path path = outDir / (std::string("base.") + format);
         std::string error;
         if (!hostile::writeTone(path, format, 2.0, error)) {
             std::fprintf(stderr, "make-hostile-media: %s\n", error.c_str());
             return false;
         }
-        g_base[format] = testkit::readBytes(path);
+        baseTones[format] = testkit::readBytes(path);
         fs::remove(path);
     }
-    g_base["mp3"] = hostile::withoutId3v2(g_base["mp3"]);
+    baseTones["mp3"] = hostile::withoutId3v2(baseTones["mp3"]);
     return true;
 }
 
@@ -38,20 +38,20 @@ bool makeBases() {
 bool writePeer(const fs::path& path, const std::string& format, std::size_t bytes) {
     if (format == "wav")
         return testkit::writeBytes(path, hostile::wav({}, bytes < 44 ? 4 : (bytes - 44) & ~3u));
-    const double per_second = double(g_base[format].size()) / 2.0;
+    const double perSecond = double(baseTones[format].size()) / 2.0;
     std::string error;
-    return hostile::writeTone(path, format, std::max(0.1, double(bytes) / per_second), error);
+    return hostile::writeTone(path, format, std::max(0.1, double(bytes) / perSecond), error);
 }
 
-int g_failed = 0;
+int failures = 0;
 
 void pair(const std::string& name, const std::string& format, const std::string& what,
           const std::string& bytes) {
-    const fs::path file = g_dir / name;
-    const fs::path peer = g_dir / ("peer-" + name);
+    const fs::path file = outDir / name;
+    const fs::path peer = outDir / ("peer-" + name);
     if (!testkit::writeBytes(file, bytes) || !writePeer(peer, format, bytes.size())) {
         std::fprintf(stderr, "make-hostile-media: cannot write %s\n", name.c_str());
-        ++g_failed;
+        ++failures;
         return;
     }
     std::printf("%s %s %s\n", file.c_str(), peer.c_str(), what.c_str());
@@ -64,11 +64,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make-hostile-media DIR\n");
         return 2;
     }
-    g_dir = argv[1];
+    outDir = argv[1];
     std::error_code ec;
-    fs::create_directories(g_dir, ec);
+    fs::create_directories(outDir, ec);
     if (!makeBases()) return 1;
-    const std::string& mp3 = g_base["mp3"];
+    const std::string& mp3 = baseTones["mp3"];
     pair("rate-1hz.wav", "wav", "wav_stating_1_Hz_10_KB", hostile::wav({.rate = 1}, 10000));
     pair("rate-16755780hz.wav", "wav", "wav_stating_16755780_Hz_5_s",
          hostile::wav({.rate = 16755780}, 5 * 44100 * 4));
@@ -83,12 +83,12 @@ int main(int argc, char** argv) {
     pair("txxx-40000.mp3", "mp3", "mp3_behind_40000_TXXX", hostile::id3v2TxxxTag(40000) + mp3);
     pair("txxx-100000.mp3", "mp3", "mp3_behind_100000_TXXX", hostile::id3v2TxxxTag(100000) + mp3);
     pair("id3-100000.aiff", "aiff", "aiff_ID3_chunk_100000_TXXX",
-         hostile::aiffWithId3Chunk(g_base["aiff"], 100000));
+         hostile::aiffWithId3Chunk(baseTones["aiff"], 100000));
     pair("comments-200000.flac", "flac", "flac_200000_comments",
-         hostile::flacWithComments(g_base["flac"], 200000));
+         hostile::flacWithComments(baseTones["flac"], 200000));
     pair("comments-200000.ogg", "ogg", "ogg_Vorbis_200000_comments",
-         hostile::oggWithComments(g_base["ogg"], 200000));
+         hostile::oggWithComments(baseTones["ogg"], 200000));
     pair("descriptors-65535.wma", "wma", "wma_65535_descriptors",
-         hostile::asfWithDescriptors(g_base["wma"], 65535));
-    return g_failed ? 1 : 0;
+         hostile::asfWithDescriptors(baseTones["wma"], 65535));
+    return failures ? 1 : 0;
 }

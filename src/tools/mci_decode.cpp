@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string path = argv[i];
         const Clock::time_point start = Clock::now();
-        const double cpu_start = cpuMs();
+        const double cpuStart = cpuMs();
         mci::OpenedStream opened = mci::openDecoder(path, context);
         if (!opened.stream) {
             std::printf("%s: cannot open: %s open_ms=%.2f\n", path.c_str(), opened.error.c_str(),
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
             continue;
         }
         std::size_t n = opened.stream->read(buffer.data(), kChunk);
-        const double first_ms = msSince(start);
+        const double firstMs = msSince(start);
         std::size_t frames = 0;
         Level level;
         for (; n > 0; n = opened.stream->read(buffer.data(), kChunk)) {
@@ -94,14 +94,14 @@ int main(int argc, char** argv) {
             frames += n;
         }
         const double peak = level.peak(), sum = level.sum;
-        const double total_ms = msSince(start);
-        const double cpu_ms = cpuMs() - cpu_start;
+        const double totalMs = msSince(start);
+        const double cpuUsed = cpuMs() - cpuStart;
         const double rms = frames ? std::sqrt(sum / double(frames * mci::kChannels)) : 0;
         std::printf(
             "%s: plugin=%s frames=%zu seconds=%.3f peak_db=%.1f rms_db=%.1f "
             "first_frame_ms=%.2f total_ms=%.1f cpu_ms=%.1f\n",
             path.c_str(), opened.plugin, frames, double(frames) / mci::kSampleRate, dbfs(peak),
-            dbfs(rms), first_ms, total_ms, cpu_ms);
+            dbfs(rms), firstMs, totalMs, cpuUsed);
         std::fflush(stdout);
     }
     return failed ? 1 : 0;

@@ -410,8 +410,8 @@ TEST_F(Session, CopiesOfOtherFilesTakeInstanceNamesAndEachSecondStartRaisesItsOw
         Program second(lib->program, env);
         ASSERT_TRUE(second.process.waitForFinished(kWaitMs));
         EXPECT_TRUE(waitUntil(
-            [&] {
-                return run("xdotool", {"getwindowfocus"}, env).toLongLong() == window.toLongLong();
+            [&, target = window] {
+                return run("xdotool", {"getwindowfocus"}, env).toLongLong() == target.toLongLong();
             },
             5000))
             << "the second start of " << lib->program.toStdString();

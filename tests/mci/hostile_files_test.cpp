@@ -43,7 +43,8 @@ enum class Outcome { Fails, Plays };
 // What the child reports in its exit status.
 enum ChildExit { kFailedToOpen = 10, kPlayedToEnd = 11, kNoEnd = 12, kTooMuchMemory = 13 };
 
-constexpr long kMemoryBoundKb = 64 * 1024;  // beyond what the process held before the open
+[[maybe_unused]] constexpr long kMemoryBoundKb =
+    64 * 1024;  // beyond what the process held before the open
 constexpr int kCpuSeconds =
     5;  // each takes milliseconds; the careless decoder took 15 s to minutes
 

@@ -55,21 +55,21 @@ class FfmpegStream final : public DecoderStream {
         return true;
     }
 
-    std::uint64_t lengthFrames() const override { return length_frames_; }
+    std::uint64_t lengthFrames() const override { return lengthFrames_; }
 
     std::size_t read(float* out, std::size_t frames) override {
         std::size_t done = 0;
         while (done < frames) {
-            if (pending_pos_ == pending_end_) {
-                pending_pos_ = pending_end_ = 0;
+            if (pendingPos_ == pendingEnd_) {
+                pendingPos_ = pendingEnd_ = 0;
                 if (finished_ || !decodeMore()) break;
                 continue;
             }
-            const std::size_t avail = (pending_end_ - pending_pos_) / kChannels;
+            const std::size_t avail = (pendingEnd_ - pendingPos_) / kChannels;
             const std::size_t n = std::min(avail, frames - done);
-            std::memcpy(out + done * kChannels, pending_.data() + pending_pos_,
+            std::memcpy(out + done * kChannels, pending_.data() + pendingPos_,
                         n * kChannels * sizeof(float));
-            pending_pos_ += n * kChannels;
+            pendingPos_ += n * kChannels;
             done += n;
         }
         return done;
@@ -80,14 +80,14 @@ class FfmpegStream final : public DecoderStream {
     // trimming exactly. It costs about as much as "open" (~1-3 ms), on the decoder thread.
     bool rewind() override {
         teardown();
-        pending_pos_ = pending_end_ = 0;
+        pendingPos_ = pendingEnd_ = 0;
         finished_ = false;
-        demux_eof_ = false;
-        decoder_eof_ = false;
-        frame_held_ = false;
-        swr_more_ = false;
-        swr_flushing_ = false;
-        bad_packets_ = 0;
+        demuxEof_ = false;
+        decoderEof_ = false;
+        frameHeld_ = false;
+        swrMore_ = false;
+        swrFlushing_ = false;
+        badPackets_ = 0;
         std::string error;
         // A failed start leaves parts unmade: read() must not touch them.
         finished_ = !setup(error);
@@ -136,18 +136,18 @@ class FfmpegStream final : public DecoderStream {
             return false;
         }
         const AVCodec* decoder = nullptr;
-        stream_index_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-        if (stream_index_ < 0) {
+        streamIndex_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+        if (streamIndex_ < 0) {
             // Without stream-info probing, raw MPEG audio states no rate or channels yet (the
             // decoder finds them in the first frame), which av_find_best_stream requires.
             for (unsigned i = 0; i < format_->nb_streams && !decoder; ++i) {
                 const AVCodecParameters* p = format_->streams[i]->codecpar;
                 if (p->codec_type != AVMEDIA_TYPE_AUDIO) continue;
                 decoder = avcodec_find_decoder(p->codec_id);
-                stream_index_ = int(i);
+                streamIndex_ = int(i);
             }
         }
-        if (stream_index_ < 0 || !decoder) {
+        if (streamIndex_ < 0 || !decoder) {
             error = "no audio stream that can be decoded";
             return false;
         }
@@ -156,7 +156,7 @@ class FfmpegStream final : public DecoderStream {
             error = "out of memory";
             return false;
         }
-        const AVStream* audio = format_->streams[stream_index_];
+        const AVStream* audio = format_->streams[streamIndex_];
         if (const std::string why = refusedAudio(*audio->codecpar); !why.empty()) {
             error = "refused: " + why;
             return false;
@@ -181,7 +181,7 @@ class FfmpegStream final : public DecoderStream {
             error = "no decodable audio";
             return false;
         }
-        length_frames_ = statedLengthFrames();
+        lengthFrames_ = statedLengthFrames();
         return true;
     }
 
@@ -191,7 +191,7 @@ class FfmpegStream final : public DecoderStream {
     // frame-count header, the size over the bit rate of the first frame (FFmpeg's own estimate
     // for such files). 0 when none of these is known.
     std::uint64_t statedLengthFrames() const {
-        const AVStream* audio = format_->streams[stream_index_];
+        const AVStream* audio = format_->streams[streamIndex_];
         if (audio->duration > 0 && audio->time_base.num > 0 && audio->time_base.den > 0)
             return std::uint64_t(
                 av_rescale_q(audio->duration, audio->time_base, AVRational{1, kSampleRate}));
@@ -216,7 +216,7 @@ class FfmpegStream final : public DecoderStream {
             av_freep(&io_->buffer);
             avio_context_free(&io_);
         }
-        av_channel_layout_uninit(&in_layout_);
+        av_channel_layout_uninit(&inLayout_);
     }
 
     // Whether the container already names the audio codec, so that stream-info probing can be
@@ -236,8 +236,8 @@ class FfmpegStream final : public DecoderStream {
     // as the decoder gave it (an unspecified order with a channel count, for plain wav), not the
     // default layout the resampler was given for it.
     bool resamplerFits() const {
-        return swr_ && frame_->sample_rate == in_rate_ && frame_->format == in_format_ &&
-               av_channel_layout_compare(&frame_->ch_layout, &in_layout_) == 0;
+        return swr_ && frame_->sample_rate == inRate_ && frame_->format == inFormat_ &&
+               av_channel_layout_compare(&frame_->ch_layout, &inLayout_) == 0;
     }
 
     // Makes the resampler for the format of frame_, with libswresample's defaults, as FFmpeg's
@@ -246,43 +246,42 @@ class FfmpegStream final : public DecoderStream {
     bool makeResampler() {
         if (!refusedAudio(*frame_).empty()) return false;  // ffmpeg_limits.h
         swr_free(&swr_);
-        av_channel_layout_uninit(&in_layout_);
-        if (av_channel_layout_copy(&in_layout_, &frame_->ch_layout) < 0) return false;
-        in_rate_ = frame_->sample_rate;
-        in_format_ = frame_->format;
+        av_channel_layout_uninit(&inLayout_);
+        if (av_channel_layout_copy(&inLayout_, &frame_->ch_layout) < 0) return false;
+        inRate_ = frame_->sample_rate;
+        inFormat_ = frame_->format;
         AVChannelLayout source{};
-        if (in_layout_.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&source, in_layout_.nb_channels);
-        else if (av_channel_layout_copy(&source, &in_layout_) < 0)
+        if (inLayout_.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&source, inLayout_.nb_channels);
+        else if (av_channel_layout_copy(&source, &inLayout_) < 0)
             return false;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        const bool ok =
-            swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &source,
-                                AVSampleFormat(in_format_), in_rate_, 0, nullptr) >= 0 &&
-            swr_init(swr_) >= 0;
+        const bool ok = swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, kSampleRate, &source,
+                                            AVSampleFormat(inFormat_), inRate_, 0, nullptr) >= 0 &&
+                        swr_init(swr_) >= 0;
         av_channel_layout_uninit(&source);
         if (!ok) {
             swr_free(&swr_);
             return false;
         }
         // Planes of no samples, for the calls that only take out what swr holds.
-        no_input_.assign(std::size_t(std::max(in_layout_.nb_channels, 1)), kNoSamples);
+        noInput_.assign(std::size_t(std::max(inLayout_.nb_channels, 1)), kNoSamples);
         return true;
     }
 
     // One resampler call into pending_ (empty here), at most kConvertFrames frames. `in` holds
-    // `in_frames` frames; null gives nothing new, so that the call only takes out what swr holds.
+    // `inFrames` frames; null gives nothing new, so that the call only takes out what swr holds.
     // swr keeps the input it cannot convert yet, so a frame that makes many frames (a low rate, a
     // large packet) comes out over several calls and memory stays bounded whatever the rate ratio.
     // While flushing, swr also gives out the tail of its filter. False at an error, which ends the
     // sound.
-    bool convert(const std::uint8_t* const* in, int in_frames) {
+    bool convert(const std::uint8_t* const* in, int inFrames) {
         auto* out = reinterpret_cast<std::uint8_t*>(pending_.data());
         const std::uint8_t** source =
-            swr_flushing_ ? nullptr : const_cast<const std::uint8_t**>(in ? in : no_input_.data());
-        const int n = swr_convert(swr_, &out, kConvertFrames, source, in ? in_frames : 0);
-        pending_end_ = std::size_t(std::max(n, 0)) * kChannels;
-        swr_more_ = n == kConvertFrames;  // a full call: swr may hold more
+            swrFlushing_ ? nullptr : const_cast<const std::uint8_t**>(in ? in : noInput_.data());
+        const int n = swr_convert(swr_, &out, kConvertFrames, source, in ? inFrames : 0);
+        pendingEnd_ = std::size_t(std::max(n, 0)) * kChannels;
+        swrMore_ = n == kConvertFrames;  // a full call: swr may hold more
         return n >= 0;
     }
 
@@ -290,23 +289,23 @@ class FfmpegStream final : public DecoderStream {
     // resampler call's worth; false at the end of the sound (end of data, or an error that ends
     // it).
     bool decodeMore() {
-        while (pending_end_ == 0) {
-            if (swr_more_) {  // what swr still holds comes before any new input
+        while (pendingEnd_ == 0) {
+            if (swrMore_) {  // what swr still holds comes before any new input
                 if (!convert(nullptr, 0)) {
                     finished_ = true;
                     break;
                 }
                 continue;
             }
-            if (swr_flushing_) {  // drained to its last frame
+            if (swrFlushing_) {  // drained to its last frame
                 swr_free(&swr_);
-                swr_flushing_ = false;
+                swrFlushing_ = false;
             }
-            if (frame_held_) {
+            if (frameHeld_) {
                 if (!resamplerFits()) {
                     // A format change: the old resampler gives out its tail first.
                     if (swr_) {
-                        swr_flushing_ = swr_more_ = true;
+                        swrFlushing_ = swrMore_ = true;
                         continue;
                     }
                     // No resampler for this frame's format (out of memory, or a layout swr
@@ -318,40 +317,40 @@ class FfmpegStream final : public DecoderStream {
                 }
                 const bool ok = convert(frame_->extended_data, frame_->nb_samples);
                 av_frame_unref(frame_);
-                frame_held_ = false;
+                frameHeld_ = false;
                 if (!ok) {
                     finished_ = true;
                     break;
                 }
                 continue;
             }
-            if (decoder_eof_) {
+            if (decoderEof_) {
                 finished_ = true;
                 break;
             }
             int r = avcodec_receive_frame(codec_, frame_);
             if (r == 0) {
-                frame_held_ = true;
-                bad_packets_ = 0;
+                frameHeld_ = true;
+                badPackets_ = 0;
                 continue;
             }
             if (r == AVERROR_EOF) {
-                decoder_eof_ = true;
-                if (swr_) swr_flushing_ = swr_more_ = true;  // swr's tail ends the sound
+                decoderEof_ = true;
+                if (swr_) swrFlushing_ = swrMore_ = true;  // swr's tail ends the sound
                 continue;
             }
             if (r != AVERROR(EAGAIN) && !skipBadData(r)) break;
-            if (demux_eof_) {
+            if (demuxEof_) {
                 finished_ = true;
                 break;
             }
             r = av_read_frame(format_, packet_);
             if (r < 0) {  // end of data (or a read error, which ends the sound the same way)
-                demux_eof_ = true;
+                demuxEof_ = true;
                 avcodec_send_packet(codec_, nullptr);
                 continue;
             }
-            if (packet_->stream_index == stream_index_) {
+            if (packet_->stream_index == streamIndex_) {
                 r = avcodec_send_packet(codec_, packet_);
                 if (r < 0 && r != AVERROR(EAGAIN) && !skipBadData(r)) {
                     av_packet_unref(packet_);
@@ -360,13 +359,13 @@ class FfmpegStream final : public DecoderStream {
             }
             av_packet_unref(packet_);
         }
-        return pending_end_ != 0;
+        return pendingEnd_ != 0;
     }
 
     // A damaged frame here and there is skipped; a run of them, or any other error, ends the
     // sound.
     bool skipBadData(int r) {
-        if (r == AVERROR_INVALIDDATA && ++bad_packets_ <= kMaxBadPackets) return true;
+        if (r == AVERROR_INVALIDDATA && ++badPackets_ <= kMaxBadPackets) return true;
         finished_ = true;
         return false;
     }
@@ -379,25 +378,25 @@ class FfmpegStream final : public DecoderStream {
     SwrContext* swr_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
-    int stream_index_ = -1;
+    int streamIndex_ = -1;
 
-    AVChannelLayout in_layout_{};  // of the frames the resampler takes, as the decoder gives it
-    int in_rate_ = 0;
-    int in_format_ = -1;
-    std::vector<const std::uint8_t*> no_input_;
-    bool swr_more_ = false;      // the last resampler call filled its output
-    bool swr_flushing_ = false;  // the resampler takes no more input: drained, then freed
+    AVChannelLayout inLayout_{};  // of the frames the resampler takes, as the decoder gives it
+    int inRate_ = 0;
+    int inFormat_ = -1;
+    std::vector<const std::uint8_t*> noInput_;
+    bool swrMore_ = false;      // the last resampler call filled its output
+    bool swrFlushing_ = false;  // the resampler takes no more input: drained, then freed
 
-    // Converted frames not yet handed out: floats [pending_pos_, pending_end_).
+    // Converted frames not yet handed out: floats [pendingPos_, pendingEnd_).
     std::vector<float> pending_ = std::vector<float>(kConvertFrames * kChannels);
-    std::size_t pending_pos_ = 0;
-    std::size_t pending_end_ = 0;
-    bool frame_held_ = false;  // frame_ is decoded but not yet converted
-    bool decoder_eof_ = false;
-    bool demux_eof_ = false;
+    std::size_t pendingPos_ = 0;
+    std::size_t pendingEnd_ = 0;
+    bool frameHeld_ = false;  // frame_ is decoded but not yet converted
+    bool decoderEof_ = false;
+    bool demuxEof_ = false;
     bool finished_ = false;
-    int bad_packets_ = 0;
-    std::uint64_t length_frames_ = 0;
+    int badPackets_ = 0;
+    std::uint64_t lengthFrames_ = 0;
 };
 
 bool claims(std::span<const std::uint8_t>) {

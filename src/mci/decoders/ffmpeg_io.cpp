@@ -87,18 +87,18 @@ void hideRiffChunks(BlockReader& reader, std::int64_t begin, std::int64_t end,
                     std::vector<Patch>& out) {
     const std::uint8_t* head = reader.at(begin, 12);
     if (!head || !is(head + 8, "WAVE")) return;
-    const bool big_endian = is(head, "RIFX");
-    if (!big_endian && !is(head, "RIFF") && !is(head, "RF64") && !is(head, "BW64")) return;
-    std::int64_t data_size64 = -1;  // from "ds64", for a "data" chunk whose size says 0xffffffff
+    const bool bigEndian = is(head, "RIFX");
+    if (!bigEndian && !is(head, "RIFF") && !is(head, "RF64") && !is(head, "BW64")) return;
+    std::int64_t dataSize64 = -1;  // from "ds64", for a "data" chunk whose size says 0xffffffff
     for (std::int64_t at = begin + 12;;) {
         const std::uint8_t* chunk = reader.at(at, 8);
         if (!chunk) break;
-        std::int64_t size = big_endian ? be32(chunk + 4) : le32(chunk + 4);
+        std::int64_t size = bigEndian ? be32(chunk + 4) : le32(chunk + 4);
         if (is(chunk, "ds64")) {
             if (const std::uint8_t* ds = reader.at(at + 8, 16))
-                data_size64 = std::int64_t(le64(ds + 8) & 0x7fffffffffffffff);
+                dataSize64 = std::int64_t(le64(ds + 8) & 0x7fffffffffffffff);
         } else if (is(chunk, "data")) {
-            if (size == 0xffffffff && data_size64 >= 0) size = data_size64;
+            if (size == 0xffffffff && dataSize64 >= 0) size = dataSize64;
         } else if (!is(chunk, "fmt ") && !is(chunk, "fact")) {
             out.push_back(junkId(at));
         }
@@ -278,8 +278,8 @@ bool hideOggComments(BlockReader& reader, std::int64_t begin, std::int64_t,
         if (s.collected < s.skip + 4) return true;
         std::uint32_t vendor = 0;
         for (int i = 3; i >= 0; --i) vendor = vendor << 8 | byteAt(s, s.skip + std::size_t(i));
-        const std::uint64_t count_at = s.skip + 4 + std::uint64_t(vendor);
-        if (s.collected < count_at + 4) return true;
+        const std::uint64_t countAt = s.skip + 4 + std::uint64_t(vendor);
+        if (s.collected < countAt + 4) return true;
         s.patched = true;
         bool magic = true;
         if (s.magic) {
@@ -290,15 +290,15 @@ bool hideOggComments(BlockReader& reader, std::int64_t begin, std::int64_t,
         }
         if (!magic) return true;
         std::vector<std::pair<std::int64_t, const Span*>> bytes;
-        for (std::size_t i = 0; i < 4; ++i) bytes.push_back(locate(s, std::size_t(count_at) + i));
+        for (std::size_t i = 0; i < 4; ++i) bytes.push_back(locate(s, std::size_t(countAt) + i));
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             const Span* span = bytes[i].second;
             if (i > 0 && bytes[i - 1].second == span) continue;
-            const std::uint8_t* page_bytes = reader.at(span->pageAt, span->pageSize);
-            if (!page_bytes) return false;
-            std::vector<std::uint8_t> copy(page_bytes, page_bytes + span->pageSize);
-            for (const auto& [byte_at, sp] : bytes)
-                if (sp == span) copy[std::size_t(byte_at - span->pageAt)] = 0;
+            const std::uint8_t* pageBytes = reader.at(span->pageAt, span->pageSize);
+            if (!pageBytes) return false;
+            std::vector<std::uint8_t> copy(pageBytes, pageBytes + span->pageSize);
+            for (const auto& [offset, sp] : bytes)
+                if (sp == span) copy[std::size_t(offset - span->pageAt)] = 0;
             std::memset(copy.data() + 22, 0, 4);
             const std::uint32_t crc = oggCrc(copy.data(), copy.size());
             out.push_back({span->pageAt + 22,
@@ -306,7 +306,7 @@ bool hideOggComments(BlockReader& reader, std::int64_t begin, std::int64_t,
                            {std::uint8_t(crc), std::uint8_t(crc >> 8), std::uint8_t(crc >> 16),
                             std::uint8_t(crc >> 24)}});
         }
-        for (const auto& [byte_at, sp] : bytes) out.push_back({byte_at, 1, {0}});
+        for (const auto& [offset, sp] : bytes) out.push_back({offset, 1, {0}});
         return true;
     };
 
@@ -378,10 +378,10 @@ bool FfmpegInput::attach(int fd, std::int64_t size, std::string& error) {
     }
     for (auto walk : {hideRiffChunks, hideAiffChunks, hideFlacBlocks, hideAsfObjects})
         walk(*reader, begin_, end_, patches_);
-    const bool ogg_ok = hideOggComments(*reader, begin_, end_, patches_);
+    const bool oggOk = hideOggComments(*reader, begin_, end_, patches_);
     std::sort(patches_.begin(), patches_.end(),
               [](const Patch& a, const Patch& b) { return a.at < b.at; });
-    if (!ogg_ok) {
+    if (!oggOk) {
         error = "an Ogg comment packet of more than 16 MB";
         return false;
     }

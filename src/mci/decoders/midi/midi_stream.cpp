@@ -6,7 +6,7 @@ namespace mci {
 
 MidiStream::MidiStream(std::shared_ptr<MidiSynth> synth, std::vector<std::uint8_t> smf,
                        SmfTimeline timeline)
-    : synth_(std::move(synth)), length_frames_(timeline.lengthFrames) {
+    : synth_(std::move(synth)), lengthFrames_(timeline.lengthFrames) {
     state_.smf = std::move(smf);
     state_.timeline = std::move(timeline);
 }

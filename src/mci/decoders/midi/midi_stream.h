@@ -26,12 +26,12 @@ class MidiStream final : public DecoderStream {
     // is read only while its element plays.
     bool decodesAheadWhileIdle() const override { return false; }
     // To the file's last event; the release and reverb tail after it is not counted.
-    std::uint64_t lengthFrames() const override { return length_frames_; }
+    std::uint64_t lengthFrames() const override { return lengthFrames_; }
 
   private:
     std::shared_ptr<MidiSynth> synth_;
     MidiPlayState state_;
-    const std::uint64_t length_frames_;
+    const std::uint64_t lengthFrames_;
 };
 
 }  // namespace mci

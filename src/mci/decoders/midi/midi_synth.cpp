@@ -47,23 +47,23 @@ constexpr int kSostenutoPedal = 66;
 // A stream that has not read for this long is no longer reading (paused or stopped).
 constexpr auto kIdle = std::chrono::milliseconds(500);
 
-std::atomic<int> g_soundfont_loads{0};
+std::atomic<int> soundFontLoads{0};
 
 // Times FluidSynth's queue of voice events has overrun (it warns "Ringbuffer full"), in this
 // process. The events lost then can leave a voice counted as sounding for good.
-std::atomic<int> g_voice_queue_overruns{0};
+std::atomic<int> voiceQueueOverruns{0};
 
 // FluidSynth's errors on the thread that loads a SoundFont end up in the open error text;
 // everything else it logs is dropped, so normal operation writes nothing on stderr.
-thread_local std::string* t_fluid_errors = nullptr;
+thread_local std::string* fluidErrors = nullptr;
 
 void collectFluidLog(int level, const char* message, void*) {
     if (message == nullptr) return;
     if (level == FLUID_WARN && std::strstr(message, "Ringbuffer full") != nullptr)
-        ++g_voice_queue_overruns;
-    if ((level != FLUID_PANIC && level != FLUID_ERR) || t_fluid_errors == nullptr) return;
-    if (!t_fluid_errors->empty()) *t_fluid_errors += "; ";
-    *t_fluid_errors += message;
+        ++voiceQueueOverruns;
+    if ((level != FLUID_PANIC && level != FLUID_ERR) || fluidErrors == nullptr) return;
+    if (!fluidErrors->empty()) *fluidErrors += "; ";
+    *fluidErrors += message;
 }
 
 void quietFluidLog() {
@@ -93,7 +93,7 @@ void fadeOut(float* samples, std::size_t frames, std::size_t left) {
 }  // namespace
 
 MidiSynth::MidiSynth(std::string soundfontPath)
-    : soundfont_path_(std::move(soundfontPath)), scratch_(kBlockFrames * kChannels) {}
+    : soundFontPath_(std::move(soundfontPath)), scratch_(kBlockFrames * kChannels) {}
 
 std::shared_ptr<MidiSynth> MidiSynth::create(const std::string& soundfontPath) {
     quietFluidLog();
@@ -142,16 +142,16 @@ bool MidiSynth::makeSynth(std::string& why) {
     // thread for this thread's parallel regions no workers start at all.
     omp_set_num_threads(1);
     std::string errors;
-    t_fluid_errors = &errors;
-    const int font = fluid_synth_sfload(synth_, soundfont_path_.c_str(), 1);
-    t_fluid_errors = nullptr;
+    fluidErrors = &errors;
+    const int font = fluid_synth_sfload(synth_, soundFontPath_.c_str(), 1);
+    fluidErrors = nullptr;
     if (font == FLUID_FAILED) {
-        why = "cannot load SoundFont " + soundfont_path_ + (errors.empty() ? "" : ": " + errors);
+        why = "cannot load SoundFont " + soundFontPath_ + (errors.empty() ? "" : ": " + errors);
         delete_fluid_synth(synth_);
         synth_ = nullptr;
         return false;
     }
-    ++g_soundfont_loads;
+    ++soundFontLoads;
     return true;
 }
 
@@ -162,7 +162,7 @@ MidiSynth::~MidiSynth() {
 }
 
 int MidiSynth::soundfontLoads() {
-    return g_soundfont_loads.load();
+    return soundFontLoads.load();
 }
 
 std::size_t MidiSynth::read(MidiPlayState& state, float* out, std::size_t frames) {
@@ -170,13 +170,13 @@ std::size_t MidiSynth::read(MidiPlayState& state, float* out, std::size_t frames
     if (synth_ == nullptr || state.ended) return 0;
 
     const Clock::time_point now = Clock::now();
-    const bool was_reading = state.lastRead != Clock::time_point{} && now - state.lastRead < kIdle;
+    const bool wasReading = state.lastRead != Clock::time_point{} && now - state.lastRead < kIdle;
     state.lastRead = now;
     if (owner_ != &state || state.restart) {
         // An owner at the end of its sound no longer needs the synthesizer.
-        const bool owner_reading = owner_ != nullptr && owner_ != &state && !owner_->ended &&
-                                   now - owner_->lastRead < kIdle;
-        if (state.displaced && was_reading && owner_reading) {
+        const bool ownerReading = owner_ != nullptr && owner_ != &state && !owner_->ended &&
+                                  now - owner_->lastRead < kIdle;
+        if (state.displaced && wasReading && ownerReading) {
             std::fill_n(out, frames * kChannels, 0.0f);  // the newer reader has the synthesizer
             return frames;
         }
@@ -253,8 +253,8 @@ void MidiSynth::takeOver(MidiPlayState& state) {
     if (owner_ != nullptr && owner_ != &state) owner_->displaced = true;
     dropPlayer();
     renderAwayTail();
-    const int overruns = g_voice_queue_overruns.load();
-    if (overruns != overruns_seen_ && fluid_synth_get_active_voice_count(synth_) > 0) {
+    const int overruns = voiceQueueOverruns.load();
+    if (overruns != overrunsSeen_ && fluid_synth_get_active_voice_count(synth_) > 0) {
         // The queue of voice events overran since the last take-over, and a voice still counts
         // as sounding: perhaps one FluidSynth lost track of, which would stay for good (taking
         // a voice and keeping its player from ever finishing), so the synthesizer is made anew.
@@ -270,7 +270,7 @@ void MidiSynth::takeOver(MidiPlayState& state) {
         }
         renderAwayTail();  // brings its effects to where a first owner finds them
     }
-    overruns_seen_ = overruns;
+    overrunsSeen_ = overruns;
     owner_ = &state;
     state.displaced = false;
     state.restart = false;
@@ -283,7 +283,7 @@ void MidiSynth::takeOver(MidiPlayState& state) {
     const std::uint64_t tick = state.timeline.tickAtFrame(state.position);
     if (tick > std::uint64_t(std::numeric_limits<int>::max())) return;
     player_ = new_fluid_player(synth_);
-    sysex_budget_ = kSysExBurst;
+    sysexBudget_ = kSysExBurst;
     seeking_ = tick > 0;
     if (player_ == nullptr ||
         fluid_player_set_playback_callback(player_, onPlayerEvent, this) != FLUID_OK ||
@@ -352,9 +352,9 @@ void MidiSynth::render(float* out, std::size_t frames) {
     while (frames > 0) {
         const std::size_t n = held_.empty() ? frames : std::min(kSynthBlockFrames, frames);
         if (player_ != nullptr) {
-            event_budget_ = kEventsPerSynthBlock;
-            sysex_budget_ =
-                std::min(sysex_budget_ + int(std::max<std::size_t>(1, n / 64)), kSysExBurst);
+            eventBudget_ = kEventsPerSynthBlock;
+            sysexBudget_ =
+                std::min(sysexBudget_ + int(std::max<std::size_t>(1, n / 64)), kSysExBurst);
             sendHeldEvents();
         }
         fluid_synth_write_float(synth_, int(n), out, 0, kChannels, out, 1, kChannels);
@@ -378,8 +378,8 @@ int MidiSynth::onPlayerEvent(void* data, fluid_midi_event_t* event) {
     auto* self = static_cast<MidiSynth*>(data);
     const int type = fluid_midi_event_get_type(event);
     if (type == kSysEx) {
-        if (self->sysex_budget_ == 0) return FLUID_OK;
-        --self->sysex_budget_;
+        if (self->sysexBudget_ == 0) return FLUID_OK;
+        --self->sysexBudget_;
         return fluid_synth_handle_midi_event(self->synth_, event);
     }
     HeldEvent held{type, fluid_midi_event_get_channel(event), 0, 0};
@@ -407,8 +407,8 @@ int MidiSynth::onPlayerEvent(void* data, fluid_midi_event_t* event) {
         default:  // nothing the synthesizer acts on
             return fluid_synth_handle_midi_event(self->synth_, event);
     }
-    if (self->seeking_ || (self->held_.empty() && self->event_budget_ > 0)) {
-        --self->event_budget_;
+    if (self->seeking_ || (self->held_.empty() && self->eventBudget_ > 0)) {
+        --self->eventBudget_;
         return fluid_synth_handle_midi_event(self->synth_, event);
     }
     if (self->held_.size() < kMaxHeldEvents) self->held_.push_back(held);
@@ -417,7 +417,7 @@ int MidiSynth::onPlayerEvent(void* data, fluid_midi_event_t* event) {
 
 // Under the mutex. Sends held events, oldest first, within this block's budget.
 void MidiSynth::sendHeldEvents() {
-    for (; !held_.empty() && event_budget_ > 0; --event_budget_) {
+    for (; !held_.empty() && eventBudget_ > 0; --eventBudget_) {
         const HeldEvent& e = held_.front();
         switch (e.type) {
             case kNoteOff:

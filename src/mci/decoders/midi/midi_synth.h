@@ -79,7 +79,7 @@ class MidiSynth {
     // made anew), with the reason in error().
     bool ok() const { return ok_.load(); }
     std::string error() const;
-    const std::string& soundfontPath() const { return soundfont_path_; }
+    const std::string& soundfontPath() const { return soundFontPath_; }
 
     // SoundFonts loaded successfully by this process so far.
     static int soundfontLoads();
@@ -116,7 +116,7 @@ class MidiSynth {
         int param2;
     };
 
-    const std::string soundfont_path_;
+    const std::string soundFontPath_;
     std::string error_;  // under the mutex once create() has returned
     std::atomic<bool> ok_{false};
     fluid_settings_t* settings_ = nullptr;
@@ -127,10 +127,10 @@ class MidiSynth {
     MidiPlayState* owner_ = nullptr;
     std::vector<float> scratch_;  // blocks rendered only to be thrown away
     std::deque<HeldEvent> held_;  // the player's events waiting for a block with budget left
-    int event_budget_ = 0;        // channel events the current block may still take
-    int sysex_budget_ = 0;        // SysEx messages that may still pass
+    int eventBudget_ = 0;         // channel events the current block may still take
+    int sysexBudget_ = 0;         // SysEx messages that may still pass
     bool seeking_ = false;        // the new player has yet to seek to its place
-    int overruns_seen_ = 0;       // voice queue overruns in the process at the last take-over
+    int overrunsSeen_ = 0;        // voice queue overruns in the process at the last take-over
 };
 
 }  // namespace mci

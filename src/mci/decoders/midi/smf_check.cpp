@@ -60,17 +60,17 @@ class TrackReader {
     explicit TrackReader(std::span<const std::uint8_t> data) : data_(data) {}
 
     // False with a reason if an event is malformed or runs past the chunk. Appends the track's
-    // tempo events to `tempos`; `end_tick` receives the tick of its last event.
-    bool read(bool& plays_note, std::vector<TempoEvent>& tempos, std::uint64_t& end_tick,
+    // tempo events to `tempos`; `endTick` receives the tick of its last event.
+    bool read(bool& playsNote, std::vector<TempoEvent>& tempos, std::uint64_t& endTick,
               std::string& error) {
         std::uint8_t running = 0;  // last channel status, 0 when none applies
         std::uint64_t tick = 0;    // at most 2^28 per delta: no overflow within 16 MiB
-        end_tick = 0;
+        endTick = 0;
         while (pos_ < data_.size()) {
             std::uint32_t delta = 0;
             if (!varLen(delta)) return fail("a delta time runs past the track", error);
             tick += delta;
-            end_tick = tick;
+            endTick = tick;
             std::uint8_t status = 0;
             if (!byte(status)) return fail("the track ends after a delta time", error);
             if (status < 0x80) {
@@ -86,7 +86,7 @@ class TrackReader {
                 // such a note.
                 if ((status & 0xf0) == 0x90 && data_[pos_] < 0x80 && data_[pos_ + 1] != 0 &&
                     data_[pos_ + 1] < 0x80)
-                    plays_note = true;
+                    playsNote = true;
                 pos_ += size;
                 continue;
             }
@@ -207,8 +207,8 @@ std::vector<std::uint8_t> playableSmf(std::span<const std::uint8_t> smf, std::st
         error = "not a MIDI file: no MIDI header";
         return {};
     }
-    const std::size_t header_size = big32(smf.data() + 4);
-    if (header_size < 6 || header_size > smf.size() - 8) {
+    const std::size_t headerSize = big32(smf.data() + 4);
+    if (headerSize < 6 || headerSize > smf.size() - 8) {
         error = "MIDI header has a bad size";
         return {};
     }
@@ -244,10 +244,10 @@ std::vector<std::uint8_t> playableSmf(std::span<const std::uint8_t> smf, std::st
     playable[4] = playable[5] = playable[6] = 0;
 
     // The header's count of track chunks, other chunk kinds skipped between them.
-    bool plays_note = false;
+    bool playsNote = false;
     std::vector<TempoEvent> tempos;
     std::uint64_t lastTick = 0;
-    std::size_t pos = 8 + header_size;
+    std::size_t pos = 8 + headerSize;
     for (unsigned found = 0; found < tracks;) {
         if (pos + 8 > smf.size()) {
             error = "MIDI file is cut short: it holds " + std::to_string(found) + " of " +
@@ -263,26 +263,26 @@ std::vector<std::uint8_t> playableSmf(std::span<const std::uint8_t> smf, std::st
         if (hasTag(smf, pos, "MTrk")) {
             ++found;
             std::string why;
-            const std::size_t first_tempo = tempos.size();
-            std::uint64_t end_tick = 0;
-            if (!TrackReader(smf.subspan(start, size)).read(plays_note, tempos, end_tick, why)) {
+            const std::size_t firstTempo = tempos.size();
+            std::uint64_t endTick = 0;
+            if (!TrackReader(smf.subspan(start, size)).read(playsNote, tempos, endTick, why)) {
                 error = "MIDI track " + std::to_string(found) + " cannot be played: " + why;
                 return {};
             }
-            lastTick = std::max(lastTick, end_tick);
-            const std::size_t copied_at = playable.size() + 8;  // where the chunk's data goes
+            lastTick = std::max(lastTick, endTick);
+            const std::size_t copiedAt = playable.size() + 8;  // where the chunk's data goes
             playable.insert(playable.end(), smf.begin() + pos, smf.begin() + start + size);
-            for (std::size_t i = first_tempo; i < tempos.size(); ++i) {
+            for (std::size_t i = firstTempo; i < tempos.size(); ++i) {
                 if (tempos[i].usPerQuarter != 0) continue;
                 tempos[i].usPerQuarter = 1;
-                std::uint8_t* p = playable.data() + copied_at + tempos[i].offset;
+                std::uint8_t* p = playable.data() + copiedAt + tempos[i].offset;
                 p[0] = p[1] = 0;
                 p[2] = 1;
             }
         }
         pos = start + size;
     }
-    if (!plays_note) {
+    if (!playsNote) {
         error = "MIDI file plays no notes";
         return {};
     }

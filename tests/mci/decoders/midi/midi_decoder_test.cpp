@@ -66,17 +66,17 @@ double mismatch(const std::vector<float>& a, const std::vector<float>& b) {
     return best;
 }
 
-// Notes held together from `start_ms`, loud, for `length_ms`.
-std::vector<testkit::MidiNote> chord(int start_ms, int length_ms) {
+// Notes held together from `startMs`, loud, for `lengthMs`.
+std::vector<testkit::MidiNote> chord(int startMs, int lengthMs) {
     std::vector<testkit::MidiNote> notes;
-    for (int key : {48, 60, 64, 67}) notes.push_back({key, start_ms, length_ms, 127});
+    for (int key : {48, 60, 64, 67}) notes.push_back({key, startMs, lengthMs, 127});
     return notes;
 }
 
 // The test melody, starting after a rest.
 std::vector<testkit::MidiNote> melodyAfterRest(int rest_ms, double seconds) {
     std::vector<testkit::MidiNote> notes = testkit::melody(seconds);
-    for (auto& n : notes) n.start_ms += rest_ms;
+    for (auto& n : notes) n.startMs += rest_ms;
     return notes;
 }
 
