@@ -22,4 +22,5 @@ if [[ ! -s "$dir/display" ]]; then
 fi
 export DISPLAY=":$(head -n1 "$dir/display")"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus"
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE  # nor the compositor of their desktop
 "$@"

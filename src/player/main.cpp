@@ -14,6 +14,7 @@
 #include "player/player.h"
 #include "player/signal_shutdown.h"
 #include "player/single_instance.h"
+#include "player/window_platform.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ int main(int argc, char** argv) {
     // nothing else.
     if (!sorvinta::claimSingleInstance()) return sorvinta::raiseRunningCopy(argc, argv);
 
+    sorvinta::WindowPlatform platform(argc, argv);
     QApplication app(argc, argv);
+    platform.applied();
     sorvinta::applyDesktopIdentity(sorvinta::applicationFolder());
     sorvinta::DevicePort port;
     sorvinta::MainWindow window;

@@ -1,13 +1,16 @@
 // Every way a desktop program is ended, done to the real program while it plays: each signal
 // (kill, Ctrl+C, a closed terminal) into the silent output and into SDL's (dummy driver), the
-// session manager's log-out, the display server going away. Each must run the shutdown of
+// session manager's log-out, the display server going away, the Wayland compositor going away
+// on a desktop that also has an X server. Each must run the shutdown of
 // closing the window: stop and close of the current element, then "muini.dat" with the play
 // order and that track. A signal ignored when the program started stays ignored.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +173,71 @@ TEST_F(Endings, TheDisplayGoingAwayStillRunsTheShutdown) {
     ASSERT_TRUE(server.waitForFinished(testkit::kProgramWaitMs));
     ASSERT_NO_FATAL_FAILURE(
         expectOrderlyEnd(player, 1));  // Qt's exit(1) for a broken display connection
+}
+
+// A Wayland compositor of the test's own (weston, headless) in a runtime folder of its own; its
+// socket is "<runtime>/sorvinta-test".
+class Compositor {
+  public:
+    explicit Compositor(const QString& runtime) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        process.setProcessEnvironment(env);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start("weston", {"--backend=headless-backend.so", "--socket=sorvinta-test",
+                                 "--idle-time=0", "--no-config"});
+        process.waitForStarted();
+        const QString socket = runtime + "/sorvinta-test";
+        for (int i = 0;
+             i < 300 && !QFileInfo::exists(socket) && process.state() == QProcess::Running; ++i)
+            QThread::msleep(100);
+        ready = QFileInfo::exists(socket);
+    }
+    ~Compositor() { stop(); }
+    bool stop() {
+        if (process.state() == QProcess::NotRunning) return true;
+        process.terminate();
+        return process.waitForFinished(testkit::kProgramWaitMs);
+    }
+    QProcess process;
+    bool ready = false;
+};
+
+TEST_F(Endings, OnAWaylandDesktopTheWindowGoesToXAndOutlivesTheCompositor) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = environmentFor(Output::Null);
+    ASSERT_FALSE(env.value("DISPLAY").isEmpty()) << "run under tests/with-xvfb.sh";
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("WAYLAND_DISPLAY", "sorvinta-test");
+    env.insert("XDG_SESSION_TYPE", "wayland");  // where Qt, left alone, takes Wayland first
+    env.remove("QT_QPA_PLATFORM");
+    {
+        Compositor compositor(runtime.path());
+        ASSERT_TRUE(compositor.ready) << "weston did not start";
+        startSequential();
+        TracedProgram player(program, {}, env);
+        ASSERT_NO_FATAL_FAILURE(waitUntilPlayingOn(player));
+        ASSERT_TRUE(compositor.stop());
+        // It plays on, on the X server, and ends in order there.
+        const qsizetype mark = player.mark();
+        ASSERT_GE(player.waitForPrefix(mark, "play "), 0) << player.all.toStdString();
+        ASSERT_TRUE(player.send(SIGTERM)) << player.all.toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectOrderlyEnd(player));
+    }
+    {
+        // The user's choice of Wayland stands: the window is on the compositor, and goes with it.
+        Compositor compositor(runtime.path());
+        ASSERT_TRUE(compositor.ready) << "weston did not start";
+        env.insert("QT_QPA_PLATFORM", "wayland");
+        startSequential();
+        TracedProgram player(program, {}, env);
+        ASSERT_NO_FATAL_FAILURE(waitUntilPlayingOn(player));
+        ASSERT_TRUE(compositor.stop());
+        EXPECT_TRUE(player.finish());
+    }
 }
 
 TEST_F(Endings, TheSessionManagersLogOutRunsTheShutdown) {
