@@ -15,6 +15,7 @@
 
 #include "desktop_session.h"
 #include "testkit/media_fixtures.h"
+#include "testkit/program_folder.h"
 #include "testkit/tagged_tone.h"
 
 namespace desktoptest {
@@ -26,42 +27,33 @@ using testkit::Encoding;
 // A music folder with the program file in it: a/t1.wav and a/t2.mp3 with tags, b/t3.mid and
 // b/t4.mp2 without; 20 s each, so that nothing ends by itself while a test looks. Sequential
 // order from track 0: the first track is 2.
-class Library {
+class Library : public testkit::ProgramFolder {
   public:
-    explicit Library(const QString& dirPath) : root(dirPath.toStdString()) {
-        fs::create_directory(root / "a");
-        fs::create_directory(root / "b");
+    Library() : ProgramFolder({"a/t1.wav", "a/t2.mp3", "b/t3.mid", "b/t4.mp2"}) {
+        std::error_code ec;
         std::string error;
         const auto tags = [](const char* title) {
             return std::vector<std::pair<std::string, std::string>>{
                 {"title", title}, {"artist", "Ärtist"}, {"album", "Albüm"}};
         };
-        ok = testkit::writeTaggedTone(root / "a" / "t1.wav", Encoding::Wav, 20,
+        ok = fs::create_directory(root / "a", ec) && fs::create_directory(root / "b", ec) &&
+             testkit::writeTaggedTone(root / "a" / "t1.wav", Encoding::Wav, 20,
                                       {48000, 1, tags("Ein Titel")}, error) &&
              testkit::writeTaggedTone(root / "a" / "t2.mp3", Encoding::Mp3, 20,
                                       {22050, 1, tags("Tïtle – 題名")}, error) &&
              testkit::writeMidi(root / "b" / "t3.mid", testkit::melody(20)) &&
              testkit::writeTaggedTone(root / "b" / "t4.mp2", Encoding::Mp2, 20, {48000, 2, {}},
                                       error) &&
-             testkit::writeBytes(root / "muini.dat", "1,0\r\n");
-        program = QString::fromStdString((root / "sorvinta").string());
-        fs::copy_file(SORVINTA_PROGRAM, root / "sorvinta");
+             testkit::writeBytes(root / "muini.dat", "1,0\r\n") && copyProgram(SORVINTA_PROGRAM);
     }
-    QByteArray path(int n) const {
-        static const char* names[] = {"", "a/t1.wav", "a/t2.mp3", "b/t3.mid", "b/t4.mp2"};
-        return QFile::encodeName(QString::fromStdString(root.string())) + '/' + names[n];
-    }
-    QByteArray element(int n) const { return '"' + path(n) + '"'; }
 
-    fs::path root;
-    QString program;
     bool ok = false;
 };
 
 class Session : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid() && runtime.isValid());
+        ASSERT_TRUE(runtime.isValid());
         QFile::setPermissions(runtime.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env = QProcessEnvironment::systemEnvironment();
@@ -111,7 +103,7 @@ class Session : public ::testing::Test {
         }
     }
 
-    QTemporaryDir dir, runtime;
+    QTemporaryDir runtime;
     QProcessEnvironment env;
 };
 
@@ -130,7 +122,7 @@ bool monitorSees(QProcess& monitor, QByteArray& seen, std::initializer_list<QByt
 TEST_F(Session, StatusMetadataAndQuit) {
     PrivateBus bus;
     useBus(bus);
-    Library lib(dir.path());
+    Library lib;
     ASSERT_TRUE(lib.ok);
     Program p(lib.program, env);
     waitPlaying(p, lib, 2);
@@ -195,7 +187,7 @@ TEST_F(Session, StatusMetadataAndQuit) {
 TEST_F(Session, MethodsLandAsTheButtonsAndChangesAreSignalled) {
     PrivateBus bus;
     useBus(bus);
-    Library lib(dir.path());
+    Library lib;
     ASSERT_TRUE(lib.ok);
     Program p(lib.program, env);
     waitPlaying(p, lib, 2);
@@ -290,7 +282,7 @@ TEST_F(Session, MethodsLandAsTheButtonsAndChangesAreSignalled) {
 TEST_F(Session, MediaKeysAndTheSecondStart) {
     PrivateBus bus;
     useBus(bus);
-    Library lib(dir.path());
+    Library lib;
     ASSERT_TRUE(lib.ok);
     Program p(lib.program, env);
     waitPlaying(p, lib, 2);
@@ -375,8 +367,7 @@ TEST_F(Session, MediaKeysAndTheSecondStart) {
 TEST_F(Session, CopiesOfOtherFilesTakeInstanceNamesAndEachSecondStartRaisesItsOwn) {
     PrivateBus bus;
     useBus(bus);
-    QTemporaryDir dirB;
-    Library a(dir.path()), b(dirB.path());
+    Library a, b;
     ASSERT_TRUE(a.ok && b.ok);
     Program pa(a.program, env);
     waitPlaying(pa, a, 2);
@@ -429,8 +420,7 @@ TEST_F(Session, WithoutABusItPlaysAsBefore) {
         if (!*address) continue;
 #endif
         if (*address) env.insert("DBUS_SESSION_BUS_ADDRESS", address);
-        QTemporaryDir libDir;
-        Library lib(libDir.path());
+        Library lib;
         ASSERT_TRUE(lib.ok);
         Program p(lib.program, env);
         waitPlaying(p, lib, 2, false);

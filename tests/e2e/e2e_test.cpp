@@ -8,14 +8,13 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <filesystem>
 #include <functional>
 
 #include "testkit/media_fixtures.h"
+#include "testkit/program_folder.h"
 #include "testkit/traced_program.h"
 
 namespace {
@@ -38,11 +37,11 @@ QByteArray run(const QString& program, const QStringList& args) {
 
 using testkit::elementOf;
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public ::testing::Test, public testkit::ProgramFolder {
   protected:
+    EndToEnd() : ProgramFolder({"a/t1.wav", "a/t2.mp3", "b/t3.mid", "b/t4.mp2"}) {}
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        root = fs::path(dir.path().toStdString());
+        ASSERT_FALSE(root.empty());
         fs::create_directory(root / "a");
         fs::create_directory(root / "b");
         std::string error;
@@ -53,27 +52,12 @@ class EndToEnd : public ::testing::Test {
         ASSERT_TRUE(testkit::writeMidi(root / "b" / "t3.mid", testkit::melody(1.5)));
         ASSERT_TRUE(testkit::writeTone(root / "b" / "t4.mp2", testkit::Encoding::Mp2, 1.0, error))
             << error;
-        program = QString::fromStdString((root / "sorvinta").string());
-        fs::copy_file(SORVINTA_PROGRAM, program.toStdString());
+        ASSERT_TRUE(copyProgram(SORVINTA_PROGRAM));
         // Sequential order from track 0: the first track is 2.
         testkit::writeBytes(root / "muini.dat", "1,0\r\n");
     }
 
-    // '"' + the path of track n + '"'.
-    QByteArray element(int n) const {
-        static const char* names[] = {"", "a/t1.wav", "a/t2.mp3", "b/t3.mid", "b/t4.mp2"};
-        return '"' + QFile::encodeName(dir.path()) + '/' + names[n] + '"';
-    }
-    int trackOf(const QByteArray& el) const {
-        for (int n = 1; n <= 4; ++n)
-            if (element(n) == el) return n;
-        return 0;
-    }
     static int nextOf(int n, int order) { return order == 1 ? n % 4 + 1 : (n + 2) % 4 + 1; }
-
-    QTemporaryDir dir;
-    fs::path root;
-    QString program;
 };
 
 TEST_F(EndToEnd, PlaysThroughAndAnswersTheControls) {

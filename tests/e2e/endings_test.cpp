@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "testkit/media_fixtures.h"
+#include "testkit/program_folder.h"
 #include "testkit/traced_program.h"
 
 namespace {
@@ -39,11 +40,11 @@ const char* nameOf(Output o) {
     return o == Output::Null ? "silent output" : "SDL dummy";
 }
 
-class Endings : public ::testing::Test {
+class Endings : public ::testing::Test, public testkit::ProgramFolder {
   protected:
+    Endings() : ProgramFolder({"a/t1.wav", "a/t2.mp3", "b/t3.mid", "b/t4.wma"}) {}
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        root = fs::path(dir.path().toStdString());
+        ASSERT_FALSE(root.empty());
         fs::create_directory(root / "a");
         fs::create_directory(root / "b");
         std::string error;
@@ -52,20 +53,9 @@ class Endings : public ::testing::Test {
         ASSERT_TRUE(testkit::writeTone(root / "a" / "t2.mp3", Encoding::Mp3, 0.6, error)) << error;
         ASSERT_TRUE(testkit::writeMidi(root / "b" / "t3.mid", testkit::melody(0.6)));
         ASSERT_TRUE(testkit::writeTone(root / "b" / "t4.wma", Encoding::Wma, 0.6, error)) << error;
-        program = QString::fromStdString((root / "sorvinta").string());
-        fs::copy_file(SORVINTA_PROGRAM, program.toStdString());
+        ASSERT_TRUE(copyProgram(SORVINTA_PROGRAM));
     }
 
-    // '"' + the path of track n + '"'; 0 for an element that is no track.
-    QByteArray element(int n) const {
-        static const char* names[] = {"", "a/t1.wav", "a/t2.mp3", "b/t3.mid", "b/t4.wma"};
-        return '"' + QFile::encodeName(dir.path()) + '/' + names[n] + '"';
-    }
-    int trackOf(const QByteArray& el) const {
-        for (int n = 1; n <= 4; ++n)
-            if (element(n) == el) return n;
-        return 0;
-    }
     // Sequential order from track 0: the program starts at track 2 and plays on.
     void startSequential() { testkit::writeBytes(root / "muini.dat", "1,0\r\n"); }
 
@@ -91,10 +81,6 @@ class Endings : public ::testing::Test {
         EXPECT_TRUE(player.lines.last().startsWith("close " + last));
         EXPECT_EQ(testkit::readBytes(root / "muini.dat"), "1," + std::to_string(track) + "\r\n");
     }
-
-    QTemporaryDir dir;
-    fs::path root;
-    QString program;
 };
 
 TEST_F(Endings, EachEndingSignalRunsTheShutdownWhateverOutputPlays) {
