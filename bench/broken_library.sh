@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Benchmark (not a test): the player over a library of 20000 broken files (random bytes named
 # .wma, in 20 folders) and one good 0.5 s track at its end, in sequential order, against the
 # same player over a library of that good track alone, in the same run. Both trees are made

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Conversion benchmark (not a test): CPU time (user+sys) of decoding a file to the output format
 # (float stereo, 44100 Hz) as fast as possible, mci-decode against FFmpeg's own conversion of the
 # same file in the same run (ffmpeg -ar 44100 -ac 2 -f null -), and the time from open to the

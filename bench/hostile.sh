@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Hostile-input benchmark (not a test): what "open" costs for each hostile file against a normal
 # file of the same format and about the same size (its peer), both made here under
 # bench/out/hostile by make-hostile-media. Prints a table:

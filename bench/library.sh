@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Benchmarks of the track library and of the player around it (not tests). Builds its trees under
 # bench/out/library (ignored by git): 50000 mp3 tracks in 500 folders (hard links of one file),
 # a 10-track library and an empty one, each with a copy of the player program in its root.

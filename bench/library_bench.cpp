@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Times the library scan and the track list export over a folder tree, for bench/library.sh.
 // Usage: library-bench APP_FOLDER [EXPORT_FOLDER] [RUNS]
 // Prints key=value lines: tracks, ob, the best scan and export times of RUNS runs in ms, and the

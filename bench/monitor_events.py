@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Times commands against what a sound server's monitor hears (benchmark helper, not a test).
 
   monitor_events.py MONITOR SCRIPT -- PLAYER [ARGS...]

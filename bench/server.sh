@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sound-server benchmark (not a test): what playing costs the whole machine — the player plus
 # the sound server — against mpv (mp3, wma, wav) and fluidsynth (MIDI) playing the same file to
 # the same server, in the same run; how quickly the controls are heard; the gap at a track

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sound benchmark (not a test): CPU time of the sound layer against peers on the same files,
 # made here under bench/out/. Prints a table of medians and ratios.
 #

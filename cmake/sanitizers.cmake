@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sanitizer and fuzzing builds, each in a build folder of its own (scripts/test.sh makes them).
 #
 #   -DSORVINTA_SANITIZE=address,undefined   every target under ASan + UBSan (build-asan/)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target: one command string of any bytes through the command parser.
 // The element must be a part of the command as written, and the command word too.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target: any bytes as a music file named "*.FUZZ_SUFFIX", opened through the decoder
 // registry as the "open" command does, then read to the end of its sound.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // make-fuzz-seeds OUTDIR [--no-past-findings]: writes the seed corpus of every fuzz target into
 // OUTDIR/<target>/: short music files of each kind (testkit's tones and melodies), damaged and
 // foreign content, and the files that once failed (testkit's hostile_media.h and hostile_midi.h,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target: any bytes as a MIDI file through the content check (findSmf, playableSmf).
 // The copy made for the synthesizer must pass the check again, unchanged.
 

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Puts Sorvinta into a music folder and onto the desktop's application menu:
 #   scripts/add-to-desktop.sh MUSIC_FOLDER
 # Builds the program if needed, copies it into MUSIC_FOLDER (whose subfolders hold the music),

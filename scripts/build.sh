@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Configures (once) and builds Sorvinta into build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."

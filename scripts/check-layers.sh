@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Checks that each layer includes only what lies below it:
 #   src/mci       nothing of Qt
 #   src/library   nothing of src/player
 #   src/playback  nothing of src/player
+#   src/desktop   included only by src/app (the program's composition root), itself and tests
 # Usage: scripts/check-layers.sh (from anywhere). Exit status 1 names every offending line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +36,13 @@ report "src/mci includes Qt" \
     "$(offending src/mci '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Qt[A-Za-z]*/)?Q[A-Za-z]+[>"]')"
 report "src/library includes src/player" "$(offending src/library "$player_include")"
 report "src/playback includes src/player" "$(offending src/playback "$player_include")"
+
+# Nothing below the composition root reaches up into the desktop layer.
+desktop_include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]desktop/'
+report "a layer below src/app includes src/desktop" \
+    "$(for dir in src/*/; do
+           case $dir in src/app/ | src/desktop/) ;; *) offending "$dir" "$desktop_include" ;; esac
+       done)"
 
 # src/playback builds without the widgets: its library links Qt Core only.
 if grep -qE 'Qt6::(Widgets|Gui)' src/playback/CMakeLists.txt; then

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the Debian packages Sorvinta needs (build, run, and with --test the test tools too).
 # Quick when everything is already there: it only calls apt-get for what is missing.
 set -euo pipefail

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # scripts/fuzz.sh [SECONDS]: builds the libFuzzer targets (clang, build-fuzz/) and runs each for
 # SECONDS (default 60), several at once. Any crash, leak, sanitizer report, slow input
 # (-timeout) or greedy input (-rss_limit_mb) fails the run; the input is kept under

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sourced by scripts/test.sh and scripts/fuzz.sh (or by hand before ctest in build-asan/ or
 # build-tsan/): run-time options of the sanitizer builds. Every finding ends the process with an
 # error, so the test fails; the suppression files hold third-party findings only.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs what is needed, builds and runs every test: the suite (build/), the same suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/), the sound layer's tests under
 # ThreadSanitizer (build-tsan/), and every fuzz target for a short while (build-fuzz/). Arguments

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # with-xvfb.sh COMMAND...: runs COMMAND under a private Xvfb of its own and stops the server
 # afterwards. Xvfb picks a free display itself (-displayfd), so tests started in parallel never
 # race for the same display number, as `xvfb-run -a` can.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The player's place on the desktop: the media keys of the window and, where there is a
 // session bus, MPRIS (mpris_service.h). Made after start-up, before the window is first shown;

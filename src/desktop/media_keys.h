@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The media keys while the window has the focus (XF86AudioNext, Prev, Play, Pause, Stop and
 // the play/pause toggle; Qt's Key_MediaNext ... Key_MediaTogglePlayPause) act as the remote

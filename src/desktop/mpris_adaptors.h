@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The two MPRIS 2.2 interfaces of the object /org/mpris/MediaPlayer2 as Qt D-Bus adaptors.
 // They only read the PlaybackView and pass requests to the RemoteControl; the MprisService

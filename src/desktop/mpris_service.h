@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Sorvinta on the session bus: the object /org/mpris/MediaPlayer2 with the MPRIS 2.2 root and
 // player interfaces, under org.mpris.MediaPlayer2.sorvinta (a second running copy, from another

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the player shows to desktop remote controls (the session bus, media keys): whether a
 // track is open, the playback status, the track playing with its tags, and what can be done.

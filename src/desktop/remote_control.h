@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What desktop remote controls (the session bus, the media keys) may ask of the player, each
 // carried out by the window's own handler so that it lands exactly as the button does:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // How the copy that runs from a program file is found on the session bus: it owns a bus name
 // made from the identity (device and inode) of that file, the same file whose lock keeps a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Title, artist and album from a music file's own tags (ID3, ASF, RIFF INFO, ...), read with
 // libavformat. Bounded: it reads at most kByteBudget bytes of the file in all (the tags sit at

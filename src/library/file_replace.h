@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Replaces a file of the application folder in one step: the new bytes go into a fresh hidden
 // file beside it, which is then renamed over the old one, so the old file stays whole until the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The file-system layer of the library scan: what one folder holds, as bare names in bytes,
 // ordered by name (name_order.h). One object is meant to be reused for many folders, so its

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The library scan: the application folder's immediate subfolders, and in each the files whose
 // names end in "wav", "wma", "mp3", "mp2", "mid" or "midi" (exact case), at most 50000.

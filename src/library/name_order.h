@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The order of folder and file names in the library: the order a user sees in a file manager,
 // the same whatever the locale or environment, so a saved track number keeps meaning the same

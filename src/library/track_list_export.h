@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Writes "list.csv" in the application folder: one record per track, `i,"<entry>\r"\r\n`.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The track table: tracks numbered 1..count() in the order the scan met them.
 // A track is a subfolder of the application folder and a file in it, both kept as the bytes of

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A decoder is a small table of functions per format family: which content it claims and how
 // it opens a file into a stream of PCM (pcm_format.h). The device tries the plugins in order

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Chooses the decoder for a file from its content: the MIDI plugin when it claims the first
 // bytes, then FFmpeg. The suffix plays no part.

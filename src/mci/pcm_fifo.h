@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A fixed-size ring of interleaved PCM frames (pcm_format.h) between the decoder thread, which
 // pushes, and the output's render, which mixes from it. Not locked: its owner (Element) guards it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The one PCM format inside the sound layer: every decoder delivers it, every output takes it.
 // Interleaved 32-bit float, two channels, 44100 frames a second.

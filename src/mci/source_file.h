@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // An open regular file that a decoder reads through its descriptor only. The device opens each
 // file once ("open"), checks it with fstat on that descriptor and hands it to the plugin that

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the playback monitor needs of the window and of the step logic around it. The player
 // implements it over the real window; tests implement it with a fake. UI thread only.

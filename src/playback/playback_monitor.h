@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The playback monitor: the tick of Timer1, every 100 ms. The only place (besides start-up)
 // that opens a track; it moves on when the device reports "stopped" and the user has not paused.

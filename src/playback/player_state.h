@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The player's state: the values the handlers of the window share. Numbers are plain ints; the
 // empty value is 0. UI thread only.

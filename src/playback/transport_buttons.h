@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The transport buttons, over the player's state and the sound layer. A button that changes
 // what plays leaves a2 one step before the wanted track (or sets the rewind flag), ends a pause

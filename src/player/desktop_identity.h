@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // How the desktop knows this program: the name of its launcher's desktop entry (which
 // scripts/add-to-desktop.sh writes), the window's WM_CLASS and the icon's theme name.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The tracks that failed to open in this run, each with what its file was like at the failure
 // (size, modification and change times, inode). A failed track is passed over without a new

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The player's one window: a print surface as the client area, the controls on it, the menu
 // bar above it and the monitor's timer. The window only shows and emits; the Player owns the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Qt's own accessible combo box gives screen readers on Linux its current text as its name
 // ("ランダム"), leaving the name to a label; the window has no labels. This one gives the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The play-order and position controls: Combo1, the menu items, HScroll1 and Text1.
 
 #include <QComboBox>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The window's client area as a retained print surface: printed lines stay until the surface is
 // cleared and are drawn again on every repaint, so printing works while the window is hidden.

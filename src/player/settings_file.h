@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The settings file "muini.dat" in the application folder: one line "<a1>,<a2>" CR LF.
 // Any thread, but the player uses it on the UI thread only (start-up and shutdown).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Turns SIGTERM, SIGINT and SIGHUP into a call of the player's shutdown from the event loop.
 //

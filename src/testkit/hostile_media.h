@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Hostile media: small files, made at run time, whose headers or tags make a careless decoder
 // spend time or memory out of all proportion to their size. For the sound layer's tests, the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Standard MIDI Files put together event by event, and the hostile ones among them: the files
 // no editor writes but that reach a player anyway (floods of SysEx, tempo 0, absurd deltas,

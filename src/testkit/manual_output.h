@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // An output driven by a test's own clock: the test calls advance(frames) and the device's render
 // runs at once on the test's thread, and what it mixed is kept for the test to inspect. It

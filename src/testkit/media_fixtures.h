@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Music files made at run time, for tests, the demo library and benchmarks. Nothing made here
 // is ever committed.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A music folder for a test of the real program: a fresh temporary folder, removed with
 // everything in it when the object goes, with a copy of the program file in it and its tracks

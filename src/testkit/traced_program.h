@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A real player process whose sound-command trace (QT_LOGGING_RULES="sorvinta.mci.debug=true",
 // on standard error) a test follows line by line. Waits are on trace lines, never timings.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // make-bench-media DIR SECONDS: writes the sound benchmark's media into DIR, each SECONDS long:
 // tone.mp3 (44100 Hz stereo), tone.wma (48000 Hz stereo), tone.wav (48000 Hz stereo, 16-bit),
 // tone.mp2 (48000 Hz mono), sine melodies at the rates users' files have, and song.mid (a

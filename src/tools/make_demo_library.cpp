@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // make-demo-library DIR: writes a small music library into DIR, short melodies in all six
 // formats in three subfolders (some with Japanese names), at several rates and layouts. Files
 // that exist are left alone.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // make-hostile-media DIR: writes the hostile-input benchmark's files into DIR, each beside a
 // normal file of the same format and about the same size, and prints one line per pair:
 // "HOSTILE PEER WHAT". Needs the ffmpeg tool (for the normal mp3, wma, flac, aiff and ogg files).

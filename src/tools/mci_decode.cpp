@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // mci-decode FILE...: decodes each file as fast as possible through the sound layer's decoder
 // plugins (content decides, as for "open") and prints one line per file: the plugin, frames,
 // seconds of audio, peak and RMS level (dBFS), the time from open to the first decoded frame,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // sorvinta-mci: sends sound commands read from standard input, one a line, through the sound
 // layer, and prints one line for each: the reply (an empty line when there is none) or
 // "error <code>: <what failed>". At the end of input it closes every element and exits 0.

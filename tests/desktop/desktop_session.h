@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The pieces of a desktop session for tests of the real program: a private session bus, the
 // program itself with its command trace, and the client tools (playerctl, dbus-send, xdotool).

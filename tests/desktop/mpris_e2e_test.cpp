@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program on a private session bus, under Xvfb, with the real sound layer playing into
 // its silent output. playerctl is the MPRIS client; the command trace on the program's standard
 // error shows what each method sent; xdotool presses the media keys.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The remote controls (MPRIS methods, media keys) land as the buttons do, and what the player
 // shows to them: playback status, metadata, shuffle. Real widgets, the scripted sound layer.
 

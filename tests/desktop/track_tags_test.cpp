@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The tags of real files in every format the player plays, and files that must not hurt: the
 // reader gives what it can and never blocks or reads without bound.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program (under Xvfb, silent output) over a library of 20000 broken files (random
 // bytes named .wma) and one good 0.5 s track at its end, in sequential order. It follows the
 // command trace: the first pass tries every broken file once without holding up the window (a

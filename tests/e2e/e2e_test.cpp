@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program in a real window (under Xvfb), with the real sound layer playing into its
 // silent output. The test follows what it plays through the command trace on its standard
 // error, works its buttons, menu and combo box with xdotool, and closes it as a window manager

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every way a desktop program is ended, done to the real program while it plays: each signal
 // (kill, Ctrl+C, a closed terminal) into the silent output and into SDL's (dummy driver), the
 // session manager's log-out, the display server going away, the Wayland compositor going away

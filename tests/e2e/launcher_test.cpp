@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The launcher: scripts/add-to-desktop.sh on music folders with awkward names (spaces, Japanese,
 // %, $, quotes, a backslash), its desktop entry read and its Exec line taken apart as the
 // freedesktop desktop entry standard says, and the program started from it under Xvfb: it plays the

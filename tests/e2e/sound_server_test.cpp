@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Plays through a real sound server: a private PulseAudio with a null sink, started here in a
 // temporary XDG_RUNTIME_DIR and HOME. sorvinta-mci chooses its output by itself; what the sink
 // plays is recorded from its monitor with parec, with the time each block arrived, and the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A session manager for tests (XSMP, over libSM/libICE), enough for one client: it prints the
 // address for SESSION_MANAGER on standard output, then one line for what the client does
 // ("registered", "saved", "closed"). The line "end" on standard input ends the session as a

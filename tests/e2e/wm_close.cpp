@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // wm-close WINDOW: asks a window to close the way a window manager does, with a
 // WM_DELETE_WINDOW client message (destroying it would skip the program's own shutdown).
 

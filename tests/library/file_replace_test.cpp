@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The atomic file replace's own leftovers: what a kill between creating the hidden temporary
 // file and renaming it leaves behind, and that only those go at the next start.
 

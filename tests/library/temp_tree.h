@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A folder tree in a fresh temporary folder (the test kit's), built from byte names, for the
 // library tests.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The command set on the manual clock: every command in every mode, position kept across stop,
 // rewind, close and reopen, command syntax and element names.
 

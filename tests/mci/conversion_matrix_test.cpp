@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every rate, layout and sample format the FFmpeg formats hold plays as FFmpeg's own conversion
 // of it to the output format: files made here, played through the device (decoder, FIFO, mix,
 // manual output) and compared sample by sample with what the ffmpeg tool makes of them.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The conversion to the output rate takes bounded memory whatever the rate ratio: a file whose
 // header states a rate of a few hertz turns each packet into millions of output frames, which
 // come out a piece at a time rather than all at once.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The six formats, and what bad or misleading files do: the content decides, never the name.
 
 #include <sys/stat.h>

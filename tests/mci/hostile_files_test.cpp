@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Hostile files cost bounded time and memory: each opens (and plays to its end) or fails
 // cleanly. Every case is first opened and decoded to its end in a child process under a CPU
 // limit and an address-space limit, whose peak memory is read back; the careless decoder spent

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Shared pieces of the sound layer's tests: a temp dir, a device on the manual clock, and
 // helpers that play an element to its end without waiting in real time.

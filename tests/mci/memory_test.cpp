@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Memory of closed elements is given back: many elements of every compressed and plain format
 // are opened at once (each holds its decoder and 0.4 s of decoded sound), then closed; the
 // process's resident memory comes back near where it was before the opens.

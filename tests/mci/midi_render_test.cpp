@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A long MIDI file through the device: the engine reads the synthesizer in decode chunks of
 // 4096 frames (fewer when the FIFO has less room) and the output mixes periods of 1024 frames,
 // while the synthesizer renders blocks of 512. None of these boundaries may show in the sound:

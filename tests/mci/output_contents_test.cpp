@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the device asks of its output about the sound the output still holds (a sound server
 // buffers up to a second): paused or stopped it is kept, so a later play goes on where the
 // listener stopped hearing; once stale (the element was closed or rewound, or another element

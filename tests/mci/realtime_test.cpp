@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The silent real-time output, and the sorvinta-mci tool driven as a process.
 
 #include <sys/wait.h>

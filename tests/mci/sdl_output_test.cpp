@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // SDL's output (dummy driver) leaves the process's signals alone: SDL's audio start-up would
 // otherwise take SIGINT and SIGTERM for an event that nobody reads, and the player could no
 // longer be ended by Ctrl+C or kill.

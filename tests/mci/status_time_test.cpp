@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // "status <element> length" and "status <element> position": milliseconds, across formats,
 // sample rates and layouts, on the manual clock.
 

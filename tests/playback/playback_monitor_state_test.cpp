@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The monitor's tick over the player's state alone: a scripted sound layer and a fake of what
 // the tick asks of the window and of the step logic (yield, play-order text, title, seeking,
 // step-and-open, show).

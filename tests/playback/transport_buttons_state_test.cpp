@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The transport buttons over the player's state alone: where each click leaves the cursor and
 // the flags, and the commands it sends, in every play order, paused and not, at the ends of the
 // range. The cursor values are those of the buttons' tables for five tracks.

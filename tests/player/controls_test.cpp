@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The play-order and position controls: the menu items, the combo box, the scroll bar, the
 // number box, and the list export item.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the desktop sees of the player: the spoken names of the controls and the keyboard's way
 // through them, the window's icon at every size, the launcher's name, and the signals that end
 // the program through its shutdown, and the lock that keeps a second copy from starting.

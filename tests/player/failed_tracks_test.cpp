@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Tracks that do not open: remembered for the run with what their file was like, passed over
 // without a new try in every play order, tried again once their file changes; and the tries
 // bounded per tick, so that the window's next tick comes and a close or a button acts at once.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The monitor's tick: the title, the advance and what it does with tracks that do not open.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A player over a real temporary music tree and the scripted port, with the window's widgets
 // real but never shown. The monitor's timer is stopped after start-up: tests tick by hand.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The scripted port that the player's tests use must answer as the real sound layer does: one
 // table of command sequences runs against both, and every step must give the same result code
 // and reply.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A stand-in for the sound layer: records every command string in order and keeps the mode of
 // each open element. An element opens when its path names a regular file that the test has not

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // SendMci's trace: one line per command on standard error, the command's own bytes, and the
 // reply where one was asked for.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // GoogleTest over real Qt widgets: one QApplication for the whole run.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where the transport buttons land: the commands a click sends and the track the next tick
 // opens, in every play order, paused and not, at the ends of the range.
 

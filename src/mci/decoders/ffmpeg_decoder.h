@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Decoder plugin for everything FFmpeg demuxes from plain audio containers (wav, asf/wma,
 // mp3/mp2, mpeg, flac, ogg, aiff).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What FFmpeg's demuxers are shown of a file: its bytes, read through the descriptor with pread,
 // less the tags, whose parsing costs FFmpeg time or memory out of all proportion to the file and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Bounds on what the FFmpeg plugin accepts and on what it lets FFmpeg spend, so that any file
 // costs about what a normal file of its size costs, at "open" (on the caller's thread, which

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // An output pulls PCM (pcm_format.h) from the device through a render function, on a thread of
 // its own, while it plays. Paused, it calls nothing (and, unless costsWhilePaused(), costs no

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A silent output that keeps real time: while playing, a thread of its own renders one period
 // (1024 frames) and sleeps until that period's deadline on the steady clock, so tracks progress

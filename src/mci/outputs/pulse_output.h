@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A stream on a PulseAudio server (or PipeWire's pipewire-pulse) through libpulse: float32,
 // 44100 Hz, stereo. The server holds about a second of sound and asks for a quarter of a second

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The sound card or sound server through SDL2: float32, 44100 Hz, stereo, 1024-frame periods.
 // SDL calls render() on its own audio thread.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Decoder plugin for Standard MIDI Files, rendered by FluidSynth with a General MIDI SoundFont.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // One open MIDI element: its file's bytes and its place, played on the device's shared
 // synthesizer (midi_synth.h).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The one FluidSynth synthesizer of a device, shared by all its MIDI streams. The SoundFont is
 // loaded once, when the synthesizer is made (the device's first MIDI open), and reused by every

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A small Standard MIDI File reader that tells whether a file will render any sound, before the
 // synthesizer is asked to play it. FluidSynth accepts almost anything and plays garbage, a cut

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The MIDI decoder plugin driven through the decoder interface: open, read to the end, rewind,
 // several elements in turn on the one shared synthesizer, and files that would keep the
 // synthesizer from ever finishing.

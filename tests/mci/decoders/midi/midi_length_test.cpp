@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The timing the MIDI reader gives a file: the time of its last event, with the tempo changes of
 // all tracks merged the way FluidSynth's player applies them, for files of every kind, hostile
 // ones included (tempo 0, the largest deltas, tick counts beyond 32 bits, 127 tracks).

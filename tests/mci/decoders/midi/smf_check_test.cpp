@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The Standard MIDI File reader that decides whether a file will render any sound, and the copy
 // it makes for the synthesizer: every file it passes is rendered and must sound.
 
