@@ -1,0 +1,58 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+// What the program tells the user it cannot do: one registry for every cause, so that each is
+// said once per run, in the window's language where the user looks (the desktop's notifications,
+// through the sink that the composition root installs) and in English on stderr.
+//
+// Thread rule: tellUser and setUserNoticeSink run on the UI thread only. Other threads (the sound
+// layer's) leave state that the monitor's tick reads; the tick then calls tellUser.
+
+#include <QString>
+
+namespace sorvinta {
+
+// The causes. Each is told at most once per run (SoundServerGone and SoundServerBack once per
+// outage: a server that goes again is told again).
+enum class Notice {
+    NoSoundDevice,       // no output opened: the program plays into the silent output
+    SoundServerGone,     // the sound server went away; the program goes on silently meanwhile
+    SoundServerBack,     // ... and came back
+    AllTracksFailed,     // every track of the library failed to open
+    PlaceCannotBeSaved,  // "muini.dat" cannot be written into the program folder
+    FolderDidNotAnswer,  // the shutdown's write of "muini.dat" ran out of time
+    EmptyLibrary,        // the scan found no track
+    ListExportFailed,    // "list.csv" could not be written
+};
+
+// What a notice names. Fields a cause does not use stay empty.
+struct NoticeDetails {
+    QString folder;  // the folder concerned (the music folder, the program folder)
+    int error = 0;   // errno of the failure, 0 if none
+    QString reason;  // the failure's own text, where there is no errno
+    QString extra;   // cause-specific detail (counts, suffixes), already in the user's words
+};
+
+// Where notices go besides stderr.
+class UserNoticeSink {
+  public:
+    virtual ~UserNoticeSink() = default;
+    // Shows one notice. `cause` lets the sink replace an earlier notice of the same cause.
+    virtual void show(Notice cause, const QString& summary, const QString& body) = 0;
+    // Waits at most `msLimit` for notices still on their way (called just before the program
+    // ends). The default sends nothing and waits for nothing.
+    virtual void finish(int msLimit) { (void)msLimit; }
+};
+
+// Tells the user of `cause`: the English line on stderr, the window's language to the sink.
+// Returns false (and says nothing) when the cause was already told in this run.
+bool tellUser(Notice cause, const NoticeDetails& details = {});
+// The sink for the rest of the run (nullptr: stderr only). Not owned.
+void setUserNoticeSink(UserNoticeSink* sink);
+// Lets the sink deliver what is on its way, at most `msLimit`.
+void finishUserNotices(int msLimit);
+// For tests: forget which causes were told.
+void resetUserNotices();
+
+}  // namespace sorvinta
