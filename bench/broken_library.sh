@@ -16,7 +16,7 @@
 #   - seconds from the start to the first play of the good track;
 #   - milliseconds from the window manager's close to the end of the program.
 #
-# Usage: bench/broken_library.sh [BUILD_DIR]     (default: build; needs src/player/sorvinta and
+# Usage: bench/broken_library.sh [BUILD_DIR]     (default: build; needs src/app/sorvinta and
 #        tests/e2e/wm-close built there, ffmpeg, Xvfb and xdotool: scripts/deps.sh --bench)
 # Environment: RUN_SECONDS (default 40); BEFORE=OTHER_BUILD_DIR adds the broken library under
 #              that build's player (e.g. an older commit's), for a before/after row.
@@ -29,14 +29,14 @@ run_seconds=${RUN_SECONDS:-40}
 clk_tck=$(getconf CLK_TCK)
 export OMP_WAIT_POLICY=passive
 "$root/scripts/deps.sh" --bench
-player=$build/src/player/sorvinta
+player=$build/src/app/sorvinta
 wm_close=$build/tests/e2e/wm-close
 for f in "$player" "$wm_close"; do
     [[ -x $f ]] || { echo "missing $f (cmake --build $build)" >&2; exit 1; }
 done
 before_player=
 if [[ -n ${BEFORE:-} ]]; then
-    before_player=$(cd "$BEFORE" && pwd)/src/player/sorvinta
+    before_player=$(cd "$BEFORE" && pwd)/src/app/sorvinta
     [[ -x $before_player ]] || { echo "missing $before_player" >&2; exit 1; }
 fi
 

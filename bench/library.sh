@@ -14,7 +14,7 @@
 #   - CPU with an empty library, and CPU while paused with the "| |" button, over 30 s.
 #
 # Usage: bench/library.sh [BUILD_DIR]      (default: build; needs library-bench and, for the
-#        player rows, src/player/sorvinta built there; ffmpeg; Xvfb and xdotool for the pause row)
+#        player rows, src/app/sorvinta built there; ffmpeg; Xvfb and xdotool for the pause row)
 # Environment: RUNS (start-ups per tree, default 5), PLAY_SECONDS (default 20),
 #              IDLE_SECONDS (default 30).
 set -euo pipefail
@@ -25,7 +25,7 @@ out=$root/bench/out/library
 runs=${RUNS:-5}
 play_seconds=${PLAY_SECONDS:-20}
 idle_seconds=${IDLE_SECONDS:-30}
-player=$build/src/player/sorvinta
+player=$build/src/app/sorvinta
 harness=$build/src/library/library-bench
 clk_tck=$(getconf CLK_TCK)
 export OMP_WAIT_POLICY=passive

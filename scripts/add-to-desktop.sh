@@ -27,7 +27,7 @@ program="${SORVINTA_PROGRAM:-}"
 if [[ -z "$program" ]]; then
   "$repo/scripts/deps.sh"
   "$repo/scripts/build.sh" >/dev/null
-  program="$repo/build/src/player/sorvinta"
+  program="$repo/build/src/app/sorvinta"
 elif ! command -v rsvg-convert >/dev/null; then
   "$repo/scripts/deps.sh"
 fi
