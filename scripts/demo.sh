@@ -9,5 +9,5 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
 build/src/tools/make-demo-library demo
-cp -f build/src/player/sorvinta demo/sorvinta
+cp -f build/src/app/sorvinta demo/sorvinta
 exec demo/sorvinta
