@@ -2,12 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Sourced by the benchmarks: installs the peers and builds the named targets of $BUILD (default
-# build/, configured here if it is not yet), quietly. Usage: source bench/build_tools.sh; build_tools T...
+# build/), quietly. $BUILD is configured with the bench preset (CMakePresets.json) every time, so
+# that a changed option reaches it. Usage: source bench/build_tools.sh; build_tools T...
 BUILD=${BUILD:-build}
 build_tools() {
   scripts/deps.sh --bench
-  if [[ ! -f "$BUILD/build.ninja" ]]; then
-    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  fi
+  cmake --preset bench -B "$BUILD" >/dev/null
   cmake --build "$BUILD" --target "$@" >/dev/null
 }

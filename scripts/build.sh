@@ -2,10 +2,10 @@
 # SPDX-FileCopyrightText: 2026 The Sorvinta developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Configures (once) and builds Sorvinta into build/.
+# Configures build/ with the default preset (CMakePresets.json) and builds Sorvinta there. The
+# configure runs every time (quick on a configured folder), so that an option changed in the
+# presets reaches an existing folder too. Arguments go to the build tool (e.g. a target).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ ! -f build/build.ninja ]]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
+cmake --preset default >/dev/null
 cmake --build build -- -j"$(nproc)" "$@"

@@ -30,6 +30,7 @@ fi
 
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(clang-14 libclang-rt-14-dev llvm-14)  # the fuzz targets (libFuzzer), their stacks
+  packages+=(clang-format)  # CI's formatting check (.ci/run)
 fi
 
 missing=()

@@ -8,25 +8,28 @@
 # build-fuzz/fuzz/findings/<target>/ and the report printed. The corpus grows in
 # build-fuzz/fuzz/corpus/<target>/, seeded from build-fuzz/fuzz/seeds/ (made at build time).
 #
-# Environment: FUZZ_TARGETS (names, default all), FUZZ_JOBS (default: the core count),
+# Environment: FUZZ_TARGETS (names, default all: the list the build writes to
+# build-fuzz/fuzz/targets.txt from fuzz/CMakeLists.txt), FUZZ_JOBS (default: the core count),
 # FUZZ_TIMEOUT (seconds per input, default 10), FUZZ_RSS_MB (default 1024), FUZZ_KEEP_GOING=1
 # (go on past findings, collecting them all: for long runs by hand).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-targets=(${FUZZ_TARGETS:-fuzz-command-parser fuzz-settings fuzz-smf-check fuzz-decoder-wav
-  fuzz-decoder-wma fuzz-decoder-mp3 fuzz-decoder-mp2 fuzz-decoder-mid fuzz-decoder-midi})
 jobs="${FUZZ_JOBS:-$(nproc)}"
 timeout_s="${FUZZ_TIMEOUT:-10}"
 rss_mb="${FUZZ_RSS_MB:-1024}"
 
-if [[ ! -f build-fuzz/build.ninja ]]; then
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DSORVINTA_FUZZ=ON >/dev/null
-fi
+# Configured with its preset every time, so that a changed option reaches build-fuzz/ too.
+cmake --preset fuzz >/dev/null
 source scripts/sanitizer_env.sh
 export OMP_WAIT_POLICY=passive  # FluidSynth's OpenMP workers must not spin
 cmake --build build-fuzz --target fuzzers -- -j"$(nproc)" >/dev/null
+if [[ -n "${FUZZ_TARGETS:-}" ]]; then
+  read -r -a targets <<<"$FUZZ_TARGETS"
+else
+  mapfile -t targets <build-fuzz/fuzz/targets.txt
+fi
+((${#targets[@]})) || { echo "fuzz: no fuzz targets" >&2; exit 1; }
 
 cd build-fuzz/fuzz
 mkdir -p logs

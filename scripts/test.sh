@@ -15,17 +15,15 @@ scripts/build.sh
 [[ "${SORVINTA_QUICK:-0}" == 1 ]] && exit 0
 
 source scripts/sanitizer_env.sh
-configure() {
-  [[ -f "$1/build.ninja" ]] ||
-    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${@:2}" >/dev/null
-}
+# Each build folder is configured with its preset (CMakePresets.json) every time, so that an
+# option changed there reaches a folder made before.
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/), at ${SECONDS} s"
-configure build-asan -DSORVINTA_SANITIZE=address,undefined
+cmake --preset asan >/dev/null
 cmake --build build-asan -- -j"$(nproc)"
 (cd build-asan && ctest --output-on-failure -j"$(nproc)")
 
 echo "== ThreadSanitizer, sound layer (build-tsan/), at ${SECONDS} s"
-configure build-tsan -DSORVINTA_SANITIZE=thread
+cmake --preset tsan >/dev/null
 cmake --build build-tsan --target mci_tests mci_midi_tests -- -j"$(nproc)"
 (cd build-tsan/tests/mci && ctest --output-on-failure -j"$(nproc)")  # and its decoders/midi
 

@@ -38,12 +38,6 @@ struct Remote {
     RemoteControl remote;
 };
 
-// Settings that make start-up land on track k in play order `order` of `n` tracks.
-QByteArray settingsFor(int order, int n, int k) {
-    int saved = order == 1 ? (k == 1 ? n : k - 1) : order == 2 ? (k == n ? 1 : k + 1) : k;
-    return QByteArray::number(order) + ',' + QByteArray::number(saved) + "\r\n";
-}
-
 enum Action { Next, Previous, Pause, Play, PlayPause, Stop };
 
 void act(RemoteControl& r, Action a) {

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -17,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "run_tool.h"
 #include "testkit/media_fixtures.h"
 #include "testkit/traced_program.h"
 
@@ -26,11 +26,9 @@ namespace fs = std::filesystem;
 constexpr int kWaitMs = 60000;
 constexpr int kBroken = 20000;
 
+// Tools wait as long as the program does here.
 QByteArray run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(kWaitMs);
-    return p.readAllStandardOutput().trimmed();
+    return testsupport::run(program, args, kWaitMs);
 }
 
 // The program with its command trace on standard error, and a close as a window manager's.
@@ -130,9 +128,3 @@ TEST_F(BrokenLibrary, ACloseInTheMiddleOfTheFirstPassIsHonouredAtOnce) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
 #include <filesystem>
 #include <functional>
 
+#include "run_tool.h"
 #include "testkit/media_fixtures.h"
 #include "testkit/program_folder.h"
 #include "testkit/traced_program.h"
@@ -31,12 +31,7 @@ struct Program : testkit::TracedProgram {
         : TracedProgram(file, args, testkit::silentOutputEnvironment()) {}
 };
 
-QByteArray run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(kWaitMs);
-    return p.readAllStandardOutput().trimmed();
-}
+using testsupport::run;
 
 using testkit::elementOf;
 
@@ -191,9 +186,3 @@ TEST_F(EndToEnd, PlaysThroughAndAnswersTheControls) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

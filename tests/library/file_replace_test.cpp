@@ -21,12 +21,6 @@ using sorvinta::replaceFile;
 
 namespace {
 
-QStringList contents(const TempTree& t) {
-    return QDir(QFile::decodeName(t.root()))
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                   QDir::Name);
-}
-
 TEST(ReplaceLeftovers, OnlyTheTemporaryFilesOfTheNamedFilesGo) {
     struct Case {
         const char* entry;

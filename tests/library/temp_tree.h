@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <string>
 
 #include "testkit/temp_dir.h"
@@ -40,6 +42,13 @@ class TempTree {
   private:
     testkit::TempDir dir_{"sorvinta-library"};  // removed by bytes, whatever the names inside
 };
+
+// Every entry of the tree's root folder by name, hidden files included.
+inline QStringList contents(const TempTree& t) {
+    return QDir(QFile::decodeName(t.root()))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDir::Name);
+}
 
 // The bytes of the file at `path`; empty if it cannot be read.
 inline QByteArray readFile(const QByteArray& path) {

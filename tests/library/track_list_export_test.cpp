@@ -32,13 +32,6 @@ const QByteArray kThreeTracks =
     "2,\"\\a\\y \"2\".wav\r\"\r\n"
     "3,\"\\\xe6\x9b\xb2\\\xe5\xa4\x9c.mid\r\"\r\n";
 
-// Everything in the folder, hidden files included.
-QStringList contents(const TempTree& t) {
-    return QDir(QFile::decodeName(t.root()))
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                   QDir::Name);
-}
-
 }  // namespace
 
 TEST(TrackListExport, WritesOneRecordPerTrackAndReplacesTheOldList) {

@@ -22,16 +22,6 @@ QPushButton* buttonOf(MainWindow& w, Button b) {
     return buttons[b - 1];
 }
 
-// Settings that make start-up land on track k in play order `order` of `n` tracks (random
-// order lands through the random source instead).
-QByteArray settingsFor(int order, int n, int k) {
-    // The start-up step goes one on from the saved cursor, after clamping it into 1..n.
-    int saved = order == kSequentialOrder ? (k == 1 ? n : k - 1)
-                : order == kReverseOrder  ? (k == n ? 1 : k + 1)
-                                          : k;
-    return QByteArray::number(order) + ',' + QByteArray::number(saved) + "\r\n";
-}
-
 struct Landing {
     const char* name;
     int order;  // 0 random, 1 sequential, 2 reverse

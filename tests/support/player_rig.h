@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/player_state.h"
 #include "player/main_window.h"
 #include "player/player.h"
 #include "scripted_port.h"
@@ -56,5 +57,15 @@ class PlayerRig {
     QStringList warnings;  // texts the player showed in a warning box
     int tracks;
 };
+
+// Settings that make start-up land on track k in play order `order` of `n` tracks (random
+// order lands through the random source instead).
+inline QByteArray settingsFor(int order, int n, int k) {
+    // The start-up step goes one on from the saved cursor, after clamping it into 1..n.
+    int saved = order == kSequentialOrder ? (k == 1 ? n : k - 1)
+                : order == kReverseOrder  ? (k == n ? 1 : k + 1)
+                                          : k;
+    return QByteArray::number(order) + ',' + QByteArray::number(saved) + "\r\n";
+}
 
 }  // namespace sorvinta::testing
