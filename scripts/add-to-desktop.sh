@@ -4,8 +4,9 @@
 
 # Puts Sorvinta into a music folder and onto the desktop's application menu:
 #   scripts/add-to-desktop.sh MUSIC_FOLDER
-# Builds the program if needed, copies it into MUSIC_FOLDER (whose subfolders hold the music),
-# installs the icon into the hicolor theme and writes a desktop entry for that folder under
+# Builds the program if needed, installs the icon into the user's hicolor theme, and has
+# src/app/sorvinta-add-to-desktop (the command the package installs) copy the program into
+# MUSIC_FOLDER (whose subfolders hold the music) and write a desktop entry for that folder under
 # $XDG_DATA_HOME/applications (default ~/.local/share/applications). Run it again after a
 # rebuild, or for another folder: each folder gets its own entry.
 # SORVINTA_PROGRAM=FILE copies FILE instead of building (the tests use it).
@@ -15,13 +16,7 @@ usage() { echo "usage: $0 MUSIC_FOLDER" >&2; exit 2; }
 [[ $# -eq 1 && -n "$1" ]] || usage
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 [[ -d "$1" ]] || { echo "$0: not a folder: $1" >&2; exit 1; }
-folder="$(realpath -e -- "$1")"
-folder="${folder%/}"
-# A desktop entry is UTF-8 text: a path that is not UTF-8 cannot be written into it.
-if ! printf '%s' "$folder" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
-  echo "$0: the folder's path is not valid UTF-8, a desktop entry cannot name it: $folder" >&2
-  exit 1
-fi
+folder="$1"
 
 program="${SORVINTA_PROGRAM:-}"
 if [[ -z "$program" ]]; then
@@ -31,16 +26,6 @@ if [[ -z "$program" ]]; then
 elif ! command -v rsvg-convert >/dev/null; then
   "$repo/scripts/deps.sh"
 fi
-
-# The program file, replaced in one step (a copy that runs goes on running).
-target="$folder/sorvinta"
-[[ ! -d "$target" ]] || { echo "$0: $target is a folder, not the program file" >&2; exit 1; }
-tmp="$(mktemp "$folder/.sorvinta.XXXXXX")"
-trap 'rm -f "$tmp"' EXIT
-cp -- "$program" "$tmp"
-chmod 755 "$tmp"
-mv -f -- "$tmp" "$target"
-trap - EXIT
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}"
 [[ "$data" == /* ]] || data="$HOME/.local/share"  # the XDG base directory rules ignore a relative value
@@ -56,53 +41,6 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 touch "$icons"  # icon themes rescan a folder whose time changed
 
-# The entry's name, as the program computes it for its WM_CLASS: "sorvinta-" + the first 16
-# hex digits of the SHA-256 of the folder's path.
-id="sorvinta-$(printf '%s' "$folder" | sha256sum | cut -c1-16)"
-
-# A string value: backslash, newline, tab and carriage return are escaped.
-escape_value() {
-  local s="$1"
-  s="${s//\\/\\\\}"
-  s="${s//$'\n'/\\n}"
-  s="${s//$'\t'/\\t}"
-  s="${s//$'\r'/\\r}"
-  printf '%s' "$s"
-}
-# One argument of Exec: quoted, with ", `, $ and \ escaped inside the quotes, % doubled.
-quote_exec_arg() {
-  local s="$1"
-  s="${s//\\/\\\\}"
-  s="${s//\"/\\\"}"
-  s="${s//\`/\\\`}"
-  s="${s//\$/\\\$}"
-  s="${s//%/%%}"
-  printf '"%s"' "$s"
-}
-
-name="$(basename -- "$folder")"
-[[ -n "$name" && "$name" != "/" ]] || name="/"
-apps="$data/applications"
-mkdir -p "$apps"
-entry="$apps/$id.desktop"
-draft_dir="$(mktemp -d)"
-trap 'rm -rf "$draft_dir"' EXIT
-draft="$draft_dir/$id.desktop"
-{
-  echo "[Desktop Entry]"
-  echo "Type=Application"
-  echo "Version=1.4"
-  echo "Name=$(escape_value "Sorvinta ($name)")"
-  echo "Comment=$(escape_value "Plays the music in the folders of $folder")"
-  echo "Comment[ja]=$(escape_value "$folder のフォルダーの曲を再生します")"
-  echo "Exec=$(escape_value "$(quote_exec_arg "$target")")"
-  echo "Icon=sorvinta"
-  echo "Terminal=false"
-  echo "StartupWMClass=$id"
-  echo "Categories=AudioVideo;Audio;Player;"
-} >"$draft"
-# A checked entry only (desktop-file-utils; scripts/deps.sh --test installs it).
-if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$draft"; fi
-cp -- "$draft" "$apps/.$id.desktop.tmp"
-mv -f -- "$apps/.$id.desktop.tmp" "$entry"
-echo "Sorvinta for $folder: $entry"
+# The program file and the desktop entry, as the installed command makes them (a copy here: a
+# rebuild is not reached by a link to the build folder's file, which a clean build removes).
+SORVINTA_PROGRAM="$program" exec "$repo/src/app/sorvinta-add-to-desktop" --copy "$folder"

@@ -23,6 +23,11 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(dbus-daemon playerctl)  # a private session bus and an MPRIS client
   packages+=(weston qt6-wayland)      # a Wayland desktop: a compositor, Qt's Wayland platform
 fi
+if [[ "${1:-}" == "--package" || "${1:-}" == "--test" ]]; then
+  # The Debian package (scripts/package.sh) and its checks; a fresh Debian root for the install
+  # test (scripts/package-test.sh).
+  packages+=(debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils mmdebstrap)
+fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth python3 time
              pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse dbus-daemon)

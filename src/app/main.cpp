@@ -33,6 +33,8 @@ void shutDownAtExit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The music folder is the one that holds the name the program was started by.
+    sorvinta::noteStartName(argc > 0 ? argv[0] : nullptr);
     // --help and --version answer and end, before the lock and before any window.
     if (const auto code = sorvinta::answerCommandLine(argc, argv)) return *code;
 

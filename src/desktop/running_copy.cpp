@@ -9,12 +9,16 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 
+#include "player/app_folder.h"
+
 namespace sorvinta {
 
 QString programFileBusName() {
+    QByteArray folder = applicationFolder();
+    if (folder.isEmpty()) folder = "/";
     struct stat st {};
-    if (::stat("/proc/self/exe", &st) != 0) return {};
-    return QStringLiteral("org.sorvinta.Sorvinta.File_%1_%2")
+    if (::stat(folder.constData(), &st) != 0) return {};
+    return QStringLiteral("org.sorvinta.Sorvinta.Folder_%1_%2")
         .arg(qulonglong(st.st_dev), 0, 16)
         .arg(qulonglong(st.st_ino), 0, 16);
 }

@@ -2,16 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// How the copy that runs from a program file is found on the session bus: it owns a bus name
-// made from the identity (device and inode) of that file, the same file whose lock keeps a
-// second copy from starting (single_instance.h). Copies of the program in other folders are
-// other files and so have other names.
+// How the copy that runs for a music folder is found on the session bus: it owns a bus name
+// made from the identity (device and inode) of that folder, the same folder whose lock keeps a
+// second copy from starting (single_instance.h). The program running for other folders, copied
+// there or linked, has other names.
 
 #include <QString>
 
 namespace sorvinta {
 
-// "org.sorvinta.Sorvinta.File_<device>_<inode>" (hexadecimal) for the running program's file.
+// "org.sorvinta.Sorvinta.Folder_<device>_<inode>" (hexadecimal) for the application folder.
 // Empty if the file cannot be looked at.
 QString programFileBusName();
 

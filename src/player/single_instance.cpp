@@ -8,7 +8,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <cerrno>
+
+#include "player/app_folder.h"
 
 namespace sorvinta {
 
@@ -28,8 +31,12 @@ void dropLockInChild() {
 }  // namespace
 
 bool claimSingleInstance() {
-    // /proc/self/exe opens the program file itself, wherever it was started from.
-    const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    // The lock is on the application folder: every start of the program for that folder (a copy
+    // of the program there, or a link there to the installed one) meets the same lock, while
+    // links in other folders to the same installed file do not.
+    QByteArray folder = applicationFolder();
+    if (folder.isEmpty()) folder = "/";
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return true;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {  // fd stays open: the lock lives on
         lockFd = fd;

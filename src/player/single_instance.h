@@ -2,17 +2,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// One running copy per program file. Main thread, before anything else is touched.
+// One running copy per music folder (the application folder, app_folder.h). Main thread, before
+// anything else is touched.
 
 namespace sorvinta {
 
-// Takes an exclusive lock on the running program's own file and keeps it for the life of the
-// process; the kernel drops it on any exit, a crash included, so no stale lock is left.
+// Takes an exclusive lock on the application folder and keeps it for the life of the process;
+// the kernel drops it on any exit, a crash included, so no stale lock is left.
 // The lock is this process's alone: a child that a library forks (the session bus's
 // launcher, say) drops its copy of the descriptor at once, so a child that outlives the
 // program, or hangs before its exec, never keeps a new copy from starting.
-// False if another process holds it (another copy of this program file is running). A file
-// that cannot be opened or locked for any other reason does not stop the program.
+// False if another process holds it (the program already runs for this folder). A folder that
+// cannot be opened or locked for any other reason does not stop the program.
 bool claimSingleInstance();
 
 }  // namespace sorvinta

@@ -18,6 +18,8 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "testkit/media_fixtures.h"
 #include "testkit/traced_program.h"
@@ -219,6 +221,88 @@ TEST(Launcher, AddsAFolderToTheDesktopAndStartsFromItsEntry) {
         EXPECT_EQ(player.process.exitCode(), 0);
         EXPECT_EQ(testkit::readBytes(folder / "muini.dat"), "1,1\r\n");
     }
+}
+
+// The installed command links the program into each folder: two folders linked to one program
+// file play at once, each its own tracks under its own window class and settings file; a second
+// start through a folder's link while its copy plays only hands over; --remove takes the link and
+// the entry away and leaves the user's files.
+TEST(Launcher, FoldersLinkedToOneProgramPlayAtOnceEachItsOwn) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const fs::path base = fs::canonical(tmp.path().toStdString());
+    const fs::path data = base / "data", program = base / "installed" / "sorvinta";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(SORVINTA_PROGRAM, program);  // stands for /usr/lib/sorvinta/sorvinta
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", QString::fromStdString(data.string()));
+    env.insert("SORVINTA_PROGRAM", QString::fromStdString(program.string()));
+    const QString command = SOURCE_DIR "/src/app/sorvinta-add-to-desktop";
+
+    struct Folder {
+        fs::path root;
+        QString entry, id;
+        std::unique_ptr<TracedProgram> player;
+    };
+    std::vector<Folder> folders(2);
+    QProcessEnvironment playEnv = QProcessEnvironment::systemEnvironment();
+    playEnv.insert("SORVINTA_OUTPUT", "null");
+    playEnv.remove("SESSION_MANAGER");
+    for (int i = 0; i < 2; ++i) {
+        Folder& f = folders[std::size_t(i)];
+        f.root = base / ("Music " + std::to_string(i));
+        fs::create_directories(f.root / "a");
+        std::string error;
+        ASSERT_TRUE(testkit::writeTone(f.root / "a" / "t.wav", testkit::Encoding::Wav, 30.0, error))
+            << error;
+        testkit::writeBytes(f.root / "muini.dat", "1,0\r\n");
+        const Ran added = run(command, {QString::fromStdString(f.root.string())}, env);
+        ASSERT_EQ(added.code, 0) << added.err.toStdString();
+        ASSERT_TRUE(fs::is_symlink(f.root / "sorvinta"));
+        EXPECT_EQ(fs::read_symlink(f.root / "sorvinta"), program);
+        f.id = QStringLiteral("sorvinta-") +
+               QCryptographicHash::hash(QFile::encodeName(QString::fromStdString(f.root.string())),
+                                        QCryptographicHash::Sha256)
+                   .toHex()
+                   .left(16);
+        f.entry =
+            QString::fromStdString((data / "applications").string()) + '/' + f.id + ".desktop";
+        const QStringList argv = execArguments(readEntry(f.entry.toStdString())["Exec"]);
+        ASSERT_EQ(argv, QStringList{QString::fromStdString((f.root / "sorvinta").string())});
+        f.player = std::make_unique<TracedProgram>(argv.first(), QStringList{}, playEnv);
+    }
+    for (Folder& f : folders) {
+        const QByteArray track =
+            QFile::encodeName(QString::fromStdString((f.root / "a" / "t.wav").string()));
+        ASSERT_GE(f.player->waitForPrefix(0, "play \"" + track + '"'), 0)
+            << f.player->all.toStdString();
+        EXPECT_FALSE(windowOf('^' + QRegularExpression::escape(f.id) + '$').isEmpty())
+            << f.id.toStdString();
+    }
+
+    // A second start through the first folder's link hands over to the copy that plays there.
+    const Ran second =
+        run(QString::fromStdString((folders[0].root / "sorvinta").string()), {}, playEnv);
+    EXPECT_EQ(second.code, 0);
+    EXPECT_FALSE(second.err.contains("play ")) << second.err.toStdString();
+
+    for (Folder& f : folders) {
+        ASSERT_TRUE(f.player->send(SIGTERM)) << f.player->all.toStdString();
+        ASSERT_TRUE(f.player->finish());
+        EXPECT_EQ(f.player->process.exitCode(), 0);
+        EXPECT_EQ(testkit::readBytes(f.root / "muini.dat"), "1,1\r\n");
+    }
+
+    // --remove: the link and the entry go, the music and the settings file stay.
+    const Ran removed =
+        run(command, {"--remove", QString::fromStdString(folders[0].root.string())}, env);
+    EXPECT_EQ(removed.code, 0) << removed.err.toStdString();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folders[0].root / "sorvinta")));
+    EXPECT_FALSE(fs::exists(folders[0].entry.toStdString()));
+    EXPECT_TRUE(fs::exists(folders[0].root / "muini.dat"));
+    EXPECT_TRUE(fs::exists(folders[0].root / "a" / "t.wav"));
+    EXPECT_TRUE(fs::is_symlink(folders[1].root / "sorvinta"));
+    EXPECT_TRUE(fs::exists(program));
 }
 
 TEST(Launcher, RefusesWhatIsNoFolder) {

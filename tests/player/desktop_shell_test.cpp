@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <csignal>
 
+#include "player/app_folder.h"
 #include "player/desktop_identity.h"
 #include "player/main_window.h"
 #include "player/signal_shutdown.h"
@@ -168,9 +170,9 @@ TEST(SignalShutdown, ASignalIgnoredAtStartStaysIgnored) {
     std::signal(SIGHUP, SIG_DFL);
 }
 
-// The lock on the program file (here the test program's) is the process's own: a second claim
-// is refused while it lives, and a child forked without an exec, as a library's helper that
-// hangs before its exec, holds no descriptor on the file, so it cannot keep the lock alive
+// The lock on the application folder (here the test program's) is the process's own: a second
+// claim is refused while it lives, and a child forked without an exec, as a library's helper that
+// hangs before its exec, holds no descriptor on the folder, so it cannot keep the lock alive
 // after the program has ended.
 TEST(SingleInstance, TheLockStaysWithTheProcessAndNotItsForkedChildren) {
     ASSERT_TRUE(claimSingleInstance());
@@ -191,12 +193,13 @@ TEST(SingleInstance, TheLockStaysWithTheProcessAndNotItsForkedChildren) {
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);  // the child is past its fork()
     ::close(ready[0]);
 
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString folder = QFile::decodeName(applicationFolder());
     QStringList held;
     const QString fds = QStringLiteral("/proc/%1/fd").arg(child);
-    for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::Files | QDir::System))
-        if (fd.symLinkTarget() == program) held << fd.fileName();
-    EXPECT_TRUE(held.isEmpty()) << "the child holds the program file as fd "
+    const auto all = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
+    for (const QFileInfo& fd : QDir(fds).entryInfoList(all))
+        if (fd.symLinkTarget() == folder) held << fd.fileName();
+    EXPECT_TRUE(held.isEmpty()) << "the child holds the application folder as fd "
                                 << held.join(' ').toStdString();
     EXPECT_FALSE(claimSingleInstance()) << "the lock went with the child's close";
 

@@ -1,0 +1,33 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// sorvinta-choose-folder: asks for a music folder with Qt's folder chooser and prints the chosen
+// folder's path on standard output. Exit status 0 with a folder, 1 when the user cancels, 2 when
+// no window can be shown. Used by sorvinta-add-to-desktop when it is started without a folder.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "sorvinta-choose-folder: needs a graphical session\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("sorvinta"));
+    const QString start = QDir::homePath() + QStringLiteral("/Music");
+    const QString folder = QFileDialog::getExistingDirectory(
+        nullptr, QStringLiteral("Sorvinta: 音楽フォルダーを選んでください"),
+        QDir(start).exists() ? start : QDir::homePath());
+    if (folder.isEmpty()) return 1;
+    const QByteArray bytes = QFile::encodeName(folder);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
