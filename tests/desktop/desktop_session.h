@@ -14,6 +14,7 @@
 #include <functional>
 #include <ostream>
 
+#include "run_tool.h"
 #include "testkit/traced_program.h"
 
 // Readable test messages.
@@ -50,15 +51,7 @@ class PrivateBus {
 };
 
 // Runs a tool to its end; its standard output, trimmed.
-inline QByteArray run(const QString& program, const QStringList& args,
-                      const QProcessEnvironment& env) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForFinished(kWaitMs)) p.kill();
-    p.waitForFinished();
-    return p.readAllStandardOutput().trimmed();
-}
+using testsupport::run;
 
 // Polls `done` until it holds or the wait ends.
 inline bool waitUntil(const std::function<bool()>& done, int ms = kWaitMs) {

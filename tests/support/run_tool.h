@@ -14,14 +14,22 @@
 
 namespace testsupport {
 
-// The tool's standard output, trimmed; what it wrote so far if it did not end within `waitMs`
-// (it is then killed with the QProcess).
+// The tool's standard output, trimmed; `env` is its whole environment. A tool that has not
+// ended within `waitMs` is killed, and what it wrote until then is returned.
+inline QByteArray run(const QString& program, const QStringList& args,
+                      const QProcessEnvironment& env, int waitMs = testkit::kProgramWaitMs) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(waitMs)) p.kill();
+    p.waitForFinished();
+    return p.readAllStandardOutput().trimmed();
+}
+
+// The same in the test's own environment.
 inline QByteArray run(const QString& program, const QStringList& args,
                       int waitMs = testkit::kProgramWaitMs) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(waitMs);
-    return p.readAllStandardOutput().trimmed();
+    return run(program, args, QProcessEnvironment::systemEnvironment(), waitMs);
 }
 
 }  // namespace testsupport
