@@ -25,9 +25,11 @@ bool replaceFile(const QByteArray& folder, const char* name, const QByteArray& b
                  std::string& error, WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
 
 // Removes the hidden temporary files of replaceFile for each of `names` that an earlier run
-// left in `folder` when it was killed between creating one and renaming it: regular files named
-// "." + name + "." + the random part replaceFile gives them (1..13 of 0-9 a-z). Only while no
-// other process can be replacing these files (the program runs once). Returns how many went.
+// left in `folder` when it was killed between creating one and renaming it: regular files of
+// the user's own named exactly "." + name + ".sorvinta-tmp-" + six of 0-9 A-Z a-z. Nothing
+// else is ever removed (a user's ".list.csv.old" or "muini.dat~" stays, and so do leftovers of
+// older namings). Only while no other process can be replacing these files (the program runs
+// once). Returns how many went.
 int removeReplaceLeftovers(const QByteArray& folder, std::initializer_list<const char*> names);
 
 }  // namespace sorvinta

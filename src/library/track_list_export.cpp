@@ -7,6 +7,23 @@
 
 namespace sorvinta {
 
+namespace {
+
+// Doubles every '"' in out[start..], the CSV rule for a quote inside a quoted field (a Linux
+// file name may hold one); every other byte stays as it is.
+void doubleQuotesFrom(qsizetype start, QByteArray* out) {
+    const qsizetype first = out->indexOf('"', start);
+    if (first < 0) return;
+    QByteArray tail = out->mid(first);
+    out->truncate(first);
+    for (const char c : tail) {
+        out->append(c);
+        if (c == '"') out->append('"');
+    }
+}
+
+}  // namespace
+
 QByteArray trackListBytes(const TrackTable& tracks) {
     QByteArray out;
     if (tracks.count() == 0) return out;
@@ -14,7 +31,9 @@ QByteArray trackListBytes(const TrackTable& tracks) {
     for (int i = 1; i <= tracks.count(); ++i) {
         out.append(QByteArray::number(i));
         out.append(",\"", 2);
+        const qsizetype start = out.size();
         tracks.appendEntry(i, &out);
+        doubleQuotesFrom(start, &out);
         out.append("\r\"\r\n", 4);
     }
     return out;

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// Writes "list.csv" in the application folder: one record per track, `i,"<entry>\r"\r\n`.
+// Writes "list.csv" in the application folder: one record per track, `i,"<entry>\r"\r\n`, where
+// a '"' inside the entry is doubled, as CSV readers expect.
 
 #include <QByteArray>
 #include <string>

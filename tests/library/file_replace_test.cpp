@@ -33,23 +33,31 @@ TEST(ReplaceLeftovers, OnlyTheTemporaryFilesOfTheNamedFilesGo) {
         bool removed;
     };
     const Case cases[] = {
-        {".muini.dat.3w5e11264sgsf", true},  // the longest random part: 2^64 - 1
-        {".muini.dat.0", true},
-        {".list.csv.k2j4h", true},
-        {".muini.dat.", false},                // no random part
-        {".muini.dat.3w5e11264sgsf0", false},  // longer than any 64-bit number
-        {".muini.dat.ABC", false},             // not how the random part is written
-        {".muini.dat.a-b", false},
-        {".muini.dat.a.b", false},
-        {"muini.dat.abc", false},  // not hidden
-        {".other.abc", false},     // another file's
+        {".muini.dat.sorvinta-tmp-3wZ0aQ", true},
+        {".list.csv.sorvinta-tmp-000000", true},
+        {".list.csv.sorvinta-tmp-zzzzzz", true},
+        {".muini.dat.sorvinta-tmp-", false},         // no random part
+        {".muini.dat.sorvinta-tmp-3wZ0a", false},    // five characters
+        {".muini.dat.sorvinta-tmp-3wZ0aQx", false},  // seven
+        {".muini.dat.sorvinta-tmp-3w-0aQ", false},   // not of the random part's alphabet
+        {".muini.dat.sorvinta-TMP-3wZ0aQ", false},   // the marker's case counts
+        {"muini.dat.sorvinta-tmp-3wZ0aQ", false},    // not hidden
+        {".other.sorvinta-tmp-3wZ0aQ", false},       // another file's
+        // What a user keeps beside the program, and the older naming's leftovers: never touched.
+        {".muini.dat.3w5e11264sgsf", false},
+        {".muini.dat.0", false},
+        {".list.csv.old", false},
+        {".muini.dat.bak", false},
+        {".list.csv.2024", false},
+        {".list.csv.Old", false},
+        {"muini.dat~", false},
         {"muini.dat", false},
         {"list.csv", false},
     };
     TempTree t;
     for (const Case& c : cases) t.file(c.entry, "x");
-    t.folder(".list.csv.dir1");  // a folder of that form is not a leftover
-    ASSERT_EQ(::symlink("muini.dat", t.at(".muini.dat.link1").constData()), 0);
+    t.folder(".list.csv.sorvinta-tmp-dir001");  // a folder of that form is not a leftover
+    ASSERT_EQ(::symlink("muini.dat", t.at(".muini.dat.sorvinta-tmp-link01").constData()), 0);
 
     int expected = 0;
     for (const Case& c : cases) expected += c.removed;
@@ -57,8 +65,8 @@ TEST(ReplaceLeftovers, OnlyTheTemporaryFilesOfTheNamedFilesGo) {
     const QStringList left = contents(t);
     for (const Case& c : cases)
         EXPECT_EQ(left.contains(QString::fromUtf8(c.entry)), !c.removed) << c.entry;
-    EXPECT_TRUE(left.contains(".list.csv.dir1"));
-    EXPECT_TRUE(left.contains(".muini.dat.link1"));
+    EXPECT_TRUE(left.contains(".list.csv.sorvinta-tmp-dir001"));
+    EXPECT_TRUE(left.contains(".muini.dat.sorvinta-tmp-link01"));
 }
 
 TEST(ReplaceLeftovers, WhatAKilledReplaceLeavesIsRemovedAndTheOldFileIsWhole) {
@@ -81,7 +89,8 @@ TEST(ReplaceLeftovers, WhatAKilledReplaceLeavesIsRemovedAndTheOldFileIsWhole) {
     ASSERT_TRUE(WIFSIGNALED(status));
     const QStringList left = contents(t);
     ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
-    EXPECT_TRUE(left[0].startsWith(".list.csv.")) << left[0].toStdString();
+    EXPECT_TRUE(left[0].startsWith(".list.csv.sorvinta-tmp-")) << left[0].toStdString();
+    EXPECT_EQ(left[0].size(), qsizetype(sizeof ".list.csv.sorvinta-tmp-XXXXXX") - 1);
 
     EXPECT_EQ(removeReplaceLeftovers(t.root(), {"muini.dat", "list.csv"}), 1);
     EXPECT_EQ(contents(t), QStringList{"list.csv"});
