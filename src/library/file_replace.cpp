@@ -68,18 +68,26 @@ bool isTempNameOf(const QByteArray& entry, const char* name) {
 
 namespace {
 
-// replaceFile, returning 0 or the errno of what failed.
-int replaceWithErrno(const QByteArray& folder, const char* name, const QByteArray& bytes,
+// Creates a fresh temporary file for `name` in `folder` (O_EXCL, so nothing that exists is
+// ever opened). Gives its descriptor and path, or -1 with errno set.
+int createTemp(const QByteArray& folder, const char* name, QByteArray* temp) {
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        *temp = folder + '/' + tempName(name);
+        // Mode 0666 less the umask, as any new file of the user's: the replaced file keeps it.
+        fd = ::open(temp->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    return fd;
+}
+
+}  // namespace
+
+int replaceFileErrno(const QByteArray& folder, const char* name, const QByteArray& bytes,
                      WhenFolderIsReadOnly readOnly) {
     const QByteArray target = folder + '/' + name;
     QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = folder + '/' + tempName(name);
-        // Mode 0666 less the umask, as any new file of the user's: the replaced file keeps it.
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    int fd = createTemp(folder, name, &temp);
     if (fd < 0) {
         const int err = errno;
         if (err != EACCES || readOnly != WhenFolderIsReadOnly::WriteInPlace) return err;
@@ -93,11 +101,30 @@ int replaceWithErrno(const QByteArray& folder, const char* name, const QByteArra
     return err;
 }
 
-}  // namespace
+int predictReplaceFailure(const QByteArray& folder, const char* name, qsizetype size,
+                          WhenFolderIsReadOnly readOnly) {
+    QByteArray temp;
+    const int fd = createTemp(folder, name, &temp);
+    if (fd < 0) {
+        const int err = errno;
+        if (err != EACCES || readOnly != WhenFolderIsReadOnly::WriteInPlace) return err;
+        // Opened for writing without truncating and closed at once: the file is not changed.
+        const QByteArray target = folder + '/' + name;
+        const int existing = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (existing < 0) return err;
+        struct stat st;
+        const bool regular = ::fstat(existing, &st) == 0 && S_ISREG(st.st_mode);
+        ::close(existing);
+        return regular ? 0 : err;
+    }
+    const int err = writeAllAndClose(fd, QByteArray(size, ' '));
+    ::unlink(temp.constData());
+    return err;
+}
 
 bool replaceFile(const QByteArray& folder, const char* name, const QByteArray& bytes,
                  std::string& error, WhenFolderIsReadOnly readOnly) {
-    const int err = replaceWithErrno(folder, name, bytes, readOnly);
+    const int err = replaceFileErrno(folder, name, bytes, readOnly);
     if (err != 0) error = std::strerror(err);
     return err == 0;
 }

@@ -3,6 +3,8 @@
 
 #include "library/track_list_export.h"
 
+#include <cstring>
+
 #include "library/file_replace.h"
 
 namespace sorvinta {
@@ -40,9 +42,12 @@ QByteArray trackListBytes(const TrackTable& tracks) {
 }
 
 // Called on the window's thread.
-bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, std::string& error) {
-    if (replaceFile(appFolder, "list.csv", trackListBytes(tracks), error)) return true;
-    error = "list.csv: " + error;
+bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, std::string& error,
+                     int* errorNumber) {
+    const int err = replaceFileErrno(appFolder, "list.csv", trackListBytes(tracks));
+    if (errorNumber) *errorNumber = err;
+    if (err == 0) return true;
+    error = std::string("list.csv: ") + std::strerror(err);
     return false;
 }
 

@@ -16,7 +16,8 @@ namespace sorvinta {
 QByteArray trackListBytes(const TrackTable& tracks);
 
 // Replaces appFolder + "/list.csv" with the list. On failure the old list stays whole and
-// `error` (if given) says what failed, for the user.
-bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, std::string& error);
+// `error` says what failed, and `errorNumber` (if given) gets its errno.
+bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, std::string& error,
+                     int* errorNumber = nullptr);
 
 }  // namespace sorvinta

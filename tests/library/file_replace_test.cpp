@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +99,25 @@ TEST(ReplaceLeftovers, WhatAKilledReplaceLeavesIsRemovedAndTheOldFileIsWhole) {
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old list"));
     EXPECT_EQ(removeReplaceLeftovers(t.at("missing"), {"list.csv"}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReplaceFile, TheNewFileHasTheModeOfAnyNewFileOfTheUser) {
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        TempTree t;
+        t.file("list.csv", "old");
+        const mode_t before = ::umask(mask);
+        std::string error;
+        const bool written = replaceFile(t.root(), "list.csv", "new", error);
+        ::umask(before);
+        ASSERT_TRUE(written) << error;
+        struct stat st;
+        ASSERT_EQ(::stat(t.at("list.csv").constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << std::oct << mask;
+    }
 }
 
 }  // namespace
