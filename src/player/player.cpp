@@ -38,6 +38,14 @@ void tellIfPlaceCannotBeSaved(const QByteArray& appFolder) {
     if (err != 0) tellUser(Notice::PlaceCannotBeSaved, {QFile::decodeName(appFolder), err});
 }
 
+// "1 music file <where> was passed over", "3 music files <where> were passed over".
+QString filesPassedOver(int count, const char* where) {
+    return QStringLiteral("%1 music %2 %3 %4 passed over")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("file") : QStringLiteral("files"),
+             QString::fromUtf8(where), count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+}
+
 // Says why the library is empty: where the scan looked, and what music it passed over by its
 // rules (a bounded look, run only when the scan found nothing).
 void tellWhyLibraryIsEmpty(const QByteArray& appFolder) {
@@ -52,26 +60,22 @@ void tellWhyLibraryIsEmpty(const QByteArray& appFolder) {
         japanese << QStringLiteral(
                         "もう 1 階層下のフォルダにある音楽ファイル %1 個は探す範囲の外です。")
                         .arg(passed.deeper);
-        english << QStringLiteral("%1 music files one level deeper were passed over")
-                       .arg(passed.deeper);
+        english << filesPassedOver(passed.deeper, "one level deeper");
     }
     if (passed.otherCase > 0) {
         japanese << QStringLiteral(
                         "名前の終わりの大文字・小文字が違うファイル %1 個"
                         "（例: song.MP3）は対象外です。")
                         .arg(passed.otherCase);
-        english << QStringLiteral(
-                       "%1 files with the suffix in other letter case (song.MP3) were "
-                       "passed over")
-                       .arg(passed.otherCase);
+        english << filesPassedOver(passed.otherCase,
+                                   "with the suffix in other letter case (such as song.MP3)");
     }
     if (passed.inAppFolder > 0) {
         japanese << QStringLiteral(
                         "このフォルダに直接置かれた音楽ファイル %1 個は対象外です。"
                         "フォルダに入れてください。")
                         .arg(passed.inAppFolder);
-        english << QStringLiteral("%1 music files directly in the program folder were passed over")
-                       .arg(passed.inAppFolder);
+        english << filesPassedOver(passed.inAppFolder, "directly in the program folder");
     }
     if (!passed.complete) {
         japanese << QStringLiteral("（ファイルが多いため、一部だけを調べました。）");

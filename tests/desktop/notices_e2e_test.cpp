@@ -11,12 +11,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDBusConnection>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
 #include <map>
 
+#include "desktop/desktop_notices.h"
 #include "desktop_session.h"
 #include "testkit/media_fixtures.h"
 #include "testkit/program_folder.h"
@@ -219,7 +222,7 @@ TEST_F(Notices, AnEmptyLibraryIsToldOnceWithWhereItLookedAndWhatItPassedOver) {
     EXPECT_TRUE(stderrOf(*p).contains("sorvinta: no playable file found (" +
                                       folder.path().toUtf8() + "); looked for names ending in"))
         << stderrOf(*p).constData();
-    EXPECT_TRUE(stderrOf(*p).contains("2 files with the suffix in other letter case"));
+    EXPECT_TRUE(stderrOf(*p).contains("2 music files with the suffix in other letter case"));
     EXPECT_EQ(recorder.after(300).size(), 1u);  // once
 }
 
@@ -308,6 +311,51 @@ TEST_F(Notices, WithoutAServiceOrWithAHungOneStderrSaysItAndNothingWaits) {
         EXPECT_TRUE(stderrOf(*p).contains("sorvinta: no playable file found"));
         EXPECT_EQ(testkit::readBytes(folder.root / "muini.dat"), "0,1\r\n");
     }
+}
+
+// The sink itself on a bus of its own: a cause told again replaces its notification, another
+// cause gets its own; with no service the first ServiceUnknown ends the sending.
+TEST(DesktopNoticesSink, ReplacesPerCauseAndStopsWhereThereIsNoService) {
+    using sorvinta::Notice;
+    int argc = 1;
+    char name[] = "notices_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);  // the replies come through its event loop
+
+    BusWithoutActivation bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    {
+        QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "without");
+        sorvinta::DesktopNotices notices("sorvinta-0123456789abcdef", "sorvinta", connection);
+        notices.show(Notice::SoundServerGone, "a", "b");
+        notices.finish(kWaitMs);
+        EXPECT_EQ(notices.pending(), 0);  // answered: ServiceUnknown
+        notices.show(Notice::SoundServerBack, "a", "b");
+        EXPECT_EQ(notices.pending(), 0);  // not even sent
+    }
+    QDBusConnection::disconnectFromBus("without");
+
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.ready);
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "with");
+    sorvinta::DesktopNotices notices("sorvinta-0123456789abcdef", "sorvinta", connection);
+    const Notice sequence[] = {Notice::SoundServerGone, Notice::SoundServerBack,
+                               Notice::SoundServerGone, Notice::SoundServerBack};
+    for (const Notice cause : sequence) {
+        notices.show(cause, "summary", "body");
+        notices.finish(kWaitMs);
+        EXPECT_EQ(notices.pending(), 0);
+    }
+    const auto shown = recorder.waitFor(4);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].replacesId, "0");
+    EXPECT_EQ(shown[1].replacesId, "0");
+    EXPECT_EQ(shown[2].replacesId, "1");  // the recorder's ids count from 1
+    EXPECT_EQ(shown[3].replacesId, "2");
+    EXPECT_EQ(shown[3].desktopEntry, "sorvinta-0123456789abcdef");
+    EXPECT_EQ(shown[3].timeout, "-1");
 }
 
 // What a user keeps beside the program, and the bytes of each.
