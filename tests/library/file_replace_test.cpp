@@ -70,6 +70,15 @@ TEST(ReplaceLeftovers, OnlyTheTemporaryFilesOfTheNamedFilesGo) {
     EXPECT_TRUE(left.contains(".muini.dat.sorvinta-tmp-link01"));
 }
 
+TEST(ReplaceLeftovers, AFileOfThatFormOwnedBySomeoneElseStays) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    TempTree t;
+    t.file(".muini.dat.sorvinta-tmp-Other1", "not ours");
+    ASSERT_EQ(::chown(t.at(".muini.dat.sorvinta-tmp-Other1").constData(), 65534, 65534), 0);
+    EXPECT_EQ(removeReplaceLeftovers(t.root(), {"muini.dat"}), 0);
+    EXPECT_EQ(readFile(t.at(".muini.dat.sorvinta-tmp-Other1")), "not ours");
+}
+
 TEST(ReplaceLeftovers, WhatAKilledReplaceLeavesIsRemovedAndTheOldFileIsWhole) {
     TempTree t;
     t.file("list.csv", "old list");
