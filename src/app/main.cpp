@@ -8,8 +8,10 @@
 #include <cstdlib>
 
 #include "desktop/desktop_integration.h"
+#include "desktop/desktop_notices.h"
 #include "desktop/running_copy.h"
 #include "playback/device_port.h"
+#include "playback/user_notices.h"
 #include "player/app_folder.h"
 #include "player/command_line.h"
 #include "player/desktop_identity.h"
@@ -20,6 +22,10 @@
 #include "player/window_platform.h"
 
 namespace {
+
+// How long the end of the program waits for the notification service to take what the
+// shutdown told the user.
+constexpr int kCloseNoticeLimitMs = 500;
 
 // The player while the event loop runs. Qt ends the program with exit() from the event loop when
 // the display server goes away; everything in main() is still alive then, so the atexit handler
@@ -46,6 +52,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     platform.applied();
     sorvinta::applyDesktopIdentity(sorvinta::applicationFolder());
+    // What the program cannot do goes to the desktop's notifications too, from start-up on.
+    sorvinta::DesktopNotices notices(sorvinta::desktopEntryName(sorvinta::applicationFolder()),
+                                     sorvinta::kIconName);
+    sorvinta::setUserNoticeSink(&notices);
     sorvinta::DevicePort port;
     sorvinta::MainWindow window;
     sorvinta::Player player(window, port, sorvinta::applicationFolder());
@@ -63,5 +73,7 @@ int main(int argc, char** argv) {
     std::atexit(&shutDownAtExit);
     const int code = app.exec();
     running = nullptr;
+    sorvinta::finishUserNotices(kCloseNoticeLimitMs);
+    sorvinta::setUserNoticeSink(nullptr);
     return code;
 }

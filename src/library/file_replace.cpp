@@ -34,21 +34,32 @@ int writeAllAndClose(int fd, const QByteArray& bytes) {
     return err;
 }
 
-// The name of a temporary file of replaceFile for `name`: "." name "." and base-36 digits of a
-// 64-bit number.
+// The temporary files of replaceFile for `name` are "." name ".sorvinta-tmp-" and six random
+// characters of 0-9 A-Z a-z: a name no person would choose, so that the start-up clean-up can
+// tell the program's own leftovers from anything the user keeps beside them.
+constexpr char kTempMarker[] = ".sorvinta-tmp-";
+constexpr int kRandomChars = 6;
+constexpr char kRandomAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+QByteArray tempPrefix(const char* name) {
+    return QByteArray(".") + name + kTempMarker;
+}
+
 QByteArray tempName(const char* name) {
-    return QByteArray(".") + name + '.' +
-           QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    QByteArray out = tempPrefix(name);
+    const int alphabetSize = int(sizeof kRandomAlphabet) - 1;
+    for (int i = 0; i < kRandomChars; ++i)
+        out += kRandomAlphabet[QRandomGenerator::global()->bounded(alphabetSize)];
+    return out;
 }
 
 bool isTempNameOf(const QByteArray& entry, const char* name) {
-    const QByteArray prefix = QByteArray(".") + name + '.';
-    if (!entry.startsWith(prefix)) return false;
-    const qsizetype digits = entry.size() - prefix.size();
-    if (digits < 1 || digits > 13) return false;  // 2^64 has 13 base-36 digits
+    const QByteArray prefix = tempPrefix(name);
+    if (!entry.startsWith(prefix) || entry.size() != prefix.size() + kRandomChars) return false;
     for (qsizetype i = prefix.size(); i < entry.size(); ++i) {
         const char c = entry[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
     }
     return true;
 }
@@ -57,17 +68,26 @@ bool isTempNameOf(const QByteArray& entry, const char* name) {
 
 namespace {
 
-// replaceFile, returning 0 or the errno of what failed.
-int replaceWithErrno(const QByteArray& folder, const char* name, const QByteArray& bytes,
+// Creates a fresh temporary file for `name` in `folder` (O_EXCL, so nothing that exists is
+// ever opened). Gives its descriptor and path, or -1 with errno set.
+int createTemp(const QByteArray& folder, const char* name, QByteArray* temp) {
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        *temp = folder + '/' + tempName(name);
+        // Mode 0666 less the umask, as any new file of the user's: the replaced file keeps it.
+        fd = ::open(temp->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    return fd;
+}
+
+}  // namespace
+
+int replaceFileErrno(const QByteArray& folder, const char* name, const QByteArray& bytes,
                      WhenFolderIsReadOnly readOnly) {
     const QByteArray target = folder + '/' + name;
     QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = folder + '/' + tempName(name);
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    int fd = createTemp(folder, name, &temp);
     if (fd < 0) {
         const int err = errno;
         if (err != EACCES || readOnly != WhenFolderIsReadOnly::WriteInPlace) return err;
@@ -81,11 +101,30 @@ int replaceWithErrno(const QByteArray& folder, const char* name, const QByteArra
     return err;
 }
 
-}  // namespace
+int predictReplaceFailure(const QByteArray& folder, const char* name, qsizetype size,
+                          WhenFolderIsReadOnly readOnly) {
+    QByteArray temp;
+    const int fd = createTemp(folder, name, &temp);
+    if (fd < 0) {
+        const int err = errno;
+        if (err != EACCES || readOnly != WhenFolderIsReadOnly::WriteInPlace) return err;
+        // Opened for writing without truncating and closed at once: the file is not changed.
+        const QByteArray target = folder + '/' + name;
+        const int existing = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (existing < 0) return err;
+        struct stat st;
+        const bool regular = ::fstat(existing, &st) == 0 && S_ISREG(st.st_mode);
+        ::close(existing);
+        return regular ? 0 : err;
+    }
+    const int err = writeAllAndClose(fd, QByteArray(size, ' '));
+    ::unlink(temp.constData());
+    return err;
+}
 
 bool replaceFile(const QByteArray& folder, const char* name, const QByteArray& bytes,
                  std::string& error, WhenFolderIsReadOnly readOnly) {
-    const int err = replaceWithErrno(folder, name, bytes, readOnly);
+    const int err = replaceFileErrno(folder, name, bytes, readOnly);
     if (err != 0) error = std::strerror(err);
     return err == 0;
 }
@@ -100,8 +139,9 @@ int removeReplaceLeftovers(const QByteArray& folder, std::initializer_list<const
         for (const char* name : names) ours = ours || isTempNameOf(entry, name);
         if (!ours) continue;
         struct stat st;
+        // Only a regular file of the user's own: never a link, a folder, or another's file.
         if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode))
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
         if (::unlinkat(::dirfd(dir), d->d_name, 0) == 0) ++removed;
     }

@@ -24,10 +24,24 @@ enum class WhenFolderIsReadOnly {
 bool replaceFile(const QByteArray& folder, const char* name, const QByteArray& bytes,
                  std::string& error, WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
 
+// replaceFile, giving 0 or the errno of what failed.
+int replaceFileErrno(const QByteArray& folder, const char* name, const QByteArray& bytes,
+                     WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
+
+// Foretells whether replaceFile(folder, name, <`size` bytes>, readOnly) would succeed now,
+// without touching the file: it creates one temporary file of its own the way replaceFile does,
+// writes `size` bytes into it (so a full disk or quota shows) and removes it; where the folder
+// takes no new file and readOnly is WriteInPlace, it checks that the file itself opens for
+// writing. Gives 0 or the errno replaceFile would meet.
+int predictReplaceFailure(const QByteArray& folder, const char* name, qsizetype size,
+                          WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
+
 // Removes the hidden temporary files of replaceFile for each of `names` that an earlier run
-// left in `folder` when it was killed between creating one and renaming it: regular files named
-// "." + name + "." + the random part replaceFile gives them (1..13 of 0-9 a-z). Only while no
-// other process can be replacing these files (the program runs once). Returns how many went.
+// left in `folder` when it was killed between creating one and renaming it: regular files of
+// the user's own named exactly "." + name + ".sorvinta-tmp-" + six of 0-9 A-Z a-z. Nothing
+// else is ever removed (a user's ".list.csv.old" or "muini.dat~" stays, and so do leftovers of
+// older namings). Only while no other process can be replacing these files (the program runs
+// once). Returns how many went.
 int removeReplaceLeftovers(const QByteArray& folder, std::initializer_list<const char*> names);
 
 }  // namespace sorvinta

@@ -3,9 +3,28 @@
 
 #include "library/track_list_export.h"
 
+#include <cstring>
+
 #include "library/file_replace.h"
 
 namespace sorvinta {
+
+namespace {
+
+// Doubles every '"' in out[start..], the CSV rule for a quote inside a quoted field (a Linux
+// file name may hold one); every other byte stays as it is.
+void doubleQuotesFrom(qsizetype start, QByteArray* out) {
+    const qsizetype first = out->indexOf('"', start);
+    if (first < 0) return;
+    QByteArray tail = out->mid(first);
+    out->truncate(first);
+    for (const char c : tail) {
+        out->append(c);
+        if (c == '"') out->append('"');
+    }
+}
+
+}  // namespace
 
 QByteArray trackListBytes(const TrackTable& tracks) {
     QByteArray out;
@@ -14,16 +33,21 @@ QByteArray trackListBytes(const TrackTable& tracks) {
     for (int i = 1; i <= tracks.count(); ++i) {
         out.append(QByteArray::number(i));
         out.append(",\"", 2);
+        const qsizetype start = out.size();
         tracks.appendEntry(i, &out);
+        doubleQuotesFrom(start, &out);
         out.append("\r\"\r\n", 4);
     }
     return out;
 }
 
 // Called on the window's thread.
-bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, std::string& error) {
-    if (replaceFile(appFolder, "list.csv", trackListBytes(tracks), error)) return true;
-    error = "list.csv: " + error;
+bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, std::string& error,
+                     int* errorNumber) {
+    const int err = replaceFileErrno(appFolder, "list.csv", trackListBytes(tracks));
+    if (errorNumber) *errorNumber = err;
+    if (err == 0) return true;
+    error = std::string("list.csv: ") + std::strerror(err);
     return false;
 }
 

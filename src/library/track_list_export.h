@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// Writes "list.csv" in the application folder: one record per track, `i,"<entry>\r"\r\n`.
+// Writes "list.csv" in the application folder: one record per track, `i,"<entry>\r"\r\n`, where
+// a '"' inside the entry is doubled, as CSV readers expect.
 
 #include <QByteArray>
 #include <string>
@@ -15,7 +16,8 @@ namespace sorvinta {
 QByteArray trackListBytes(const TrackTable& tracks);
 
 // Replaces appFolder + "/list.csv" with the list. On failure the old list stays whole and
-// `error` (if given) says what failed, for the user.
-bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, std::string& error);
+// `error` says what failed, and `errorNumber` (if given) gets its errno.
+bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, std::string& error,
+                     int* errorNumber = nullptr);
 
 }  // namespace sorvinta

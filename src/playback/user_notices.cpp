@@ -3,6 +3,8 @@
 
 #include "playback/user_notices.h"
 
+#include <QStringList>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -14,53 +16,97 @@ UserNoticeSink* sink = nullptr;
 std::set<Notice> told;
 
 struct Wording {
-    const char* english;   // stderr
-    const char* japanese;  // the notification's summary
+    const char* english;      // stderr
+    const char* summary;      // the notification's summary, in the window's language
+    const char* consequence;  // its first line: what the program does about it
 };
 
 Wording wordingOf(Notice cause) {
     switch (cause) {
         case Notice::NoSoundDevice:
-            return {"no sound device; playing silently", "サウンドデバイスがありません"};
+            return {"no sound device; playing silently", "サウンドデバイスがありません",
+                    "音を出さずに再生を続けます。"};
         case Notice::SoundServerGone:
-            return {"the sound server went away", "サウンドサーバーが停止しました"};
+            return {"the sound server went away; playing silently until it is back",
+                    "サウンドサーバーとの接続が切れました",
+                    "つながるまで音を出さずに再生を続けます。"};
         case Notice::SoundServerBack:
-            return {"the sound server is back", "サウンドサーバーが復帰しました"};
+            return {"the sound server is back", "サウンドサーバーにつながりました",
+                    "音が戻りました。"};
         case Notice::AllTracksFailed:
-            return {"no track of the library opens", "再生できる曲がありません"};
+            return {"no track of the library opens; nothing plays", "どの曲も開けません",
+                    "再生できる曲がないため、何も再生しません。"};
         case Notice::PlaceCannotBeSaved:
-            return {"the place cannot be saved", "再生位置を保存できません"};
+            return {"the place will not be saved at the close: muini.dat cannot be written",
+                    "再生位置を保存できません",
+                    "終了するときに「muini.dat」を書き込めないため、次回は今回の続きから"
+                    "始まりません。"};
         case Notice::FolderDidNotAnswer:
             return {"the place was not saved: the folder did not answer",
-                    "再生位置を保存できませんでした"};
+                    "再生位置を保存できませんでした",
+                    "フォルダが応答しないため、「muini.dat」を書き込めませんでした。"};
         case Notice::EmptyLibrary:
-            return {"no playable file found", "演奏できるファイルがありません"};
+            return {"no playable file found", "演奏できるファイルがありません", ""};
         case Notice::ListExportFailed:
-            return {"the track list could not be written", "リストを作成できません"};
+            return {"list.csv could not be written", "list.csv を書き込めませんでした", ""};
     }
-    return {"", ""};
+    return {"", "", ""};
 }
 
-}  // namespace
+// The notification's body: what the program does, then the folder, the reason and the
+// cause's own detail, one to a line.
+QString bodyOf(const Wording& w, const NoticeDetails& details) {
+    QStringList lines;
+    if (*w.consequence) lines << QString::fromUtf8(w.consequence);
+    if (!details.folder.isEmpty()) lines << QStringLiteral("フォルダ: ") + details.folder;
+    if (details.error != 0)
+        lines << QStringLiteral("理由: ") + userReason(details.error);
+    else if (!details.reason.isEmpty())
+        lines << QStringLiteral("理由: ") + details.reason;
+    if (!details.extra.isEmpty()) lines << details.extra;
+    return lines.join(QLatin1Char('\n'));
+}
 
-bool tellUser(Notice cause, const NoticeDetails& details) {
-    if (!told.insert(cause).second) return false;
-    if (cause == Notice::SoundServerGone) told.erase(Notice::SoundServerBack);
-    if (cause == Notice::SoundServerBack) told.erase(Notice::SoundServerGone);
-    const Wording w = wordingOf(cause);
+QString stderrLineOf(const Wording& w, const NoticeDetails& details) {
     QString line = QString::fromUtf8(w.english);
     if (!details.folder.isEmpty()) line += QStringLiteral(" (%1)").arg(details.folder);
     if (details.error != 0)
         line += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(details.error));
     else if (!details.reason.isEmpty())
         line += QStringLiteral(": ") + details.reason;
-    std::fprintf(stderr, "sorvinta: %s\n", line.toLocal8Bit().constData());
-    if (sink) {
-        QString body = details.folder;
-        if (!details.extra.isEmpty())
-            body += (body.isEmpty() ? QString() : QStringLiteral("\n")) + details.extra;
-        sink->show(cause, QString::fromUtf8(w.japanese), body);
+    if (!details.englishExtra.isEmpty()) line += QStringLiteral("; ") + details.englishExtra;
+    return line;
+}
+
+}  // namespace
+
+QString userReason(int error) {
+    switch (error) {
+        case EACCES:
+            return QStringLiteral("書き込みの権限がありません");
+        case EROFS:
+            return QStringLiteral("読み取り専用の場所です");
+        case ENOSPC:
+            return QStringLiteral("ディスクに空きがありません");
+        case EIO:
+            return QStringLiteral("読み書きの途中でエラーが起きました");
+        case ENOENT:
+            return QStringLiteral("ファイルまたはフォルダがありません");
+        case EDQUOT:
+            return QStringLiteral("ディスクの使用量が上限に達しています");
+        default:
+            return QString::fromLocal8Bit(std::strerror(error));
     }
+}
+
+bool tellUser(Notice cause, const NoticeDetails& details) {
+    if (!told.insert(cause).second) return false;
+    if (cause == Notice::SoundServerGone) told.erase(Notice::SoundServerBack);
+    if (cause == Notice::SoundServerBack) told.erase(Notice::SoundServerGone);
+    const Wording w = wordingOf(cause);
+    std::fprintf(stderr, "sorvinta: %s\n", stderrLineOf(w, details).toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (sink) sink->show(cause, QString::fromUtf8(w.summary), bodyOf(w, details));
     return true;
 }
 

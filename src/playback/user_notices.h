@@ -26,13 +26,20 @@ enum class Notice {
     ListExportFailed,    // "list.csv" could not be written
 };
 
-// What a notice names. Fields a cause does not use stay empty.
+// What a notice names. Fields a cause does not use stay empty; each has a default, so that
+// NoticeDetails{folder, errno} names only what it needs.
 struct NoticeDetails {
-    QString folder;  // the folder concerned (the music folder, the program folder)
-    int error = 0;   // errno of the failure, 0 if none
-    QString reason;  // the failure's own text, where there is no errno
-    QString extra;   // cause-specific detail (counts, suffixes), already in the user's words
+    QString folder = {};  // the folder concerned (the music folder, the program folder)
+    int error = 0;        // errno of the failure, 0 if none
+    QString reason = {};  // the failure's own text, where there is no errno
+    QString extra = {};   // cause-specific detail (counts, suffixes), already in the user's words
+    QString englishExtra = {};  // the same detail for stderr, in English (empty: none there)
 };
+
+// The user's words (Japanese) for a system error: a short table of the program's own for the
+// common ones (EACCES, EROFS, ENOSPC, EIO, ENOENT, EDQUOT), the system's text otherwise. Any
+// thread.
+QString userReason(int error);
 
 // Where notices go besides stderr.
 class UserNoticeSink {

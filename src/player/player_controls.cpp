@@ -4,12 +4,15 @@
 // The play-order and position controls: Combo1, the menu items, HScroll1 and Text1.
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdio>
 
 #include "library/track_list_export.h"
 #include "playback/send_mci.h"
+#include "playback/user_notices.h"
 #include "player/main_window.h"
 #include "player/player.h"
 
@@ -55,9 +58,12 @@ void Player::Text1_Change() {
 
 void Player::lis_Click() {
     std::string error;
-    if (exportTrackList(Pare, FileList, error)) return;
-    warn_(QStringLiteral("list.csv を書き込めませんでした。\n") +
-          QString::fromLocal8Bit(error.c_str()));
+    int errorNumber = 0;
+    if (exportTrackList(Pare, FileList, error, &errorNumber)) return;
+    std::fprintf(stderr, "sorvinta: %s (%s)\n", error.c_str(), Pare.constData());
+    // The box speaks the window's language: the folder, and the reason in the user's words.
+    warn_(QStringLiteral("list.csv を書き込めませんでした。\nフォルダ: %1\n理由: %2")
+              .arg(QFile::decodeName(Pare), userReason(errorNumber)));
 }
 
 }  // namespace sorvinta

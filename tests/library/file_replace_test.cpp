@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,23 +28,31 @@ TEST(ReplaceLeftovers, OnlyTheTemporaryFilesOfTheNamedFilesGo) {
         bool removed;
     };
     const Case cases[] = {
-        {".muini.dat.3w5e11264sgsf", true},  // the longest random part: 2^64 - 1
-        {".muini.dat.0", true},
-        {".list.csv.k2j4h", true},
-        {".muini.dat.", false},                // no random part
-        {".muini.dat.3w5e11264sgsf0", false},  // longer than any 64-bit number
-        {".muini.dat.ABC", false},             // not how the random part is written
-        {".muini.dat.a-b", false},
-        {".muini.dat.a.b", false},
-        {"muini.dat.abc", false},  // not hidden
-        {".other.abc", false},     // another file's
+        {".muini.dat.sorvinta-tmp-3wZ0aQ", true},
+        {".list.csv.sorvinta-tmp-000000", true},
+        {".list.csv.sorvinta-tmp-zzzzzz", true},
+        {".muini.dat.sorvinta-tmp-", false},         // no random part
+        {".muini.dat.sorvinta-tmp-3wZ0a", false},    // five characters
+        {".muini.dat.sorvinta-tmp-3wZ0aQx", false},  // seven
+        {".muini.dat.sorvinta-tmp-3w-0aQ", false},   // not of the random part's alphabet
+        {".muini.dat.sorvinta-TMP-3wZ0aQ", false},   // the marker's case counts
+        {"muini.dat.sorvinta-tmp-3wZ0aQ", false},    // not hidden
+        {".other.sorvinta-tmp-3wZ0aQ", false},       // another file's
+        // What a user keeps beside the program, and the older naming's leftovers: never touched.
+        {".muini.dat.3w5e11264sgsf", false},
+        {".muini.dat.0", false},
+        {".list.csv.old", false},
+        {".muini.dat.bak", false},
+        {".list.csv.2024", false},
+        {".list.csv.Old", false},
+        {"muini.dat~", false},
         {"muini.dat", false},
         {"list.csv", false},
     };
     TempTree t;
     for (const Case& c : cases) t.file(c.entry, "x");
-    t.folder(".list.csv.dir1");  // a folder of that form is not a leftover
-    ASSERT_EQ(::symlink("muini.dat", t.at(".muini.dat.link1").constData()), 0);
+    t.folder(".list.csv.sorvinta-tmp-dir001");  // a folder of that form is not a leftover
+    ASSERT_EQ(::symlink("muini.dat", t.at(".muini.dat.sorvinta-tmp-link01").constData()), 0);
 
     int expected = 0;
     for (const Case& c : cases) expected += c.removed;
@@ -51,8 +60,17 @@ TEST(ReplaceLeftovers, OnlyTheTemporaryFilesOfTheNamedFilesGo) {
     const QStringList left = contents(t);
     for (const Case& c : cases)
         EXPECT_EQ(left.contains(QString::fromUtf8(c.entry)), !c.removed) << c.entry;
-    EXPECT_TRUE(left.contains(".list.csv.dir1"));
-    EXPECT_TRUE(left.contains(".muini.dat.link1"));
+    EXPECT_TRUE(left.contains(".list.csv.sorvinta-tmp-dir001"));
+    EXPECT_TRUE(left.contains(".muini.dat.sorvinta-tmp-link01"));
+}
+
+TEST(ReplaceLeftovers, AFileOfThatFormOwnedBySomeoneElseStays) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    TempTree t;
+    t.file(".muini.dat.sorvinta-tmp-Other1", "not ours");
+    ASSERT_EQ(::chown(t.at(".muini.dat.sorvinta-tmp-Other1").constData(), 65534, 65534), 0);
+    EXPECT_EQ(removeReplaceLeftovers(t.root(), {"muini.dat"}), 0);
+    EXPECT_EQ(readFile(t.at(".muini.dat.sorvinta-tmp-Other1")), "not ours");
 }
 
 TEST(ReplaceLeftovers, WhatAKilledReplaceLeavesIsRemovedAndTheOldFileIsWhole) {
@@ -75,7 +93,8 @@ TEST(ReplaceLeftovers, WhatAKilledReplaceLeavesIsRemovedAndTheOldFileIsWhole) {
     ASSERT_TRUE(WIFSIGNALED(status));
     const QStringList left = contents(t);
     ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
-    EXPECT_TRUE(left[0].startsWith(".list.csv.")) << left[0].toStdString();
+    EXPECT_TRUE(left[0].startsWith(".list.csv.sorvinta-tmp-")) << left[0].toStdString();
+    EXPECT_EQ(left[0].size(), qsizetype(sizeof ".list.csv.sorvinta-tmp-XXXXXX") - 1);
 
     EXPECT_EQ(removeReplaceLeftovers(t.root(), {"muini.dat", "list.csv"}), 1);
     EXPECT_EQ(contents(t), QStringList{"list.csv"});
@@ -83,6 +102,25 @@ TEST(ReplaceLeftovers, WhatAKilledReplaceLeavesIsRemovedAndTheOldFileIsWhole) {
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old list"));
     EXPECT_EQ(removeReplaceLeftovers(t.at("missing"), {"list.csv"}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReplaceFile, TheNewFileHasTheModeOfAnyNewFileOfTheUser) {
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        TempTree t;
+        t.file("list.csv", "old");
+        const mode_t before = ::umask(mask);
+        std::string error;
+        const bool written = replaceFile(t.root(), "list.csv", "new", error);
+        ::umask(before);
+        ASSERT_TRUE(written) << error;
+        struct stat st;
+        ASSERT_EQ(::stat(t.at("list.csv").constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << std::oct << mask;
+    }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TrackTable threeTracks() {
 
 const QByteArray kThreeTracks =
     "1,\"\\a\\x.mp3\r\"\r\n"
-    "2,\"\\a\\y \"2\".wav\r\"\r\n"
+    "2,\"\\a\\y \"\"2\"\".wav\r\"\r\n"  // a quote in a name is doubled
     "3,\"\\\xe6\x9b\xb2\\\xe5\xa4\x9c.mid\r\"\r\n";
 
 }  // namespace
@@ -52,6 +52,24 @@ TEST(TrackListExport, WritesOneRecordPerTrackAndReplacesTheOldList) {
     ASSERT_TRUE(exportTrackList(t.root(), TrackTable(), error));
     EXPECT_EQ(readFile(t.at("list.csv")), QByteArray());
     EXPECT_EQ(contents(t), QStringList{"list.csv"});
+}
+
+TEST(TrackListExport, AQuoteInANameIsDoubledAndEveryOtherByteStays) {
+    struct Case {
+        QByteArray folder, file, record;
+    };
+    const Case cases[] = {
+        {"Weird \"dq\"", "x.mp3", "1,\"\\Weird \"\"dq\"\"\\x.mp3\r\"\r\n"},
+        {"f", "\"", "1,\"\\f\\\"\"\r\"\r\n"},        // a name that is only a quote
+        {"f", "end\"", "1,\"\\f\\end\"\"\r\"\r\n"},  // before the CR of the field
+        {"f", "a,b\r\n\"c.wav", "1,\"\\f\\a,b\r\n\"\"c.wav\r\"\r\n"},  // commas and breaks stay
+        {"\xff\"\xfe", "x.mid", "1,\"\\\xff\"\"\xfe\\x.mid\r\"\r\n"},  // not UTF-8
+    };
+    for (const Case& c : cases) {
+        TrackTable t;
+        t.add(t.addFolder(c.folder), c.file);
+        EXPECT_EQ(trackListBytes(t), c.record) << c.folder.constData() << " " << c.file.constData();
+    }
 }
 
 TEST(TrackListExport, FiftyThousandRecordsInOrder) {

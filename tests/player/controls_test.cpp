@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include "player/print_surface.h"
 #include "player_rig.h"
@@ -187,7 +189,11 @@ TEST(ListExport, WritesTheListAndReportsAFailure) {
     ASSERT_TRUE(QDir(QFile::decodeName(rig.folder)).mkpath(QStringLiteral("list.csv/x")));
     rig.window.lis->trigger();
     ASSERT_EQ(rig.warnings.size(), 1);
-    EXPECT_TRUE(rig.warnings[0].startsWith(QStringLiteral("list.csv を書き込めませんでした。")));
+    // It names the folder, and gives the system's text where the program has no words of its own.
+    EXPECT_EQ(
+        rig.warnings[0],
+        QStringLiteral("list.csv を書き込めませんでした。\nフォルダ: %1\n理由: %2")
+            .arg(QFile::decodeName(rig.folder), QString::fromLocal8Bit(std::strerror(EISDIR))));
     EXPECT_EQ(rig.lastPlayed(), 2);  // playback goes on
 }
 

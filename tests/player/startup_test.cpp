@@ -159,12 +159,21 @@ TEST(Shutdown, ReplacesAnUnreadableSettingsFileAndKeepsCapitalisedOnes) {
     EXPECT_EQ(other.readAll(), QByteArray("2,3\r\n"));
 }
 
-TEST(StartUp, RemovesWhatAKilledRunLeftOfItsFileReplaces) {
+TEST(StartUp, RemovesWhatAKilledRunLeftOfItsFileReplacesAndNothingOfTheUsers) {
     PlayerRig rig(3, QByteArray("1,2\r\n"));
-    const QByteArrayList leftovers = {"/.muini.dat.1k2j3h", "/.list.csv.zz9"};
+    const QByteArrayList leftovers = {"/.muini.dat.sorvinta-tmp-1k2J3h",
+                                      "/.list.csv.sorvinta-tmp-zz9ZZ0"};
     for (const QByteArray& name : leftovers) {
         QFile f(QFile::decodeName(rig.folder + name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));  // empty, as a kill right after creating it
+    }
+    // Names a user gives copies beside the program, and the older naming's leftovers.
+    const QByteArrayList users = {"/.list.csv.old", "/.muini.dat.bak", "/.list.csv.2024",
+                                  "/.list.csv.Old", "/muini.dat~",     "/.muini.dat.1k2j3h"};
+    for (const QByteArray& name : users) {
+        QFile f(QFile::decodeName(rig.folder + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's " + name + "\r\n");
     }
     rig.load();
     for (const QByteArray& name : leftovers)
@@ -172,6 +181,11 @@ TEST(StartUp, RemovesWhatAKilledRunLeftOfItsFileReplaces) {
     EXPECT_EQ(rig.lastPlayed(), 3);  // the settings were read as before
     rig.window.close();
     EXPECT_EQ(rig.settingsFile(), QByteArray("1,3\r\n"));
+    for (const QByteArray& name : users) {
+        QFile f(QFile::decodeName(rig.folder + name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.constData();
+        EXPECT_EQ(f.readAll(), "the user's " + name + "\r\n");
+    }
 }
 
 TEST(StartUp, TrackNumbersAboveTheScrollBarsStartingRangeSurvive) {

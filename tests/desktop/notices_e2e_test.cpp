@@ -1,0 +1,437 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The real program under Xvfb on a private session bus whose notification service is the
+// tests' recorder: what the user is told, once, in Japanese, and that a missing or hung service
+// costs nothing. And that nothing of the user's beside the program is touched by a start, a
+// close, a kill, or a kill in the middle of the close's write.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDBusConnection>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "desktop/desktop_notices.h"
+#include "desktop_session.h"
+#include "testkit/media_fixtures.h"
+#include "testkit/program_folder.h"
+
+namespace desktoptest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A session bus of its own that starts no service on demand (the machine's service files would
+// start a real notification daemon, dunst, at the first call), so that "no service" means none.
+class BusWithoutActivation {
+  public:
+    BusWithoutActivation() {
+        QFile config(dir_.filePath("bus.conf"));
+        if (!config.open(QIODevice::WriteOnly)) return;
+        config.write(
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+            "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+            "busconfig.dtd\">\n<busconfig><type>session</type>"
+            "<listen>unix:dir=" +
+            dir_.path().toUtf8() +
+            "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+            "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+            "</busconfig>\n");
+        config.close();
+        daemon_.start("dbus-daemon",
+                      {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
+        if (!daemon_.waitForStarted()) return;
+        QDeadlineTimer deadline(kWaitMs);
+        while (!daemon_.canReadLine() && !deadline.hasExpired()) daemon_.waitForReadyRead(100);
+        address_ = QString::fromUtf8(daemon_.readLine().trimmed());
+    }
+    ~BusWithoutActivation() {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(5000)) daemon_.kill();
+        daemon_.waitForFinished();
+    }
+    const QString& address() const { return address_; }
+
+  private:
+    QTemporaryDir dir_;
+    QProcess daemon_;
+    QString address_;
+};
+
+// One Notify call as the recorder printed it.
+struct Notification {
+    QString app, replacesId, icon, summary, body, desktopEntry, timeout;
+};
+
+// The tests' notification service (notification-recorder), on the bus of `env`.
+class Recorder {
+  public:
+    Recorder(const QProcessEnvironment& env, bool hang = false) {
+        process_.setProcessEnvironment(env);
+        process_.start(NOTIFICATION_RECORDER, hang ? QStringList{"--hang"} : QStringList{});
+        ready = process_.waitForStarted() && waitForLine() && lines_.takeFirst() == "ready";
+    }
+    ~Recorder() {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished();
+    }
+    // Waits until `count` notifications came (or the wait ends); all that came.
+    std::vector<Notification> waitFor(size_t count, int ms = kWaitMs) {
+        QDeadlineTimer deadline(ms);
+        while (seen_.size() < count && !deadline.hasExpired()) {
+            process_.waitForReadyRead(50);
+            read();
+        }
+        return seen_;
+    }
+    // What came within `ms`.
+    std::vector<Notification> after(int ms) { return waitFor(size_t(-1), ms); }
+
+    bool ready = false;
+
+  private:
+    bool waitForLine() {
+        QDeadlineTimer deadline(kWaitMs);
+        while (lines_.isEmpty() && !deadline.hasExpired()) {
+            process_.waitForReadyRead(50);
+            read();
+        }
+        return !lines_.isEmpty();
+    }
+    void read() {
+        while (process_.canReadLine()) {
+            const QByteArray line = process_.readLine().chopped(1);
+            const QStringList f = QString::fromUtf8(line).split('\t');
+            if (f.size() == 7)
+                seen_.push_back(
+                    {f[0], f[1], f[2], f[3], QString(f[4]).replace("\\n", "\n"), f[5], f[6]});
+            else
+                lines_.append(line);
+        }
+    }
+    QProcess process_;
+    QByteArrayList lines_;
+    std::vector<Notification> seen_;
+};
+
+// A program folder; tracks are written by the test.
+class Folder : public testkit::ProgramFolder {
+  public:
+    explicit Folder(std::vector<std::string> tracks = {}) : ProgramFolder(std::move(tracks)) {}
+    QString path() const { return QString::fromStdString(root.string()); }
+    // The launcher's entry name for this folder.
+    QString entryName() const {
+        return "sorvinta-" + QCryptographicHash::hash(QByteArray::fromStdString(root.string()),
+                                                      QCryptographicHash::Sha256)
+                                 .toHex()
+                                 .left(16);
+    }
+    bool track(const std::string& rel) {
+        std::string error;
+        std::error_code ec;
+        fs::create_directories((root / rel).parent_path(), ec);
+        return testkit::writeTone(root / rel, testkit::Encoding::Wav, 20, error);
+    }
+};
+
+// A mount over a folder while the object lives (a read-only bind, or a tmpfs).
+struct Mount {
+    Mount(const fs::path& at, bool readOnlyBind) : at_(at.string()) {
+        if (readOnlyBind)
+            made = ::mount(at_.c_str(), at_.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                   ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                           nullptr) == 0;
+        else
+            made = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=48m") == 0;
+    }
+    ~Mount() {
+        if (made) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    std::string at_;
+    bool made = false;
+};
+
+class Notices : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(runtime.isValid());
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("SORVINTA_OUTPUT", "null");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon gave no address";
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    }
+    // Starts the program of `folder` and waits until it plays or has shown its empty library
+    // (the first tick's title).
+    std::unique_ptr<Program> start(const Folder& folder) {
+        auto p = std::make_unique<Program>(folder.program, env);
+        EXPECT_GE(p->waitForPrefix(0, "status "), 0) << "it did not start";
+        return p;
+    }
+    // Closes it as a log-out would and checks it ended well.
+    static void close(Program& p) {
+        ASSERT_TRUE(p.send(SIGTERM));
+        ASSERT_TRUE(p.finish());
+        EXPECT_EQ(p.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.process.exitCode(), 0);
+    }
+    static QByteArray stderrOf(const Program& p) { return p.other.join('\n'); }
+
+    QTemporaryDir runtime;
+    BusWithoutActivation bus;
+    QProcessEnvironment env;
+};
+
+TEST_F(Notices, AnEmptyLibraryIsToldOnceWithWhereItLookedAndWhatItPassedOver) {
+    Folder folder;
+    ASSERT_TRUE(folder.copyProgram(SORVINTA_PROGRAM));
+    ASSERT_TRUE(folder.track("a/deeper/song.mp3") && folder.track("a/SONG.MP3") &&
+                folder.track("b/Other.Wav"));
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.ready);
+    auto p = start(folder);
+    const auto shown = recorder.waitFor(1);
+    ASSERT_EQ(shown.size(), 1u);
+    const Notification& n = shown[0];
+    EXPECT_EQ(n.app, "Sorvinta");
+    EXPECT_EQ(n.replacesId, "0");
+    EXPECT_EQ(n.icon, "sorvinta");
+    EXPECT_EQ(n.desktopEntry, folder.entryName());
+    EXPECT_EQ(n.summary, QStringLiteral("演奏できるファイルがありません"));
+    EXPECT_TRUE(n.body.contains(QStringLiteral("フォルダ: ") + folder.path()))
+        << n.body.toStdString();
+    EXPECT_TRUE(n.body.contains(QStringLiteral("wav, wma, mp3, mp2, mid, midi")))
+        << n.body.toStdString();
+    EXPECT_TRUE(n.body.contains(QStringLiteral("もう 1 階層下のフォルダにある音楽ファイル 1 個")))
+        << n.body.toStdString();
+    EXPECT_TRUE(n.body.contains(QStringLiteral("大文字・小文字が違うファイル 2 個")))
+        << n.body.toStdString();
+    close(*p);
+    EXPECT_TRUE(stderrOf(*p).contains("sorvinta: no playable file found (" +
+                                      folder.path().toUtf8() + "); looked for names ending in"))
+        << stderrOf(*p).constData();
+    EXPECT_TRUE(stderrOf(*p).contains("2 music files with the suffix in other letter case"));
+    EXPECT_EQ(recorder.after(300).size(), 1u);  // once
+}
+
+TEST_F(Notices, AFolderThatCannotTakeTheCloseWriteIsToldAtStartUpAndPlaybackGoesOn) {
+    struct Case {
+        const char* name;
+        bool readOnly;  // else a full file system
+        const char* reason;
+    };
+    for (const Case c : {Case{"read-only mount", true, "読み取り専用の場所です"},
+                         Case{"full file system", false, "ディスクに空きがありません"}}) {
+        SCOPED_TRACE(c.name);
+        Folder folder({"a/t1.wav"});
+        std::unique_ptr<Mount> mount;
+        if (!c.readOnly) {
+            mount = std::make_unique<Mount>(folder.root, false);
+            if (!mount->made) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+        }
+        ASSERT_TRUE(folder.copyProgram(SORVINTA_PROGRAM) && folder.track("a/t1.wav") &&
+                    testkit::writeBytes(folder.root / "muini.dat", "1,0\r\n"));
+        if (c.readOnly) {
+            ::chmod((folder.root / "muini.dat").c_str(), 0666);  // writable, yet not on this mount
+            mount = std::make_unique<Mount>(folder.root, true);
+            if (!mount->made) GTEST_SKIP() << "cannot make a read-only mount here (needs root)";
+        } else {
+            // Fill the file system up.
+            FILE* filler = std::fopen((folder.root / "filler").c_str(), "wb");
+            ASSERT_TRUE(filler);
+            const std::string block(65536, 'x');
+            while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+            }
+            std::fclose(filler);
+        }
+        Recorder recorder(env);
+        ASSERT_TRUE(recorder.ready);
+        auto p = start(folder);
+        EXPECT_GE(p->waitForPrefix(0, "play " + folder.element(1)), 0) << "it does not play";
+        const auto shown = recorder.waitFor(1);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].summary, QStringLiteral("再生位置を保存できません"));
+        EXPECT_TRUE(shown[0].body.contains(QStringLiteral("フォルダ: ") + folder.path()));
+        EXPECT_TRUE(shown[0].body.contains(QStringLiteral("理由: ") + c.reason))
+            << shown[0].body.toStdString();
+        close(*p);
+        EXPECT_TRUE(stderrOf(*p).contains("sorvinta: the place will not be saved at the close"));
+        EXPECT_EQ(testkit::readBytes(folder.root / "muini.dat"), "1,0\r\n");
+        EXPECT_EQ(recorder.after(300).size(), 1u);
+    }
+}
+
+TEST_F(Notices, AWritableFolderIsNoCauseAndNothingIsLeftOfTheLook) {
+    Folder folder({"a/t1.wav"});
+    ASSERT_TRUE(folder.copyProgram(SORVINTA_PROGRAM) && folder.track("a/t1.wav"));
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.ready);
+    auto p = start(folder);
+    EXPECT_GE(p->waitForPrefix(0, "play " + folder.element(1)), 0);
+    EXPECT_TRUE(recorder.after(1000).empty());
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder.root))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "sorvinta"}));
+    close(*p);
+}
+
+TEST_F(Notices, WithoutAServiceOrWithAHungOneStderrSaysItAndNothingWaits) {
+    for (const bool hung : {false, true}) {
+        SCOPED_TRACE(hung ? "hung service" : "no service");
+        Folder folder;
+        ASSERT_TRUE(folder.copyProgram(SORVINTA_PROGRAM) && folder.track("a/deeper/x.wav"));
+        std::unique_ptr<Recorder> recorder;
+        if (hung) {
+            recorder = std::make_unique<Recorder>(env, true);
+            ASSERT_TRUE(recorder->ready);
+        }
+        auto p = start(folder);
+        if (hung) {
+            ASSERT_EQ(recorder->waitFor(1).size(), 1u);  // sent, never answered
+        }
+        // The monitor goes on ticking meanwhile.
+        const qsizetype from = p->mark();
+        EXPECT_GE(p->waitForPrefix(from, "status "), 0);
+        EXPECT_GE(p->waitForPrefix(p->mark(), "status "), 0);
+        close(*p);
+        EXPECT_TRUE(stderrOf(*p).contains("sorvinta: no playable file found"));
+        EXPECT_EQ(testkit::readBytes(folder.root / "muini.dat"), "0,1\r\n");
+    }
+}
+
+// The sink itself on a bus of its own: a cause told again replaces its notification, another
+// cause gets its own; with no service the first ServiceUnknown ends the sending.
+TEST(DesktopNoticesSink, ReplacesPerCauseAndStopsWhereThereIsNoService) {
+    using sorvinta::Notice;
+    int argc = 1;
+    char name[] = "notices_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);  // the replies come through its event loop
+
+    BusWithoutActivation bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    {
+        QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "without");
+        sorvinta::DesktopNotices notices("sorvinta-0123456789abcdef", "sorvinta", connection);
+        notices.show(Notice::SoundServerGone, "a", "b");
+        notices.finish(kWaitMs);
+        EXPECT_EQ(notices.pending(), 0);  // answered: ServiceUnknown
+        notices.show(Notice::SoundServerBack, "a", "b");
+        EXPECT_EQ(notices.pending(), 0);  // not even sent
+    }
+    QDBusConnection::disconnectFromBus("without");
+
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.ready);
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "with");
+    sorvinta::DesktopNotices notices("sorvinta-0123456789abcdef", "sorvinta", connection);
+    const Notice sequence[] = {Notice::SoundServerGone, Notice::SoundServerBack,
+                               Notice::SoundServerGone, Notice::SoundServerBack};
+    for (const Notice cause : sequence) {
+        notices.show(cause, "summary", "body");
+        notices.finish(kWaitMs);
+        EXPECT_EQ(notices.pending(), 0);
+    }
+    const auto shown = recorder.waitFor(4);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].replacesId, "0");
+    EXPECT_EQ(shown[1].replacesId, "0");
+    EXPECT_EQ(shown[2].replacesId, "1");  // the recorder's ids count from 1
+    EXPECT_EQ(shown[3].replacesId, "2");
+    EXPECT_EQ(shown[3].desktopEntry, "sorvinta-0123456789abcdef");
+    EXPECT_EQ(shown[3].timeout, "-1");
+}
+
+// What a user keeps beside the program, and the bytes of each.
+const std::map<std::string, std::string> kUsersFiles = {
+    {".list.csv.old", "1,\"\\old\\list.mp3\r\"\r\n"},
+    {".muini.dat.bak", "2,7\r\n"},
+    {".list.csv.2024", "the list of 2024"},
+    {".list.csv.Old", "Old"},
+    {"muini.dat~", "1,5\r\n"},
+    {".muini.dat.k2j4h", "an older naming's leftover"},
+};
+
+void expectUsersFilesWhole(const fs::path& root) {
+    for (const auto& [name, bytes] : kUsersFiles)
+        EXPECT_EQ(testkit::readBytes(root / name), bytes) << name;
+}
+
+TEST(UsersFiles, StayWholeThroughAStartACloseAKillAndAKillInTheCloseWrite) {
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SORVINTA_OUTPUT", "null");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    Folder folder({"a/t1.wav", "a/t2.wav"});
+    ASSERT_TRUE(folder.copyProgram(SORVINTA_PROGRAM) && folder.track("a/t1.wav") &&
+                folder.track("a/t2.wav") &&
+                testkit::writeBytes(folder.root / "muini.dat", "1,0\r\n"));
+    for (const auto& [name, bytes] : kUsersFiles)
+        ASSERT_TRUE(testkit::writeBytes(folder.root / name, bytes));
+
+    {  // a start and a close
+        Program p(folder.program, env);
+        ASSERT_GE(p.waitForPrefix(0, "play " + folder.element(1)), 0);
+        ASSERT_TRUE(p.send(SIGTERM));
+        ASSERT_TRUE(p.finish());
+        EXPECT_EQ(testkit::readBytes(folder.root / "muini.dat"), "1,1\r\n");
+        expectUsersFilesWhole(folder.root);
+    }
+    {  // a kill -9 while it plays
+        Program p(folder.program, env);
+        ASSERT_GE(p.waitForPrefix(0, "play " + folder.element(2)), 0);
+        ASSERT_TRUE(p.send(SIGKILL));
+        ASSERT_TRUE(p.finish());
+        expectUsersFilesWhole(folder.root);
+    }
+    {  // killed in the middle of the close's write: from here on no file of it may grow, and
+       // the first byte of the new settings kills it (SIGXFSZ), leaving its temporary file
+        Program p(folder.program, env);
+        ASSERT_GE(p.waitForPrefix(0, "play " + folder.element(2)), 0);
+        const rlimit none{0, 0};
+        ASSERT_EQ(::prlimit(pid_t(p.process.processId()), RLIMIT_FSIZE, &none, nullptr), 0);
+        ASSERT_TRUE(p.send(SIGTERM));
+        ASSERT_TRUE(p.finish());
+        EXPECT_EQ(p.process.exitStatus(), QProcess::CrashExit);
+        int temporaries = 0;
+        for (const auto& e : fs::directory_iterator(folder.root))
+            temporaries += e.path().filename().string().rfind(".muini.dat.sorvinta-tmp-", 0) == 0;
+        EXPECT_EQ(temporaries, 1);
+        EXPECT_EQ(testkit::readBytes(folder.root / "muini.dat"), "1,1\r\n");  // whole
+        expectUsersFilesWhole(folder.root);
+    }
+    {  // the next start removes the leftover, and only that
+        Program p(folder.program, env);
+        ASSERT_GE(p.waitForPrefix(0, "play " + folder.element(2)), 0);
+        ASSERT_TRUE(p.send(SIGTERM));
+        ASSERT_TRUE(p.finish());
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder.root))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = {"a", "muini.dat", "sorvinta"};
+        for (const auto& [name, bytes] : kUsersFiles) expected.push_back(name);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+        expectUsersFilesWhole(folder.root);
+    }
+}
+
+}  // namespace
+}  // namespace desktoptest
