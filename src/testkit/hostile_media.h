@@ -79,9 +79,10 @@ std::string riffChunk(const char* id, const std::string& body);
 // A LIST chunk of form INFO holding `subchunks` (riffChunk each).
 std::string infoList(const std::string& subchunks);
 
-// Files whose tags made the desktop's old tag reader slow or greedy, and what a careful reader
-// gives for them: `title` as UTF-8, empty when the file has none a reader can find (the player
-// then shows the file's name). `mp3` and `wma`: tones of writeTone in those formats.
+// Files whose tags make a careless tag reader slow or greedy (libavformat's own parsers took 16 s
+// over the TXXX flood and asked for 1.2 GB for the 35 bytes), and what a careful reader gives:
+// `title` as UTF-8, empty when the file has none a reader can find (the player then shows the
+// file's name). `mp3` and `wma`: tones of writeTone in those formats.
 struct HostileTags {
     std::string name;  // a file name with the format's suffix
     std::string bytes;

@@ -17,8 +17,8 @@ std::string_view TagSource::view(std::uint64_t offset, std::size_t bytes) {
 
     // A new window from `offset` on: as much of it as the budget allows.
     const std::uint64_t left = fetched_ < kTagByteBudget ? kTagByteBudget - fetched_ : 0;
-    const std::size_t want = std::size_t(std::min<std::uint64_t>(
-        {kTagWindowBytes, size_ - offset, std::max<std::uint64_t>(left, 0)}));
+    const std::size_t want =
+        std::size_t(std::min<std::uint64_t>({kTagWindowBytes, size_ - offset, left}));
     window_.resize(want);
     std::size_t got = 0;
     while (got < want) {
