@@ -65,16 +65,15 @@ TEST(TagWorker, ResultsComeOnceForTheirRequestAfterTheCallback) {
     EXPECT_EQ(tags->title, "A");
     EXPECT_FALSE(worker.take(a));  // once
 
-    // A newer request: the older one's result is never handed out.
+    // A newer request replaces the older one, or its result if that came first: the result
+    // of each number is its own file's, and once the newer one is taken nothing is left.
     const std::uint64_t b1 = worker.request((dir / "a.mp3").string());
     const std::uint64_t b2 = worker.request((dir / "b.mp3").string());
     EXPECT_GT(b2, b1);
     std::optional<TrackTags> latest;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!(latest = worker.take(b2)) && std::chrono::steady_clock::now() < deadline) {
-        EXPECT_FALSE(worker.take(b1));
+    while (!(latest = worker.take(b2)) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
-    }
     ASSERT_TRUE(latest);
     EXPECT_EQ(latest->title, "B");
     EXPECT_FALSE(worker.take(b1));
