@@ -17,6 +17,7 @@
 #include "testkit/hostile_media.h"
 #include "testkit/hostile_midi.h"
 #include "testkit/media_fixtures.h"
+#include "testkit/tagged_tone.h"
 
 namespace fs = std::filesystem;
 
@@ -106,6 +107,30 @@ int main(int argc, char** argv) {
         {"playlist", "#EXTM3U\n#EXTINF:1,\nreal.mp3\n"},
         {"concat-script", "ffconcat version 1.0\nfile real.mp3\n"}};
 
+    // The hostile tag set, for the tag reader and the decoders of its suffixes. The picture of
+    // 16 MB is far beyond what a fuzzer's input should be: a 1 MB one stands for it.
+    std::string mp3Tone, wmaTone;
+    if (!tone(scratch, Encoding::Mp3, mp3Tone) || !tone(scratch, Encoding::Wma, wmaTone)) return 1;
+    std::vector<Seed> hostileTags;
+    for (testkit::hostile::HostileTags& t : testkit::hostile::hostileTagFiles(mp3Tone, wmaTone))
+        if (t.bytes.size() <= (2 << 20)) hostileTags.push_back({"tags-" + t.name, t.bytes});
+    hostileTags.push_back(
+        {"tags-picture-1mb.mp3",
+         testkit::hostile::id3v2Tag(
+             3,
+             testkit::hostile::id3v2Frame(
+                 3, "APIC", std::string("\0image/png\0\x03\0", 13) + std::string(1 << 20, '\x55')) +
+                 testkit::hostile::id3v2Frame(3, "TIT2", testkit::hostile::id3v2Text(0, "After"))) +
+             testkit::hostile::withoutId3v2(mp3Tone)});
+    const auto hostileTagsOf = [&](const std::string& suffix) {
+        std::vector<Seed> of;
+        for (const Seed& s : hostileTags)
+            if (s.name.size() > suffix.size() &&
+                s.name.compare(s.name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                of.push_back(s);
+        return of;
+    };
+
     bool ok = true;
     for (const Kind& kind : kinds) {
         std::string bytes = melody;
@@ -138,6 +163,8 @@ int main(int argc, char** argv) {
             }
             if (suffix == "mp3")
                 seeds.push_back({"past-many-txxx", testkit::hostile::id3v2TxxxTag(20000) + bytes});
+            for (Seed& s : hostileTagsOf("." + suffix))
+                seeds.push_back({"past-" + s.name, s.bytes});
             if (suffix == "wma")
                 seeds.push_back(
                     {"past-many-descriptors", testkit::hostile::asfWithDescriptors(bytes, 4000)});
@@ -147,6 +174,28 @@ int main(int argc, char** argv) {
         }
         ok = writeAll(out / (std::string("fuzz-decoder-") + kind.suffix), seeds) && ok;
     }
+
+    std::vector<Seed> tagSeeds = foreign;
+    for (const Kind& kind : kinds) {
+        if (kind.midi) continue;
+        std::string bytes;
+        std::string error;
+        const fs::path path = scratch / (std::string("tagged.") + kind.suffix);
+        if (!testkit::writeTaggedTone(
+                path, kind.encoding, 0.3,
+                {44100, 2, {{"title", "Tïtle – 題名"}, {"artist", "Ärtist"}, {"album", "Albüm"}}},
+                error)) {
+            std::fprintf(stderr, "make-fuzz-seeds: %s\n", error.c_str());
+            return 1;
+        }
+        tagSeeds.push_back({std::string("tagged-") + kind.suffix, testkit::readBytes(path)});
+    }
+    tagSeeds.push_back({"midi", melody});
+    tagSeeds.push_back(
+        {"past-id3-claims-256mb", std::string("ID3\x03\0\0\x7f\x7f\x7f\x7f", 10) + noise});
+    if (past_findings)
+        for (const Seed& s : hostileTags) tagSeeds.push_back({"past-" + s.name, s.bytes});
+    ok = writeAll(out / "fuzz-tag-reader", tagSeeds) && ok;
 
     std::vector<Seed> smf = {{"melody", melody}, {"rmid", rmid(melody)}, foreign[1]};
     if (past_findings)

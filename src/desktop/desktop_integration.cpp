@@ -13,7 +13,17 @@
 namespace sorvinta {
 
 DesktopIntegration::DesktopIntegration(Player& player, MainWindow& window, MciPort& port)
-    : view_(player, port), remote_(player, window, view_) {
+    : view_(player, port,
+            // On the tag worker's thread: the UI thread picks the tags up at its next pass.
+            [this] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (mpris_ && !view_.player().ended()) mpris_->refresh(false);
+                    },
+                    Qt::QueuedConnection);
+            }),
+      remote_(player, window, view_) {
     view_.update();
     bindMediaKeys(window, remote_);
     mpris_ = new MprisService(view_, remote_, this);

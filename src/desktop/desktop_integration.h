@@ -4,7 +4,7 @@
 #pragma once
 // The player's place on the desktop: the media keys of the window and, where there is a
 // session bus, MPRIS (mpris_service.h). Made after start-up, before the window is first shown;
-// lives as long as the window. UI thread only.
+// lives as long as the window. UI thread only (the tag worker's callback only posts to it).
 
 #include <QObject>
 
@@ -27,7 +27,7 @@ class DesktopIntegration : public QObject {
   private:
     PlaybackView view_;
     RemoteControl remote_;
-    MprisService* mpris_;
+    MprisService* mpris_ = nullptr;
 };
 
 }  // namespace sorvinta

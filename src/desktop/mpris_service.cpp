@@ -75,7 +75,10 @@ MprisService::Shown MprisService::current() const {
 void MprisService::refresh(bool afterTick) {
     const bool trackChanged = view_.update();
     if (!started_) return;
-    const Shown now = current();
+    Shown now = current();
+    // While the tags of a new track are read (a millisecond or so, on the tag worker), its
+    // metadata waits for them: clients see one change, with the tags, not the names first.
+    if (view_.tagsPending()) now.metadata = shown_.metadata;
     QVariantMap changed;
     if (now.status != shown_.status) changed.insert(QStringLiteral("PlaybackStatus"), now.status);
     if (now.metadata != shown_.metadata) changed.insert(QStringLiteral("Metadata"), now.metadata);

@@ -7,8 +7,9 @@
 // program file, takes org.mpris.MediaPlayer2.sorvinta.instance<pid>) and under the program
 // file's own name (running_copy.h), through which a second start raises the window.
 // PropertiesChanged comes from comparing what the interfaces show before and after each tick
-// and each remote action; Seeked(0) when a tick starts the same track again from its start.
-// UI thread only.
+// and each remote action, and when the tags of a new track have come (the Metadata change
+// waits for them, at most PlaybackView::kTagsWaitMs); Seeked(0) when a tick starts the same
+// track again from its start. UI thread only.
 
 #include <QDBusConnection>
 #include <QObject>
@@ -31,7 +32,8 @@ class MprisService : public QObject {
     bool start();
 
     // Compares what the player interface shows with the last time and signals the changes.
-    // `afterTick`: called right after a tick of the monitor.
+    // `afterTick`: called right after a tick of the monitor (else after a remote action, or
+    // when the tags have come).
     void refresh(bool afterTick);
 
   private:

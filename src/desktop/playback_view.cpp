@@ -6,7 +6,6 @@
 #include <QDBusObjectPath>
 #include <QFile>
 
-#include "desktop/track_tags.h"
 #include "playback/send_mci.h"
 #include "player/player.h"
 
@@ -27,14 +26,22 @@ QString lastPart(const QByteArray& path, qsizetype end, qsizetype* start = nullp
     return QFile::decodeName(path.mid(slash + 1, end - slash - 1));
 }
 
+QString tagText(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+}
+
 }  // namespace
 
 bool PlaybackView::update() {
     if (player_.ended()) return false;  // the device is closed
-    if (player_.SoundFile == element_ && player_.a3 == track_) return false;
+    if (player_.SoundFile == element_ && player_.a3 == track_) {
+        takeTags();
+        return false;
+    }
     element_ = player_.SoundFile;
     track_ = player_.a3;
     metadata_.clear();
+    tagRequest_ = 0;
     int code = -1;
     const QByteArray length = SendMci(port_, "status " + element_ + " length", true, &code);
     answered_ = code == 0;
@@ -47,19 +54,36 @@ bool PlaybackView::update() {
     const QString folder = fileStart > 0 ? lastPart(path, fileStart) : QString();
     if (const qsizetype dot = title.lastIndexOf(u'.'); dot > 0) title.truncate(dot);
 
-    const TrackTags tags = readTrackTags(path);
     metadata_.insert(QStringLiteral("mpris:trackid"),
                      QVariant::fromValue(QDBusObjectPath(
                          QStringLiteral("/org/sorvinta/Track/%1").arg(qMax(track_, 0)))));
-    metadata_.insert(QStringLiteral("xesam:title"), tags.title.isEmpty() ? title : tags.title);
-    if (!tags.artist.isEmpty())
-        metadata_.insert(QStringLiteral("xesam:artist"), QStringList{tags.artist});
-    metadata_.insert(QStringLiteral("xesam:album"), tags.album.isEmpty() ? folder : tags.album);
+    // The names until the tags come (and for good when the file has none).
+    metadata_.insert(QStringLiteral("xesam:title"), title);
+    metadata_.insert(QStringLiteral("xesam:album"), folder);
     // Every byte but the unreserved ones and "/" percent-encoded: exact for any file name.
     metadata_.insert(QStringLiteral("xesam:url"),
                      QString::fromLatin1("file://" + path.toPercentEncoding("/")));
     if (const qint64 ms = msOf(length)) metadata_.insert(QStringLiteral("mpris:length"), ms * 1000);
+    tagRequest_ = tags_.request(path.toStdString());
+    tagsAsked_.start();
     return true;
+}
+
+void PlaybackView::takeTags() {
+    if (tagRequest_ == 0) return;
+    const std::optional<tags::TrackTags> tags = tags_.take(tagRequest_);
+    if (!tags) return;
+    tagRequest_ = 0;
+    if (const QString title = tagText(tags->title); !title.isEmpty())
+        metadata_.insert(QStringLiteral("xesam:title"), title);
+    if (const QString artist = tagText(tags->artist); !artist.isEmpty())
+        metadata_.insert(QStringLiteral("xesam:artist"), QStringList{artist});
+    if (const QString album = tagText(tags->album); !album.isEmpty())
+        metadata_.insert(QStringLiteral("xesam:album"), album);
+}
+
+bool PlaybackView::tagsPending() const {
+    return tagRequest_ != 0 && tagsAsked_.isValid() && tagsAsked_.elapsed() < kTagsWaitMs;
 }
 
 bool PlaybackView::trackOpen() const {

@@ -6,11 +6,17 @@
 // track is open, the playback status, the track playing with its tags, and what can be done.
 // It reads the Player's state. Of the sound layer it asks only a track's length, once when the
 // track changes (update()), and the position when a client asks for it: the monitor's ticks
-// gain no traffic. UI thread only.
+// gain no traffic. The tags are read by the sound layer's tag worker (mci/tags/tag_worker.h),
+// off the UI thread: update() only posts the request, and a later update() takes the result.
+// UI thread only, but for `tagsReady`, which runs on the worker's thread.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
+
+#include "mci/tags/tag_worker.h"
 
 namespace sorvinta {
 
@@ -19,12 +25,20 @@ class Player;
 
 class PlaybackView {
   public:
-    PlaybackView(const Player& player, MciPort& port) : player_(player), port_(port) {}
+    // `tagsReady` runs on the tag worker's thread each time a read has finished (and never
+    // after the destructor): it should make the UI thread call update() soon.
+    PlaybackView(const Player& player, MciPort& port, std::function<void()> tagsReady = {})
+        : player_(player), port_(port), tags_(std::move(tagsReady)) {}
 
     // Catches up with the track the player has open: when its element or number changed since
-    // the last call, asks its length and reads its tags. Cheap otherwise. Returns true when the
-    // track changed.
+    // the last call, asks its length and posts the request for its tags; takes the tags when
+    // they have come. Cheap otherwise. Returns true when the track changed.
     bool update();
+
+    // The tags of the open track are still being read, for at most kTagsWaitMs since the track
+    // changed: metadata() shows the file and folder names until they come.
+    bool tagsPending() const;
+    static constexpr qint64 kTagsWaitMs = 1000;
 
     // A track is open: its element answered the length query, and the last tick's mode query
     // had a reply (an element that failed to open again leaves it empty).
@@ -46,12 +60,17 @@ class PlaybackView {
     qint64 positionUs() const;
 
   private:
+    void takeTags();  // the tags of the open track, if they have come
+
     const Player& player_;
     MciPort& port_;
     QByteArray element_;  // SoundFile when update() last looked
     int track_ = -1;      // a3 then
     bool answered_ = false;
     QVariantMap metadata_;
+    tags::TagWorker tags_;
+    std::uint64_t tagRequest_ = 0;  // 0: none outstanding
+    QElapsedTimer tagsAsked_;
 };
 
 }  // namespace sorvinta

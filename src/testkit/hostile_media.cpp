@@ -327,3 +327,118 @@ std::string oggWithComments(const std::string& baseOgg, std::size_t comments,
 }
 
 }  // namespace testkit::hostile
+
+namespace testkit::hostile {
+
+std::string id3v2Frame(int major, const std::string& id, const std::string& body,
+                       std::uint8_t frameFlags) {
+    std::string frame = id;
+    const auto n = std::uint32_t(body.size());
+    if (major == 2) {
+        for (int shift : {16, 8, 0}) frame += char((n >> shift) & 0xff);
+        return frame + body;
+    }
+    frame += major == 4 ? syncsafe(n) : std::string();
+    if (major != 4) be32(frame, n);
+    frame += '\0';
+    frame += char(frameFlags);
+    return frame + body;
+}
+
+std::string id3v2Tag(int major, const std::string& frames, std::uint8_t flags) {
+    std::string tag = "ID3";
+    tag += char(major);
+    tag += '\0';
+    tag += char(flags);
+    return tag + syncsafe(std::uint32_t(frames.size())) + frames;
+}
+
+std::string id3v2Text(std::uint8_t encoding, const std::string& text) {
+    return char(encoding) + text;
+}
+
+std::string riffChunk(const char* id, const std::string& body) {
+    return chunk(id, body);
+}
+
+std::string infoList(const std::string& subchunks) {
+    return chunk("LIST", "INFO" + subchunks);
+}
+
+std::string wavWithChunksBefore(const std::string& chunks) {
+    return riff(fmtChunk({}) + chunks + oneSecond());
+}
+
+std::vector<HostileTags> hostileTagFiles(const std::string& mp3, const std::string& wma) {
+    const std::string audio = withoutId3v2(mp3);
+    const auto title = [](const std::string& text) {
+        return id3v2Frame(3, "TIT2", id3v2Text(0, text));
+    };
+    std::vector<HostileTags> files;
+
+    // 65 000 TXXX frames after the title: FFmpeg put each in its dictionary, N² in all.
+    {
+        std::string frames = title("Flood of TXXX");
+        frames.reserve(65000 * 20);
+        for (int i = 0; i < 65000; ++i)
+            frames +=
+                id3v2Frame(3, "TXXX", std::string(1, '\0') + "d" + std::to_string(i) + '\0' + "v");
+        files.push_back({"txxx-flood.mp3", id3v2Tag(3, frames) + audio, "Flood of TXXX"});
+    }
+    // 100 000 INFO keys after the title in a wav.
+    {
+        std::string keys = chunk("INAM", "Flood of INFO");
+        keys.reserve(100000 * 10);
+        for (int i = 0; i < 100000; ++i) {
+            const char id[5] = {'I', char('A' + i % 26), char('A' + i / 26 % 26),
+                                char('A' + i / 676 % 26), '\0'};
+            keys += chunk(id, "v");
+        }
+        files.push_back({"info-flood.wav", wavWithChunksBefore(infoList(keys)), "Flood of INFO"});
+    }
+    // A picture of 16 MB before the title.
+    {
+        const std::string picture =
+            std::string("\0image/png\0\x03\0", 13) + std::string(16 << 20, '\x55');
+        files.push_back(
+            {"picture-16mb.mp3",
+             id3v2Tag(3, id3v2Frame(3, "APIC", picture) + title("After the picture")) + audio,
+             "After the picture"});
+    }
+    // A title of 1 MB, in three-byte characters: what is shown is cut at 1 KiB, between them.
+    {
+        std::string huge;
+        for (std::size_t i = 0; huge.size() < (1 << 20); ++i) huge += "題";
+        std::string shown;
+        while (shown.size() + 3 <= 1024) shown += "題";
+        files.push_back({"title-1mb.mp3",
+                         id3v2Tag(4, id3v2Frame(4, "TIT2", id3v2Text(3, huge))) + audio, shown});
+    }
+    // UTF-8 that is not: a stray continuation byte, a cut sequence, an encoded surrogate.
+    files.push_back(
+        {"invalid-utf8.mp3",
+         id3v2Tag(4, id3v2Frame(4, "TIT2", id3v2Text(3, "Bad \xff \xc3( \xed\xa0\x80!"))) + audio,
+         "Bad \uFFFD \uFFFD( \uFFFD\uFFFD\uFFFD!"});
+    // UTF-16 (encoding 1) without its byte order mark, little-endian as Windows writes it.
+    {
+        std::string text;
+        for (char16_t u : std::u16string(u"Ohne BOM – ü")) {
+            text += char(u & 0xff);
+            text += char(u >> 8);
+        }
+        files.push_back({"utf16-no-bom.mp3",
+                         id3v2Tag(3, id3v2Frame(3, "TIT2", id3v2Text(1, text))) + audio,
+                         "Ohne BOM – ü"});
+    }
+    // 35 bytes whose tag claims 256 MB and whose frame header is garbage: FFmpeg asked for 1.2 GB.
+    files.push_back({"35-bytes.mp3",
+                     std::string("ID3\x04\0\0\x7b\x7f\x7f\x7fTIT\xb6\x46\x9d \0\xafID3\x04"
+                                 "\xba\xa9\xcf\x11\x8e\xe6\0\xc0\x0c Se",
+                                 35),
+                     ""});
+    // 65 535 extended content descriptors in a wma (its own title stays where it was).
+    files.push_back({"descriptor-flood.wma", asfWithDescriptors(wma, 65535), ""});
+    return files;
+}
+
+}  // namespace testkit::hostile

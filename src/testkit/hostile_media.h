@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testkit::hostile {
 
@@ -62,5 +63,31 @@ std::string oggWithComments(const std::string& baseOgg, std::size_t comments,
 // An ASF (wma) file with an extended content description object of `descriptors` (at most
 // 65535) descriptors with distinct names.
 std::string asfWithDescriptors(const std::string& baseWma, std::size_t descriptors);
+
+// ID3v2 pieces: a frame of version `major` (3 or 4; 2 for the three-letter ids of 2.2) and a
+// tag of `frames` with the header flags `flags` (0x80 unsynchronisation, 0x40 extended header:
+// its bytes are then the caller's, at the start of `frames`).
+std::string id3v2Frame(int major, const std::string& id, const std::string& body,
+                       std::uint8_t frameFlags = 0);
+std::string id3v2Tag(int major, const std::string& frames, std::uint8_t flags = 0);
+// A text frame's body: the encoding byte and `text` as stored.
+std::string id3v2Text(std::uint8_t encoding, const std::string& text);
+
+// A wav of 1 s of sound with `chunks` (made with riffChunk) before its data.
+std::string wavWithChunksBefore(const std::string& chunks);
+std::string riffChunk(const char* id, const std::string& body);
+// A LIST chunk of form INFO holding `subchunks` (riffChunk each).
+std::string infoList(const std::string& subchunks);
+
+// Files whose tags make a careless tag reader slow or greedy (libavformat's own parsers took 16 s
+// over the TXXX flood and asked for 1.2 GB for the 35 bytes), and what a careful reader gives:
+// `title` as UTF-8, empty when the file has none a reader can find (the player then shows the
+// file's name). `mp3` and `wma`: tones of writeTone in those formats.
+struct HostileTags {
+    std::string name;  // a file name with the format's suffix
+    std::string bytes;
+    std::string title;
+};
+std::vector<HostileTags> hostileTagFiles(const std::string& mp3, const std::string& wma);
 
 }  // namespace testkit::hostile

@@ -12,9 +12,14 @@
 #include <QDBusObjectPath>
 #include <QPushButton>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "desktop/playback_view.h"
 #include "player_rig.h"
+#include "testkit/hostile_media.h"
+#include "testkit/media_fixtures.h"
 
 namespace sorvinta::testing {
 namespace {
@@ -222,6 +227,54 @@ TEST(PlaybackView, MetadataOfTheTrackPlaying) {
                             [](const QByteArray& c) { return c.endsWith(" length"); }),
               2);
     EXPECT_EQ(r.rig.port.log.size(), from + 5);
+}
+
+TEST(PlaybackView, TagsComeFromTheWorkerAndTakeThePlaceOfTheNames) {
+    using namespace testkit::hostile;
+    PlayerRig rig(3, QByteArray("1,3\r\n"));
+    std::mutex mutex;
+    std::condition_variable ready;
+    int results = 0;
+    PlaybackView view(*rig.player, rig.port, [&] {
+        std::lock_guard lock(mutex);
+        ++results;
+        ready.notify_all();
+    });
+    const auto waitForResult = [&](int n) {
+        std::unique_lock lock(mutex);
+        return ready.wait_for(lock, std::chrono::seconds(10), [&] { return results >= n; });
+    };
+    rig.load();
+    const QByteArray path2 = rig.player->FileList.path(rig.folder, 2);
+    ASSERT_TRUE(testkit::writeBytes(
+        path2.toStdString(), id3v2Tag(4, id3v2Frame(4, "TIT2", id3v2Text(3, " Tïtle ")) +
+                                             id3v2Frame(4, "TPE1", id3v2Text(3, "Ärtist")))));
+    rig.tick();
+    ASSERT_EQ(rig.lastPlayed(), 1);
+    EXPECT_TRUE(view.update());
+    ASSERT_TRUE(waitForResult(1));  // an empty file: no tags, the names stay
+    EXPECT_FALSE(view.update());
+    EXPECT_FALSE(view.tagsPending());
+    EXPECT_EQ(view.metadata().value("xesam:title").toString(), "t100001");
+
+    rig.window.Command1->click();
+    rig.tick();
+    ASSERT_EQ(rig.lastPlayed(), 2);
+    EXPECT_TRUE(view.update());
+    // Only posted: the names until the worker is done, however fast it is.
+    QVariantMap m = view.metadata();
+    EXPECT_EQ(m.value("xesam:title").toString(), "t100002");
+    EXPECT_EQ(m.value("xesam:album").toString(), "d100");
+    EXPECT_FALSE(m.contains("xesam:artist"));
+    EXPECT_TRUE(view.tagsPending());
+    ASSERT_TRUE(waitForResult(2));
+    EXPECT_FALSE(view.update()) << "the same track";
+    EXPECT_FALSE(view.tagsPending());
+    m = view.metadata();
+    EXPECT_EQ(m.value("xesam:title").toString(), QString::fromUtf8("Tïtle"));
+    EXPECT_EQ(m.value("xesam:artist").toStringList(), QStringList{QString::fromUtf8("Ärtist")});
+    EXPECT_EQ(m.value("xesam:album").toString(), "d100") << "the folder, where the tag has none";
+    EXPECT_EQ(m.value("mpris:trackid").value<QDBusObjectPath>().path(), "/org/sorvinta/Track/2");
 }
 
 TEST(PlaybackView, ShuffleIsRandomOrderAndSettingItPicksTheOrder) {

@@ -1,0 +1,48 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "mci/tags/tag_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "mci/tags/tag_formats.h"
+#include "mci/tags/tag_source.h"
+
+namespace sorvinta::tags {
+
+TrackTags readTrackTags(TagSource& source) {
+    TrackTags tags;
+    if (readRiff(source, tags) || readAsf(source, tags)) return tags;
+    const std::string_view head = source.view(0, 4);
+    if (head == "MThd") return tags;  // MIDI: no tags of its own
+    readId3v2(source, 0, tags);
+    readId3v1(source, tags);
+    return tags;
+}
+
+TrackTags readTrackTags(const std::string& path) {
+    // Non-blocking: opening a FIFO nobody writes to must not wait (it is refused below).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return {};
+    struct stat st {};
+    TrackTags tags;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        TagSource source(
+            [fd](std::uint64_t offset, char* into, std::size_t bytes) -> std::int64_t {
+                for (;;) {
+                    const ssize_t n = ::pread(fd, into, bytes, off_t(offset));
+                    if (n >= 0 || errno != EINTR) return n;
+                }
+            },
+            std::uint64_t(st.st_size));
+        tags = readTrackTags(source);
+    }
+    ::close(fd);
+    return tags;
+}
+
+}  // namespace sorvinta::tags
