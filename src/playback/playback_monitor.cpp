@@ -22,8 +22,7 @@ void PlaybackMonitor::Timer1_Timer() {
     if (!(reply.startsWith("stopped") && s_.b1 == 0)) return;
 
     // Wrapping pre-clamp: the buttons may leave a2 one beyond either end.
-    if (s_.a2 > s_.nmax) s_.a2 = 1;
-    if (s_.a2 < 1) s_.a2 = s_.nmax;
+    s_.a2 = wrapCursor(s_.a2, s_.nmax);
     SendMci(port_, "close " + s_.SoundFile, true);
     host_.stepAndOpen();
     host_.showTrack();

@@ -10,13 +10,9 @@
 #include <array>
 
 #include "library/track_table.h"
+#include "playback/play_order.h"
 
 namespace sorvinta {
-
-// The play orders, as a1 holds them and the settings file stores them.
-inline constexpr int kRandomOrder = 0;
-inline constexpr int kSequentialOrder = 1;
-inline constexpr int kReverseOrder = 2;
 
 struct PlayerState {
     QByteArray Pare;        // application folder: the root of the music tree

@@ -13,7 +13,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <chrono>
-#include <cmath>
 
 #include "library/file_replace.h"
 #include "library/library_scan.h"
@@ -110,9 +109,7 @@ void Player::Form_Load() {
     nmax = FileList.count();
     failed_.reset(nmax);
 
-    // Saturating pre-clamp.
-    if (a2 > nmax) a2 = nmax;
-    if (a2 < 1) a2 = 1;
+    a2 = clampAtStartUp(a2, nmax);
     StepAndOpenPlayable();
     ShowTrack(true);
     SendMci(port_, "play " + SoundFile, true);
@@ -133,15 +130,9 @@ void Player::Form_Unload() {
 void Player::StepTrack() {
     generator_.seed(
         std::uint32_t(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
-    if (a1 == kRandomOrder && b2 == 0) a2 = int(std::floor(double(random_()) * nmax)) + 1;
-    if (a1 == kRandomOrder && b2 == 1) {
-        a2 = a3;
-        b2 = 0;
-    }
-    if (a1 == kSequentialOrder) a2 = a2 + 1;
-    if (a1 == kReverseOrder) a2 = a2 - 1;
-    if (a2 > nmax) a2 = 1;
-    if (a2 < 1) a2 = nmax;
+    const Step step = stepTrack(a1, a2, a3, b2, nmax, random_);
+    a2 = step.a2;
+    b2 = step.b2;
     a3 = a2;
 }
 
@@ -154,11 +145,7 @@ bool Player::OpenTrack() {
 }
 
 void Player::passOverFailed() {
-    if (!failed_.failed(a2) || failed_.usable() == 0) return;
-    if (a1 == kRandomOrder)
-        a2 = failed_.nthUsable(int(std::floor(double(random_()) * failed_.usable())) + 1);
-    else
-        a2 = failed_.nextUsable(a2, a1 == kReverseOrder ? -1 : 1);
+    a2 = sorvinta::passOverFailed(a1, a2, nmax, failed_, random_);
     a3 = a2;
 }
 
@@ -232,8 +219,7 @@ bool Player::recheckAndSeek() {
 // tick, and from the event loop right after a step that ran out of budget.
 void Player::goOnSeeking() {
     if (b1 != 0 || failed_.usable() == 0) return;
-    if (a2 > nmax) a2 = 1;
-    if (a2 < 1) a2 = nmax;
+    a2 = wrapCursor(a2, nmax);
     const bool opened = StepAndOpenPlayable();
     ShowTrack();
     if (!opened) return;

@@ -65,7 +65,7 @@ TEST(FailedTracks, FindsTheTracksNotFailedInEitherDirection) {
     };
     const Case cases[] = {{2, 1, 2}, {3, 1, 5}, {6, 1, 2}, {3, -1, 2}, {1, -1, 5}, {6, -1, 5}};
     for (const Case& c : cases)
-        EXPECT_EQ(f.nextUsable(c.from, c.step), c.expected) << c.from << " by " << c.step;
+        EXPECT_EQ(firstNotFailed(c.from, c.step, 6, f), c.expected) << c.from << " by " << c.step;
     EXPECT_EQ(f.nthUsable(1), 2);
     EXPECT_EQ(f.nthUsable(2), 5);
     EXPECT_EQ(f.nthUsable(3), 0);
@@ -73,7 +73,7 @@ TEST(FailedTracks, FindsTheTracksNotFailedInEitherDirection) {
     f.markFailed(5, "/nonexistent");
     f.markFailed(5, "/nonexistent");  // counted once
     EXPECT_EQ(f.usable(), 0);
-    EXPECT_EQ(f.nextUsable(1, 1), 0);
+    EXPECT_EQ(firstNotFailed(1, 1, 6, f), 0);
 }
 
 TEST(FailedTracks, ATrackIsForgottenOnlyWhenItsFileChanges) {
