@@ -98,11 +98,33 @@ int firstNotFailed(int from, int direction, int nmax, const FailedTrackSet& fail
     return 0;
 }
 
-int passOverFailed(int order, int landed, int nmax, const FailedTrackSet& failed,
+SearchWay searchWayOf(int askedMoveSum) {
+    return askedMoveSum < 0 ? SearchWay::AgainstPlayOrder : SearchWay::WithPlayOrder;
+}
+
+bool triesAgainst(int order, SearchWay way) {
+    return way == SearchWay::AgainstPlayOrder && order != kRandomOrder;
+}
+
+namespace {
+
+// The direction of the track numbers that `way` goes in an ordered play order.
+int directionOf(int order, SearchWay way) {
+    const int withOrder = order == kReverseOrder ? -1 : 1;
+    return way == SearchWay::WithPlayOrder ? withOrder : -withOrder;
+}
+
+}  // namespace
+
+int stepAgainst(int order, int a2, int nmax) {
+    return wrapCursor(a2 + directionOf(order, SearchWay::AgainstPlayOrder), nmax);
+}
+
+int passOverFailed(int order, int landed, SearchWay way, int nmax, const FailedTrackSet& failed,
                    const RandomDraw& random) {
     if (!failed.failed(landed) || failed.usable() == 0) return landed;
     if (order == kRandomOrder) return failed.nthUsable(drawTrack(random(), failed.usable()));
-    return firstNotFailed(landed, order == kReverseOrder ? -1 : 1, nmax, failed);
+    return firstNotFailed(landed, directionOf(order, way), nmax, failed);
 }
 
 }  // namespace sorvinta

@@ -65,6 +65,24 @@ int cursorForPrevious(int order, int a2, int nmax);
 // leaves it; the step then moves one on from there.
 int cursorForOrderItem(int order, int a2, int nmax);
 
+// The moves the controls ask for, in play order: "<<" a track back, ">>" a track on, "<" and
+// ">" the same track again. The moves asked before one advance add up.
+inline constexpr int kMoveBack = -1;
+inline constexpr int kMoveOn = 1;
+inline constexpr int kMoveAgain = 0;
+
+// Which way the search for a track that opens goes over the tracks that fail: with the play order
+// (the natural advance, ">>", the menu items, "<" and ">") or against it ("<<": the moves asked
+// since the last advance sum to a move back).
+enum class SearchWay { WithPlayOrder, AgainstPlayOrder };
+SearchWay searchWayOf(int askedMoveSum);
+// Whether the search's next try after a failed open goes against the play order (stepAgainst)
+// rather than by the step: only `way` against it in sequential or reverse order (random order
+// draws again).
+bool triesAgainst(int order, SearchWay way);
+// The next try against the play order: one track the other way, wrapped.
+int stepAgainst(int order, int a2, int nmax);
+
 // The desktop's shuffle: on in random order; switching it on picks random order, off picks
 // sequential order.
 bool shuffles(int order);
@@ -85,8 +103,9 @@ class FailedTrackSet {
 int firstNotFailed(int from, int direction, int nmax, const FailedTrackSet& failed);
 // Where a step that landed on `landed` goes on: `landed` itself when it has not failed or when
 // every track has; in random order a fresh draw among the tracks not failed (`random` is called
-// once); otherwise the first track not failed in the play order's direction.
-int passOverFailed(int order, int landed, int nmax, const FailedTrackSet& failed,
+// once); otherwise the first track not failed going `way` (with the play order: up in
+// sequential order, down in reverse; against it the other way).
+int passOverFailed(int order, int landed, SearchWay way, int nmax, const FailedTrackSet& failed,
                    const RandomDraw& random);
 
 }  // namespace sorvinta

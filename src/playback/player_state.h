@@ -24,9 +24,26 @@ struct PlayerState {
     int a3 = 0;             // track chosen by the last selection
     int b1 = 0;             // pause flag: 1 while paused by the pause button
     int b2 = 0;             // rewind flag: 1 makes the next random selection take a3 again
-    TrackTable FileList;    // the track table, tracks 1..nmax
+    // The moves the buttons and menu items asked for since the search for a track that opens
+    // last took them (play_order.h): how many, and the sum of their moves. They decide which way
+    // the search goes over the tracks that fail.
+    int askedMoves = 0;
+    int askedMoveSum = 0;
+    TrackTable FileList;              // the track table, tracks 1..nmax
     std::array<QString, 3> ModeName;  // play-order names, indexed by play order
 };
+
+// A control asks for `move` (kMoveBack, kMoveOn, kMoveAgain), added to those asked before.
+inline void askMove(PlayerState& s, int move) {
+    ++s.askedMoves;
+    s.askedMoveSum += move;
+}
+// A control puts the cursor at a place of its own (a play-order menu item): the moves asked
+// before no longer count, and the search goes with the play order.
+inline void askFreshStart(PlayerState& s) {
+    ++s.askedMoves;
+    s.askedMoveSum = 0;
+}
 
 // The three exact comparisons that take the play order from the text of the play-order box;
 // a text that is none of the names leaves a1.

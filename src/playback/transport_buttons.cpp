@@ -10,6 +10,7 @@ namespace sorvinta {
 void TransportButtons::Command1_Click() {
     if (s_.b1 == 1) SendMci(port_, "play " + s_.SoundFile, true);
     s_.b1 = 0;
+    askMove(s_, kMoveOn);
     SendMci(port_, "stop " + s_.SoundFile, true);
 }
 
@@ -18,6 +19,7 @@ void TransportButtons::Command2_Click() {
     if (s_.b1 == 1) SendMci(port_, "play " + s_.SoundFile, true);
     s_.b1 = 0;
     s_.a2 = cursorToRestart(s_.a1, s_.a2, s_.a3, s_.nmax);
+    askMove(s_, kMoveAgain);
     SendMci(port_, "stop " + s_.SoundFile, true);
 }
 
@@ -26,6 +28,7 @@ void TransportButtons::Command3_Click() {
     if (s_.b1 == 1) SendMci(port_, "play " + s_.SoundFile, true);
     s_.b1 = 0;
     s_.a2 = cursorForPrevious(s_.a1, s_.a2, s_.nmax);
+    askMove(s_, kMoveBack);
     SendMci(port_, "stop " + s_.SoundFile, true);
 }
 
@@ -46,6 +49,7 @@ void TransportButtons::Command5_Click() {
     }
     if (!restartActs(s_.a1)) return;  // random order: nothing when not paused
     s_.a2 = cursorBeforeCurrent(s_.a1, s_.a2, s_.nmax);
+    askMove(s_, kMoveAgain);
     SendMci(port_, "stop " + s_.SoundFile, true);
 }
 

@@ -23,6 +23,7 @@ void Player::choosePlayOrder(int code) {
     b1 = 0;
     a1 = code;
     a2 = cursorForOrderItem(code, a2, nmax);
+    askFreshStart(*this);
     window_.Combo1->setEditText(ModeName[code]);  // runs Combo1_Change
     // The next tick finds the device stopped and moves on at once.
     SendMci(port_, "stop " + SoundFile, true);

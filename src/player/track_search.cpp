@@ -25,7 +25,18 @@ void PlayableTrackSearch::reset(int tracks) {
     searching_ = false;
 }
 
+void PlayableTrackSearch::takeAskedMoves() {
+    way_ = searchWayOf(s_.askedMoveSum);
+    s_.askedMoves = 0;
+    s_.askedMoveSum = 0;
+}
+
 bool PlayableTrackSearch::stepToPlayable() {
+    takeAskedMoves();
+    return tryTracks(true);
+}
+
+bool PlayableTrackSearch::tryTracks(bool fromAMove) {
     // A track that does not open is remembered for the run and passed over at once, in play
     // order; so every track is tried once before nothing more is tried. The tries stop at the
     // limits and go on once pending events have run, so that the window stays responsive
@@ -33,8 +44,11 @@ bool PlayableTrackSearch::stepToPlayable() {
     QElapsedTimer spent;
     spent.start();
     for (int tries = 1;; ++tries) {
-        steps_.stepTrack();
-        s_.a2 = passOverFailed(s_.a1, s_.a2, s_.nmax, failed_, random_);
+        if ((tries == 1 && fromAMove) || !triesAgainst(s_.a1, way_))
+            steps_.stepTrack();
+        else
+            s_.a2 = stepAgainst(s_.a1, s_.a2, s_.nmax);
+        s_.a2 = passOverFailed(s_.a1, s_.a2, way_, s_.nmax, failed_, random_);
         s_.a3 = s_.a2;
         if (s_.nmax >= 1 && failed_.usable() == 0) break;  // every track has failed
         QString reason;
@@ -85,7 +99,9 @@ bool PlayableTrackSearch::recheckAndSearch() {
 void PlayableTrackSearch::goOn() {
     if (s_.b1 != 0 || failed_.usable() == 0) return;
     s_.a2 = wrapCursor(s_.a2, s_.nmax);
-    const bool opened = stepToPlayable();
+    const bool fromAMove = s_.askedMoves > 0;
+    if (fromAMove) takeAskedMoves();
+    const bool opened = tryTracks(fromAMove);
     steps_.showTrack();
     if (!opened) return;
     SendMci(port_, "seek " + s_.SoundFile + " to start", true);

@@ -9,6 +9,10 @@
 // window maps and repaints, a close is honoured) and goes on from there, and also from every
 // tick, from the cursor as it then stands (a button's move of it meanwhile is honoured).
 //
+// The search goes over failing tracks the way of the move that caused it (play_order.h): "<<"
+// against the play order, everything else with it; the moves asked before one advance add up,
+// and moves asked while the search goes on set its way anew.
+//
 // When the search finds that every track of the library has failed, it tells the user once
 // (Notice::AllTracksFailed, with the music folder and the first failed open's reason) and tries
 // nothing more until a failed track's file changes.
@@ -73,6 +77,11 @@ class PlayableTrackSearch {
     bool recheckAndSearch();
 
   private:
+    // The bounded tries. `fromAMove`: the first try is the step from a cursor that an advance or
+    // a control has just set; otherwise it goes on from the last track tried.
+    bool tryTracks(bool fromAMove);
+    // Takes the way of the moves the controls asked for, and forgets them.
+    void takeAskedMoves();
     // While searching: the next bounded tries, then the display; a track found is played from
     // its start. Nothing while paused or while every track still fails as before.
     void goOn();
@@ -92,6 +101,7 @@ class PlayableTrackSearch {
     FailedTracks failed_;  // tracks that did not open, for the whole run
     QString firstReason_;  // the sound layer's reason for the run's first failed open
     bool searching_ = false;
+    SearchWay way_ = SearchWay::WithPlayOrder;
     bool goOnQueued_ = false;  // a go-on after the rest waits in the event loop
     QObject timerContext_;     // ends the waiting go-on with the search
 };

@@ -303,31 +303,73 @@ class FailedSet : public FailedTrackSet {
 };
 
 TEST(PlayOrder, AStepPassesOverFailedTracks) {
+    constexpr SearchWay W = SearchWay::WithPlayOrder, A = SearchWay::AgainstPlayOrder;
     struct Case {
         const char* name;
         int order, landed;
+        SearchWay way;
         std::set<int> failed;  // of six tracks
         float r;
         int goesTo, draws;
     };
     const Case cases[] = {
-        {"not failed: stays", S, 2, {3, 4}, 0, 2, 0},
-        {"sequential goes up", S, 3, {3, 4}, 0, 5, 0},
-        {"sequential wraps to 1", S, 5, {5, 6}, 0, 1, 0},
-        {"reverse goes down", R, 4, {3, 4}, 0, 2, 0},
-        {"reverse wraps to nmax", R, 2, {1, 2}, 0, 6, 0},
-        {"random draws among the rest, lowest", X, 3, {1, 3, 4}, 0.0f, 2, 1},
-        {"random draws among the rest, highest", X, 3, {1, 3, 4}, 0.99f, 6, 1},
-        {"random: not failed, no draw", X, 2, {1, 3, 4}, 0.99f, 2, 0},
-        {"every track failed: stays", S, 4, {1, 2, 3, 4, 5, 6}, 0, 4, 0},
+        {"not failed: stays", S, 2, W, {3, 4}, 0, 2, 0},
+        {"not failed, against: stays", S, 2, A, {1, 3, 4}, 0, 2, 0},
+        {"sequential goes up", S, 3, W, {3, 4}, 0, 5, 0},
+        {"sequential wraps to 1", S, 5, W, {5, 6}, 0, 1, 0},
+        {"sequential against goes down", S, 4, A, {3, 4}, 0, 2, 0},
+        {"sequential against wraps to nmax", S, 2, A, {1, 2}, 0, 6, 0},
+        {"reverse goes down", R, 4, W, {3, 4}, 0, 2, 0},
+        {"reverse wraps to nmax", R, 2, W, {1, 2}, 0, 6, 0},
+        {"reverse against goes up", R, 3, A, {3, 4}, 0, 5, 0},
+        {"reverse against wraps to 1", R, 5, A, {5, 6}, 0, 1, 0},
+        {"random draws among the rest, lowest", X, 3, W, {1, 3, 4}, 0.0f, 2, 1},
+        {"random draws among the rest, highest", X, 3, W, {1, 3, 4}, 0.99f, 6, 1},
+        {"random draws whatever the way", X, 3, A, {1, 3, 4}, 0.99f, 6, 1},
+        {"random: not failed, no draw", X, 2, W, {1, 3, 4}, 0.99f, 2, 0},
+        {"every track failed: stays", S, 4, W, {1, 2, 3, 4, 5, 6}, 0, 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FailedSet failed(6, c.failed);
         FixedDraw d{c.r};
-        EXPECT_EQ(passOverFailed(c.order, c.landed, 6, failed, d.draw()), c.goesTo);
+        EXPECT_EQ(passOverFailed(c.order, c.landed, c.way, 6, failed, d.draw()), c.goesTo);
         EXPECT_EQ(d.calls, c.draws);
     }
+}
+
+TEST(PlayOrder, TheSearchGoesTheWayOfTheMovesAsked) {
+    // The sum of the moves asked before one advance: "<<" back, ">>" on, "<" and ">" again.
+    struct Case {
+        const char* name;
+        std::initializer_list<int> moves;
+        SearchWay way;
+    };
+    const Case cases[] = {
+        {"the natural advance", {}, SearchWay::WithPlayOrder},
+        {">>", {kMoveOn}, SearchWay::WithPlayOrder},
+        {"<", {kMoveAgain}, SearchWay::WithPlayOrder},
+        {"<<", {kMoveBack}, SearchWay::AgainstPlayOrder},
+        {"<< <<", {kMoveBack, kMoveBack}, SearchWay::AgainstPlayOrder},
+        {"<< >>", {kMoveBack, kMoveOn}, SearchWay::WithPlayOrder},
+        {"<< < ", {kMoveBack, kMoveAgain}, SearchWay::AgainstPlayOrder},
+        {"<< << >>", {kMoveBack, kMoveBack, kMoveOn}, SearchWay::AgainstPlayOrder},
+    };
+    for (const Case& c : cases) {
+        int sum = 0;
+        for (int move : c.moves) sum += move;
+        EXPECT_EQ(searchWayOf(sum), c.way) << c.name;
+    }
+    // Against the play order the next try goes the other way, wrapped; random order draws.
+    EXPECT_TRUE(triesAgainst(S, SearchWay::AgainstPlayOrder));
+    EXPECT_TRUE(triesAgainst(R, SearchWay::AgainstPlayOrder));
+    EXPECT_FALSE(triesAgainst(X, SearchWay::AgainstPlayOrder));
+    EXPECT_FALSE(triesAgainst(S, SearchWay::WithPlayOrder));
+    EXPECT_EQ(stepAgainst(S, 3, 5), 2);
+    EXPECT_EQ(stepAgainst(S, 1, 5), 5);
+    EXPECT_EQ(stepAgainst(R, 3, 5), 4);
+    EXPECT_EQ(stepAgainst(R, 5, 5), 1);
+    EXPECT_EQ(stepAgainst(S, 1, 1), 1);
 }
 
 }  // namespace

@@ -393,8 +393,8 @@ TEST(FailedTracksInPlay, ButtonsAndMenuItemsWhileSearchingLandOnTracksThatOpen) 
         // Reverse from the end: 39 down to 8 are tried, 7..3 are passed over, 2 plays.
         {"reverse item", [](PlayerRig& r) { r.player->gya_Click(); }, 2},
         // "<<" in sequential order, two back from 7: the step lands on 6, which failed, and
-        // goes on with the tracks not yet tried, 8..39, until 40 opens.
-        {"<<", [](PlayerRig& r) { r.window.Command3->click(); }, 40},
+        // goes back over 5..3, which failed too, to 2.
+        {"<<", [](PlayerRig& r) { r.window.Command3->click(); }, 2},
     };
     for (const Case& c : cases) {
         SearchingRig rig;
@@ -406,6 +406,77 @@ TEST(FailedTracksInPlay, ButtonsAndMenuItemsWhileSearchingLandOnTracksThatOpen) 
         EXPECT_EQ(rig.lastPlayed(), c.played) << c.name;
         for (int n = 3; n <= 7; ++n) EXPECT_EQ(opensOf(rig, n, from), 0) << c.name << " " << n;
     }
+}
+
+TEST(FailedTracksInPlay, TheWayOverFailedTracksIsTheWayOfTheMove) {
+    enum Move { Back, On, Again };  // "<<", ">>", "<"
+    struct Case {
+        const char* name;
+        QByteArray settings;  // of six tracks
+        int firstBroken, lastBroken;
+        int starts;         // the track start-up plays
+        bool breakCurrent;  // the playing track's file fails from now on
+        std::vector<Move> clicks;
+        int plays;  // after the next tick
+        int then;   // after the natural end of that track
+    };
+    const Case cases[] = {
+        // "<<" goes back over a predecessor that fails, whether tried before or not.
+        {"<< sequential, not tried before", "1,2\r\n", 2, 2, 3, false, {Back}, 1, 3},
+        {"<< sequential, failed before", "1,1\r\n", 2, 2, 3, false, {Back}, 1, 3},
+        {"<< sequential, back over 1 to 6", "1,2\r\n", 1, 2, 3, false, {Back}, 6, 3},
+        {"<< reverse, not tried before", "2,4\r\n", 4, 4, 3, false, {Back}, 5, 3},
+        {"<< reverse, failed before", "2,5\r\n", 4, 4, 3, false, {Back}, 5, 3},
+        // Clicks before one tick take the way of their sum.
+        {"<< << sequential", "1,4\r\n", 2, 2, 5, false, {Back, Back}, 1, 3},
+        {"<< >> sequential", "1,2\r\n", 2, 2, 3, false, {Back, On}, 3, 4},
+        // Everything else goes with the play order, as the natural advance does.
+        {">> sequential", "1,2\r\n", 4, 4, 3, false, {On}, 5, 6},
+        {">> reverse", "2,4\r\n", 2, 2, 3, false, {On}, 1, 6},
+        {"< when the track now fails", "1,2\r\n", 1, 0, 3, true, {Again}, 4, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRig rig(6, c.settings);
+        breakTracks(rig, c.firstBroken, c.lastBroken);
+        rig.load();
+        ASSERT_EQ(rig.lastPlayed(), c.starts);
+        if (c.breakCurrent) breakTracks(rig, c.starts, c.starts);
+        for (Move m : c.clicks)
+            (m == Back ? rig.window.Command3
+             : m == On ? rig.window.Command1
+                       : rig.window.Command2)
+                ->click();
+        rig.tick();
+        EXPECT_EQ(rig.lastPlayed(), c.plays);
+        rig.finishAndTick();
+        EXPECT_EQ(rig.lastPlayed(), c.then);
+    }
+}
+
+TEST(FailedTracksInPlay, ASearchAgainstThePlayOrderGoesOnAgainstItOverLaterTicks) {
+    // 40 tracks, 3..39 do not open; sequential order plays 40; "<<" then tries 39 down to 3,
+    // five a tick, and 2 plays.
+    PlayerRig rig(40, QByteArray("1,39\r\n"), {}, fiveTries(false));
+    breakTracks(rig, 3, 39);
+    rig.load();
+    ASSERT_EQ(rig.lastPlayed(), 40);
+    const qsizetype from = rig.port.log.size();
+    rig.window.Command3->click();
+    for (int i = 0; i < 20 && (i == 0 || rig.player->searching()); ++i) rig.tick();
+    EXPECT_FALSE(rig.player->searching());
+    EXPECT_EQ(rig.lastPlayed(), 2);
+    Commands opens;
+    for (const std::string& c : rig.commands(from))
+        if (c.rfind("Open ", 0) == 0) opens.push_back(c);
+    Commands expected;
+    for (int n = 39; n >= 2; --n) expected.push_back("Open #" + std::to_string(n));
+    EXPECT_EQ(opens, expected);
+    // The natural advance then goes on in play order, over the failed tracks without a try.
+    const qsizetype later = rig.port.log.size();
+    rig.finishAndTick();
+    EXPECT_EQ(rig.lastPlayed(), 40);
+    EXPECT_EQ(opensOf(rig, 3, later), 0);
 }
 
 TEST(FailedTracksInPlay, PauseHoldsTheSearchAndResumeGoesOn) {
