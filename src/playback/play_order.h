@@ -27,6 +27,7 @@ inline constexpr int kSequentialOrder = 1;
 inline constexpr int kReverseOrder = 2;
 inline constexpr int kFirstPlayOrder = kRandomOrder;
 inline constexpr int kLastPlayOrder = kReverseOrder;
+inline constexpr int kPlayOrders = kLastPlayOrder + 1;
 
 // A pseudo-random value in [0, 1).
 using RandomDraw = std::function<float()>;

@@ -29,8 +29,8 @@ struct PlayerState {
     // the search goes over the tracks that fail.
     int askedMoves = 0;
     int askedMoveSum = 0;
-    TrackTable FileList;              // the track table, tracks 1..nmax
-    std::array<QString, 3> ModeName;  // play-order names, indexed by play order
+    TrackTable FileList;                        // the track table, tracks 1..nmax
+    std::array<QString, kPlayOrders> ModeName;  // play-order names, indexed by play order
 };
 
 // A control asks for `move` (kMoveBack, kMoveOn, kMoveAgain), added to those asked before.
@@ -45,12 +45,11 @@ inline void askFreshStart(PlayerState& s) {
     s.askedMoveSum = 0;
 }
 
-// The three exact comparisons that take the play order from the text of the play-order box;
-// a text that is none of the names leaves a1.
+// The exact comparisons, one per play order in order, that take the play order from the text of
+// the play-order box; a text that is none of the names leaves a1.
 inline void playOrderFromText(PlayerState& s, const QString& text) {
-    if (text == s.ModeName[kRandomOrder]) s.a1 = kRandomOrder;
-    if (text == s.ModeName[kSequentialOrder]) s.a1 = kSequentialOrder;
-    if (text == s.ModeName[kReverseOrder]) s.a1 = kReverseOrder;
+    for (int order = kFirstPlayOrder; order <= kLastPlayOrder; ++order)
+        if (text == s.ModeName[size_t(order)]) s.a1 = order;
 }
 
 }  // namespace sorvinta

@@ -90,8 +90,8 @@ void Player::Form_Load() {
         const SettingsItems saved = readSettingsFile(Pare);
         a1 = saved.first;
         a2 = saved.second;
-        if (a1 < kRandomOrder) a1 = kRandomOrder;
-        if (a1 > kReverseOrder) a1 = kReverseOrder;
+        if (a1 < kFirstPlayOrder) a1 = kFirstPlayOrder;
+        if (a1 > kLastPlayOrder) a1 = kLastPlayOrder;
     } else {
         a1 = kRandomOrder;
     }
