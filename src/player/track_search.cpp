@@ -37,8 +37,8 @@ bool PlayableTrackSearch::stepToPlayable() {
 }
 
 bool PlayableTrackSearch::tryTracks(bool fromAMove) {
-    // A track that does not open is remembered for the run and passed over at once, in play
-    // order; so every track is tried once before nothing more is tried. The tries stop at the
+    // A track that does not open is remembered for the run and passed over at once, the way the
+    // search goes; so every track is tried once before nothing more is tried. The tries stop at the
     // limits and go on once pending events have run, so that the window stays responsive
     // however many tracks fail.
     QElapsedTimer spent;
