@@ -105,11 +105,11 @@ QVariantMap PlaybackView::metadata() const {
 }
 
 bool PlaybackView::shuffle() const {
-    return player_.a1 == kRandomOrder;
+    return shuffles(player_.a1);
 }
 
 bool PlaybackView::canGoPrevious() const {
-    return player_.a1 != kRandomOrder;
+    return previousActs(player_.a1);
 }
 
 qint64 PlaybackView::positionUs() const {

@@ -49,10 +49,10 @@ void RemoteControl::stop() {
 void RemoteControl::setShuffle(bool on) {
     if (player_.ended()) return;
     QComboBox& combo = *window_.Combo1;
-    if (combo.count() < 3 || on == view_.shuffle()) return;
+    if (combo.count() < kPlayOrders || on == view_.shuffle()) return;
     // As a pick from the list: the text changes, Combo1_Change sets the play order, and the
     // next advance follows it. Off leaves random order for sequential.
-    const int index = on ? kRandomOrder : kSequentialOrder;  // the list holds the orders in order
+    const int index = orderForShuffle(on);  // the list holds the orders in order
     combo.setCurrentIndex(index);
     combo.setEditText(combo.itemText(index));  // in case the text was typed over
     emit acted();

@@ -21,11 +21,12 @@ class MonitorHost {
     // The reply of this tick's mode query ('\0' and what follows removed): the window's title
     // shows it after the program's name, and the player keeps it as the device's mode.
     virtual void showDeviceMode(const QByteArray& reply) = 0;
-    // The round over the tracks that failed, then, while no track is open because the tries
-    // have not yet found one (seeking), the next tries. True while seeking: the tick ends.
-    virtual bool recheckAndSeek() = 0;
+    // The round over the tracks that failed, then, while no track is open because the search
+    // has not yet found one that opens, the search's next tries. True while searching: the
+    // tick ends.
+    virtual bool recheckAndSearch() = 0;
     // Steps to the next track that opens, in play order (a2 already clamped to 1..nmax).
-    virtual void stepAndOpen() = 0;
+    virtual void stepToPlayable() = 0;
     // Shows the now-playing track and sets the position controls to a2.
     virtual void showTrack() = 0;
 };

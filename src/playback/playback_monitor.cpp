@@ -18,14 +18,13 @@ void PlaybackMonitor::Timer1_Timer() {
     if (const qsizetype nul = reply.indexOf('\0'); nul >= 0) reply.truncate(nul);
     host_.showDeviceMode(reply);
 
-    if (host_.recheckAndSeek()) return;
+    if (host_.recheckAndSearch()) return;
     if (!(reply.startsWith("stopped") && s_.b1 == 0)) return;
 
     // Wrapping pre-clamp: the buttons may leave a2 one beyond either end.
-    if (s_.a2 > s_.nmax) s_.a2 = 1;
-    if (s_.a2 < 1) s_.a2 = s_.nmax;
+    s_.a2 = wrapCursor(s_.a2, s_.nmax);
     SendMci(port_, "close " + s_.SoundFile, true);
-    host_.stepAndOpen();
+    host_.stepToPlayable();
     host_.showTrack();
     SendMci(port_, "seek " + s_.SoundFile + " to start", true);
     SendMci(port_, "play " + s_.SoundFile, true);

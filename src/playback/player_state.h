@@ -10,13 +10,9 @@
 #include <array>
 
 #include "library/track_table.h"
+#include "playback/play_order.h"
 
 namespace sorvinta {
-
-// The play orders, as a1 holds them and the settings file stores them.
-inline constexpr int kRandomOrder = 0;
-inline constexpr int kSequentialOrder = 1;
-inline constexpr int kReverseOrder = 2;
 
 struct PlayerState {
     QByteArray Pare;        // application folder: the root of the music tree
@@ -28,16 +24,32 @@ struct PlayerState {
     int a3 = 0;             // track chosen by the last selection
     int b1 = 0;             // pause flag: 1 while paused by the pause button
     int b2 = 0;             // rewind flag: 1 makes the next random selection take a3 again
-    TrackTable FileList;    // the track table, tracks 1..nmax
-    std::array<QString, 3> ModeName;  // play-order names, indexed by play order
+    // The moves the buttons and menu items asked for since the search for a track that opens
+    // last took them (play_order.h): how many, and the sum of their moves. They decide which way
+    // the search goes over the tracks that fail.
+    int askedMoves = 0;
+    int askedMoveSum = 0;
+    TrackTable FileList;                        // the track table, tracks 1..nmax
+    std::array<QString, kPlayOrders> ModeName;  // play-order names, indexed by play order
 };
 
-// The three exact comparisons that take the play order from the text of the play-order box;
-// a text that is none of the names leaves a1.
+// A control asks for `move` (kMoveBack, kMoveOn, kMoveAgain), added to those asked before.
+inline void askMove(PlayerState& s, int move) {
+    ++s.askedMoves;
+    s.askedMoveSum += move;
+}
+// A control puts the cursor at a place of its own (a play-order menu item): the moves asked
+// before no longer count, and the search goes with the play order.
+inline void askFreshStart(PlayerState& s) {
+    ++s.askedMoves;
+    s.askedMoveSum = 0;
+}
+
+// The exact comparisons, one per play order in order, that take the play order from the text of
+// the play-order box; a text that is none of the names leaves a1.
 inline void playOrderFromText(PlayerState& s, const QString& text) {
-    if (text == s.ModeName[kRandomOrder]) s.a1 = kRandomOrder;
-    if (text == s.ModeName[kSequentialOrder]) s.a1 = kSequentialOrder;
-    if (text == s.ModeName[kReverseOrder]) s.a1 = kReverseOrder;
+    for (int order = kFirstPlayOrder; order <= kLastPlayOrder; ++order)
+        if (text == s.ModeName[size_t(order)]) s.a1 = order;
 }
 
 }  // namespace sorvinta

@@ -28,9 +28,11 @@ void traceLine(const QByteArray& command, const MciAnswer& answer, bool wantRepl
 
 }  // namespace
 
-QByteArray SendMci(MciPort& port, const QByteArray& command, bool wantReply, int* code) {
+QByteArray SendMci(MciPort& port, const QByteArray& command, bool wantReply, int* code,
+                   QByteArray* error) {
     MciAnswer answer = port.send(command);
     if (code) *code = answer.code;
+    if (error) *error = answer.error;
     if (!wantReply) answer.reply.clear();
     if (lcMci().isDebugEnabled()) traceLine(command, answer, wantReply);
     return answer.reply;

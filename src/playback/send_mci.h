@@ -21,7 +21,9 @@ namespace sorvinta {
 
 // Sends `command` through `port`. With `wantReply` the reply text comes back (empty when the
 // command failed); without it the reply is dropped. `code`, when given, receives the result
-// code, which the player reads only to move on past a track that does not open.
-QByteArray SendMci(MciPort& port, const QByteArray& command, bool wantReply, int* code = nullptr);
+// code, which the player reads only to move on past a track that does not open; `error`, when
+// given, what failed (empty on success).
+QByteArray SendMci(MciPort& port, const QByteArray& command, bool wantReply, int* code = nullptr,
+                   QByteArray* error = nullptr);
 
 }  // namespace sorvinta

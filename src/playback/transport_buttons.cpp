@@ -7,22 +7,10 @@
 
 namespace sorvinta {
 
-// "<" and ">" in sequential or reverse order: a2 one step before the current track, so that the
-// monitor's step lands on it again. The wrap leaves 0 or nmax + 1 for the monitor's pre-clamp.
-void TransportButtons::cursorBeforeCurrent() {
-    if (s_.a1 == kSequentialOrder) {
-        s_.a2 = s_.a2 - 1;
-        if (s_.a2 == 0) s_.a2 = s_.nmax;
-    }
-    if (s_.a1 == kReverseOrder) {
-        s_.a2 = s_.a2 + 1;
-        if (s_.a2 == s_.nmax) s_.a2 = 0;
-    }
-}
-
 void TransportButtons::Command1_Click() {
     if (s_.b1 == 1) SendMci(port_, "play " + s_.SoundFile, true);
     s_.b1 = 0;
+    askMove(s_, kMoveOn);
     SendMci(port_, "stop " + s_.SoundFile, true);
 }
 
@@ -30,23 +18,17 @@ void TransportButtons::Command2_Click() {
     s_.b2 = 1;
     if (s_.b1 == 1) SendMci(port_, "play " + s_.SoundFile, true);
     s_.b1 = 0;
-    if (s_.a1 == kRandomOrder) s_.a2 = s_.a3;
-    cursorBeforeCurrent();
+    s_.a2 = cursorToRestart(s_.a1, s_.a2, s_.a3, s_.nmax);
+    askMove(s_, kMoveAgain);
     SendMci(port_, "stop " + s_.SoundFile, true);
 }
 
 void TransportButtons::Command3_Click() {
-    if (s_.a1 == kRandomOrder) return;  // random order: nothing at all, paused or not
+    if (!previousActs(s_.a1)) return;  // random order: nothing at all, paused or not
     if (s_.b1 == 1) SendMci(port_, "play " + s_.SoundFile, true);
     s_.b1 = 0;
-    if (s_.a1 == kSequentialOrder) {
-        s_.a2 = s_.a2 - 2;
-        if (s_.a2 <= 0) s_.a2 = s_.a2 + s_.nmax;
-    }
-    if (s_.a1 == kReverseOrder) {
-        s_.a2 = s_.a2 + 2;
-        if (s_.a2 > s_.nmax) s_.a2 = s_.a2 - s_.nmax;
-    }
+    s_.a2 = cursorForPrevious(s_.a1, s_.a2, s_.nmax);
+    askMove(s_, kMoveBack);
     SendMci(port_, "stop " + s_.SoundFile, true);
 }
 
@@ -65,8 +47,9 @@ void TransportButtons::Command5_Click() {
         s_.b1 = 0;
         return;
     }
-    if (s_.a1 == kRandomOrder) return;  // random order: nothing when not paused
-    cursorBeforeCurrent();
+    if (!restartActs(s_.a1)) return;  // random order: nothing when not paused
+    s_.a2 = cursorBeforeCurrent(s_.a1, s_.a2, s_.nmax);
+    askMove(s_, kMoveAgain);
     SendMci(port_, "stop " + s_.SoundFile, true);
 }
 

@@ -5,7 +5,8 @@
 // The transport buttons, over the player's state and the sound layer. A button that changes
 // what plays leaves a2 one step before the wanted track (or sets the rewind flag), ends a pause
 // and stops the device; the monitor's next tick finds the device stopped and finishes the move
-// with its pre-clamp and the step. UI thread only.
+// with its pre-clamp and the step. The cursor arithmetic is the play order's (play_order.h).
+// UI thread only.
 
 #include "playback/mci_port.h"
 #include "playback/player_state.h"
@@ -23,9 +24,6 @@ class TransportButtons {
     void Command5_Click();  // ">" resume, or restart the track
 
   private:
-    // The cursor steps shared by "<" and ">".
-    void cursorBeforeCurrent();
-
     PlayerState& s_;
     MciPort& port_;
 };

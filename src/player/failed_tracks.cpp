@@ -47,18 +47,6 @@ int FailedTracks::nthUsable(int k) const {
     return 0;
 }
 
-int FailedTracks::nextUsable(int from, int step) const {
-    if (usable() == 0) return 0;
-    int t = from < 1 || from > tracks_ ? 1 : from;
-    for (int i = 0; i < tracks_; ++i) {
-        if (!entries_[size_t(t)].failed) return t;
-        t += step;
-        if (t > tracks_) t = 1;
-        if (t < 1) t = tracks_;
-    }
-    return 0;
-}
-
 int FailedTracks::recheck(int visits, int stats, const PathOf& pathOf) {
     int forgotten = 0;
     visits = std::min(visits, tracks_);  // each track once at most

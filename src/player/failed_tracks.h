@@ -13,26 +13,26 @@
 #include <functional>
 #include <vector>
 
+#include "playback/play_order.h"
+
 namespace sorvinta {
 
-class FailedTracks {
+// The play order passes over the failed tracks through FailedTrackSet.
+class FailedTracks : public FailedTrackSet {
   public:
     using PathOf = std::function<QByteArray(int track)>;
 
     // Tracks 1..tracks, none failed.
     void reset(int tracks);
 
-    bool failed(int track) const;
+    bool failed(int track) const override;
     // Remembers `track` as failed, with what `path` is like now.
     void markFailed(int track, const QByteArray& path);
     // Tracks not failed.
-    int usable() const { return tracks_ - failures_; }
+    int usable() const override { return tracks_ - failures_; }
 
     // The k-th track not failed in track order (k in 1..usable()), or 0.
-    int nthUsable(int k) const;
-    // The first track not failed from `from` on (itself included), going by `step` (+1 or -1)
-    // and wrapping within 1..tracks; 0 if every track failed.
-    int nextUsable(int from, int step) const;
+    int nthUsable(int k) const override;
 
     // Goes on with the round over the tracks: visits up to `visits` tracks (each once at most)
     // and stats up to `stats` failed ones; a failed track whose file changed is forgotten.

@@ -13,7 +13,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <chrono>
-#include <cmath>
 
 #include "library/file_replace.h"
 #include "library/library_scan.h"
@@ -97,13 +96,27 @@ void Player::on(Sender* sender, Signal signal, void (Player::*handler)()) {
     });
 }
 
-Player::Player(MainWindow& window, MciPort& port, QByteArray appFolder, RandomSource random)
-    : window_(window), port_(port), random_(std::move(random)) {
+namespace {
+
+// 24 random bits scaled into [0, 1): never 1.
+float drawFrom(std::mt19937& generator) {
+    return float(generator() >> 8) * (1.0f / 16777216.0f);
+}
+
+}  // namespace
+
+Player::Player(MainWindow& window, MciPort& port, QByteArray appFolder, RandomSource random,
+               SearchLimits searchLimits)
+    : window_(window),
+      port_(port),
+      random_(random ? std::move(random) : RandomSource([this] { return drawFrom(generator_); })),
+      search_(
+          *this, port_,
+          SearchSteps{[this] { StepTrack(); },
+                      [this](QString& reason) { return OpenTrack(&reason); },
+                      [this] { ShowTrack(); }, [this] { return ended_; }},
+          [this] { return random_(); }, searchLimits) {
     Pare = std::move(appFolder);
-    if (!random_) {
-        // 24 random bits scaled into [0, 1): never 1.
-        random_ = [this] { return float(generator_() >> 8) * (1.0f / 16777216.0f); };
-    }
     endProgram_ = [] { QCoreApplication::exit(0); };
     warn_ = [this](const QString& text) {
         QMessageBox::warning(&window_, QStringLiteral("Sorvinta"), text);
@@ -144,8 +157,8 @@ void Player::Form_Load() {
         const SettingsItems saved = readSettingsFile(Pare);
         a1 = saved.first;
         a2 = saved.second;
-        if (a1 < kRandomOrder) a1 = kRandomOrder;
-        if (a1 > kReverseOrder) a1 = kReverseOrder;
+        if (a1 < kFirstPlayOrder) a1 = kFirstPlayOrder;
+        if (a1 > kLastPlayOrder) a1 = kLastPlayOrder;
     } else {
         a1 = kRandomOrder;
     }
@@ -175,13 +188,11 @@ void Player::Form_Load() {
     FileList = std::move(scan.tracks);
     ob = std::move(scan.ob);
     nmax = FileList.count();
-    failed_.reset(nmax);
+    search_.reset(nmax);
     if (nmax == 0) tellWhyLibraryIsEmpty(Pare);
 
-    // Saturating pre-clamp.
-    if (a2 > nmax) a2 = nmax;
-    if (a2 < 1) a2 = 1;
-    StepAndOpenPlayable();
+    a2 = clampAtStartUp(a2, nmax);
+    search_.stepToPlayable();
     ShowTrack(true);
     SendMci(port_, "play " + SoundFile, true);
 }
@@ -201,73 +212,20 @@ void Player::Form_Unload() {
 void Player::StepTrack() {
     generator_.seed(
         std::uint32_t(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
-    if (a1 == kRandomOrder && b2 == 0) a2 = int(std::floor(double(random_()) * nmax)) + 1;
-    if (a1 == kRandomOrder && b2 == 1) {
-        a2 = a3;
-        b2 = 0;
-    }
-    if (a1 == kSequentialOrder) a2 = a2 + 1;
-    if (a1 == kReverseOrder) a2 = a2 - 1;
-    if (a2 > nmax) a2 = 1;
-    if (a2 < 1) a2 = nmax;
+    const Step step = stepTrack(a1, a2, a3, b2, nmax, random_);
+    a2 = step.a2;
+    b2 = step.b2;
     a3 = a2;
 }
 
-bool Player::OpenTrack() {
+bool Player::OpenTrack(QString* reason) {
     // Track numbers outside 1..nmax name the application folder itself, which never opens.
     SoundFile = '"' + FileList.path(Pare, a2) + '"';
     int code = 0;
-    SendMci(port_, "Open " + SoundFile, false, &code);
+    QByteArray error;
+    SendMci(port_, "Open " + SoundFile, false, &code, &error);
+    if (code != 0 && reason) *reason = QString::fromUtf8(error);
     return code == 0;
-}
-
-void Player::passOverFailed() {
-    if (!failed_.failed(a2) || failed_.usable() == 0) return;
-    if (a1 == kRandomOrder)
-        a2 = failed_.nthUsable(int(std::floor(double(random_()) * failed_.usable())) + 1);
-    else
-        a2 = failed_.nextUsable(a2, a1 == kReverseOrder ? -1 : 1);
-    a3 = a2;
-}
-
-bool Player::StepAndOpenPlayable() {
-    // A track that does not open is remembered for the run and passed over at once, in play
-    // order; so every track is tried once before nothing more is tried. The tries stop at the
-    // budget and go on once pending events have run, so that the window stays responsive
-    // however many tracks fail.
-    QElapsedTimer spent;
-    spent.start();
-    for (int opens = 1;; ++opens) {
-        StepTrack();
-        passOverFailed();
-        if (nmax >= 1 && failed_.usable() == 0) break;  // every track has failed: nothing plays
-        if (OpenTrack()) {
-            seeking_ = false;
-            return true;
-        }
-        if (nmax < 1) {  // the empty library: nothing to look for
-            seeking_ = false;
-            return false;
-        }
-        failed_.markFailed(a2, FileList.path(Pare, a2));
-        if (failed_.usable() == 0) break;
-        if (spent.elapsed() >= openBudget_.count() || (maxOpens_ > 0 && opens >= maxOpens_)) {
-            // Out of budget: pending events run first, then the tries go on. Not from a zero
-            // timer: the event loop must come to rest between the slices, which is where the
-            // window system's requests go out (a window shown or repainted meanwhile would
-            // otherwise not appear until the whole pass is over).
-            if (goOnAtOnce_ && !goOnQueued_) {
-                goOnQueued_ = true;
-                QTimer::singleShot(kSeekPause, Qt::PreciseTimer, this, [this] {
-                    goOnQueued_ = false;
-                    if (!ended_ && seeking_) goOnSeeking();
-                });
-            }
-            break;
-        }
-    }
-    seeking_ = true;
-    return false;
 }
 
 bool Player::yieldToEvents() {
@@ -282,31 +240,6 @@ QString Player::playOrderText() {
 void Player::showDeviceMode(const QByteArray& reply) {
     window_.setWindowTitle(QStringLiteral("Sorvinta") + QString::fromUtf8(reply));
     DeviceMode = reply;
-}
-
-bool Player::recheckAndSeek() {
-    // The slow round over the tracks that failed: one whose file changed is tried again when
-    // the play order comes to it.
-    failed_.recheck(kRecheckVisits, kRecheckStats,
-                    [this](int track) { return FileList.path(Pare, track); });
-    if (!seeking_) return false;
-    goOnSeeking();
-    return true;
-}
-
-// No track is open because the last advance (or start-up) has not yet found one that opens.
-// Unless paused, or every track still fails as before, the next bounded tries go on from the
-// cursor, as an advance does: a button's move of a2 or b2 meanwhile is honoured. Runs from a
-// tick, and from the event loop right after a step that ran out of budget.
-void Player::goOnSeeking() {
-    if (b1 != 0 || failed_.usable() == 0) return;
-    if (a2 > nmax) a2 = 1;
-    if (a2 < 1) a2 = nmax;
-    const bool opened = StepAndOpenPlayable();
-    ShowTrack();
-    if (!opened) return;
-    SendMci(port_, "seek " + SoundFile + " to start", true);
-    SendMci(port_, "play " + SoundFile, true);
 }
 
 void Player::ShowTrack(bool startUpForm) {

@@ -13,6 +13,7 @@
 // The handlers live in the files of the subsystems they belong to:
 //   player.cpp             construction, start-up, shutdown, StepTrack, OpenTrack, ShowTrack,
 //                          and the monitor's view of the window (MonitorHost)
+//   track_search.cpp       the search for a track that opens (PlayableTrackSearch)
 //   player_controls.cpp    Combo1, HScroll1, Text1, the menu items
 //   src/playback           Timer1_Timer (PlaybackMonitor), Command1_Click .. Command5_Click
 //                          (TransportButtons): the Player's handlers forward to them
@@ -20,7 +21,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <chrono>
 #include <functional>
 #include <random>
 
@@ -29,7 +29,7 @@
 #include "playback/playback_monitor.h"
 #include "playback/player_state.h"
 #include "playback/transport_buttons.h"
-#include "player/failed_tracks.h"
+#include "player/track_search.h"
 
 namespace sorvinta {
 
@@ -45,7 +45,9 @@ class Player : public QObject, public PlayerState, private MonitorHost {
 
     // `appFolder`: the folder that holds the program file, as the bytes of its path. Without a
     // `random`, StepTrack draws from a generator it reseeds from the clock on every step.
-    Player(MainWindow& window, MciPort& port, QByteArray appFolder, RandomSource random = {});
+    // `searchLimits`: how far the search for a track that opens goes before it rests.
+    Player(MainWindow& window, MciPort& port, QByteArray appFolder, RandomSource random = {},
+           SearchLimits searchLimits = {});
 
     // How shutdown ends the program (default: leave the application's event loop).
     void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
@@ -76,25 +78,12 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     // --- Steps shared by start-up and the monitor. ---
     // Chooses the next track into a2 (and a3) by the play order; the caller clamps a2 first.
     void StepTrack();
-    // Makes SoundFile the element of track a2 and opens it. True if the element opened.
-    bool OpenTrack();
-    // StepTrack + OpenTrack until a track opens, passing over the tracks that failed before
-    // (see FailedTracks). True if a track opened. The tries of one call are bounded (a time
-    // budget, see setOpenBudget): when it runs out, or when every track of the library has
-    // failed, the last element stays unopened, nothing plays and seeking() is true; the event
-    // loop (once pending events have run) and the ticks then go on from there (goOnSeeking).
-    bool StepAndOpenPlayable();
-    // True while no track is open because the tries have not yet found one that opens.
-    bool seeking() const { return seeking_; }
-    // How long the tries of one StepAndOpenPlayable may take (at least one try is made), at
-    // most how many there are (0: no count), and whether the tries go on from the event loop
-    // as soon as pending events have run (otherwise only at the next tick). The default keeps
-    // the window answering within 25 ms while it looks for a track that opens.
-    void setOpenBudget(std::chrono::milliseconds time, int opens = 0, bool goOnAtOnce = true) {
-        openBudget_ = time;
-        maxOpens_ = opens;
-        goOnAtOnce_ = goOnAtOnce;
-    }
+    // Makes SoundFile the element of track a2 and opens it. True if the element opened;
+    // otherwise `reason`, when given, receives the sound layer's reason.
+    bool OpenTrack(QString* reason = nullptr);
+    // True while no track is open because the search has not yet found one that opens (see
+    // PlayableTrackSearch).
+    bool searching() const { return search_.searching(); }
     // Refreshes the now-playing display and sets HScroll1 and Text1 to a2. The start-up form
     // shows the empty-library notice in place of the three lines when nmax is 0.
     void ShowTrack(bool startUpForm = false);
@@ -104,20 +93,11 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     bool yieldToEvents() override;
     QString playOrderText() override;
     void showDeviceMode(const QByteArray& reply) override;
-    bool recheckAndSeek() override;
-    void stepAndOpen() override { StepAndOpenPlayable(); }
+    bool recheckAndSearch() override { return search_.recheckAndSearch(); }
+    void stepToPlayable() override { search_.stepToPlayable(); }
     void showTrack() override { ShowTrack(); }
     // The steps shared by the three play-order items.
     void choosePlayOrder(int code);
-    // After a step: moves a2 (and a3) off a track that failed before, onto one not tried or
-    // changed since, in play order (random order: a fresh draw among those).
-    void passOverFailed();
-    // While seeking(): the next bounded tries, from a tick or from the event loop.
-    void goOnSeeking();
-    // The round over the failed tracks, each tick: at most this many tracks visited and
-    // files looked at (a stat each), so 20000 failed files are all looked at every 8 s.
-    static constexpr int kRecheckVisits = 4096;
-    static constexpr int kRecheckStats = 256;
     // Runs `handler` for a signal of the window, unless shutdown has run.
     template <typename Sender, typename Signal>
     void on(Sender* sender, Signal signal, void (Player::*handler)());
@@ -129,14 +109,7 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     std::function<void()> endProgram_;
     std::function<void(const QString&)> warn_;
     bool ended_ = false;
-    FailedTracks failed_;  // tracks that did not open, for the whole run
-    bool seeking_ = false;
-    std::chrono::milliseconds openBudget_{25};
-    // The rest of the event loop between two slices of tries.
-    static constexpr std::chrono::milliseconds kSeekPause{5};
-    int maxOpens_ = 0;
-    bool goOnAtOnce_ = true;
-    bool goOnQueued_ = false;  // a go-on of the tries waits in the event loop
+    PlayableTrackSearch search_;
     TransportButtons buttons_{*this, port_};
     PlaybackMonitor monitor_{*this, port_, *this};
 };

@@ -25,8 +25,8 @@ void Player::Combo1_Change() {
 void Player::choosePlayOrder(int code) {
     b1 = 0;
     a1 = code;
-    if (code == kSequentialOrder) a2 = 1;
-    if (code == kReverseOrder) a2 = nmax;
+    a2 = cursorForOrderItem(code, a2, nmax);
+    askFreshStart(*this);
     window_.Combo1->setEditText(ModeName[code]);  // runs Combo1_Change
     // The next tick finds the device stopped and moves on at once.
     SendMci(port_, "stop " + SoundFile, true);

@@ -65,6 +65,7 @@ void act(RemoteControl& r, Action a) {
 struct Landing {
     const char* name;
     int order;  // 0 random, 1 sequential, 2 reverse
+    int saved;  // the cursor in "muini.dat": start-up steps from it to k (random order draws)
     int k;      // the playing track, of five
     bool paused;
     Action action;
@@ -75,26 +76,27 @@ struct Landing {
 
 TEST(RemoteControl, LandsAsTheButtons) {
     const Landing cases[] = {
-        {"next is >>", 1, 5, false, Next, {"stop"}, 0, 1},
-        {"next paused", 1, 3, true, Next, {"play", "stop"}, 0, 4},
-        {"next random", 0, 3, false, Next, {"stop"}, 0, 5},
-        {"previous is <<", 1, 2, false, Previous, {"stop"}, 0, 1},
-        {"previous reverse", 2, 5, false, Previous, {"stop"}, 0, 1},
-        {"previous random: nothing", 0, 3, false, Previous, {}, 0, 0},
-        {"previous random paused: nothing", 0, 3, true, Previous, {}, 1, 0},
-        {"pause is | |", 1, 3, false, Pause, {"pause"}, 1, 0},
-        {"pause while paused: nothing", 1, 3, true, Pause, {}, 1, 0},
-        {"play while paused is >", 1, 3, true, Play, {"play"}, 0, 0},
-        {"play while playing: nothing", 1, 3, false, Play, {}, 0, 0},
-        {"play random playing: nothing", 0, 3, false, Play, {}, 0, 0},
-        {"play-pause playing", 2, 3, false, PlayPause, {"pause"}, 1, 0},
-        {"play-pause paused", 2, 3, true, PlayPause, {"play"}, 0, 0},
-        {"stop is pause", 1, 3, false, Stop, {"pause"}, 1, 0},
-        {"stop while paused: nothing", 1, 3, true, Stop, {}, 1, 0},
+        {"next is >>", 1, 4, 5, false, Next, {"stop"}, 0, 1},
+        {"next paused", 1, 2, 3, true, Next, {"play", "stop"}, 0, 4},
+        {"next random", 0, 3, 3, false, Next, {"stop"}, 0, 5},
+        {"previous is <<", 1, 1, 2, false, Previous, {"stop"}, 0, 1},
+        {"previous reverse", 2, 1, 5, false, Previous, {"stop"}, 0, 1},
+        {"previous random: nothing", 0, 3, 3, false, Previous, {}, 0, 0},
+        {"previous random paused: nothing", 0, 3, 3, true, Previous, {}, 1, 0},
+        {"pause is | |", 1, 2, 3, false, Pause, {"pause"}, 1, 0},
+        {"pause while paused: nothing", 1, 2, 3, true, Pause, {}, 1, 0},
+        {"play while paused is >", 1, 2, 3, true, Play, {"play"}, 0, 0},
+        {"play while playing: nothing", 1, 2, 3, false, Play, {}, 0, 0},
+        {"play random playing: nothing", 0, 3, 3, false, Play, {}, 0, 0},
+        {"play-pause playing", 2, 4, 3, false, PlayPause, {"pause"}, 1, 0},
+        {"play-pause paused", 2, 4, 3, true, PlayPause, {"play"}, 0, 0},
+        {"stop is pause", 1, 2, 3, false, Stop, {"pause"}, 1, 0},
+        {"stop while paused: nothing", 1, 2, 3, true, Stop, {}, 1, 0},
     };
     for (const Landing& c : cases) {
         SCOPED_TRACE(c.name);
-        Remote r(5, settingsFor(c.order, 5, c.k), (c.k - 0.5f) / 5);
+        Remote r(5, QByteArray::number(c.order) + ',' + QByteArray::number(c.saved) + "\r\n",
+                 (c.k - 0.5f) / 5);
         ASSERT_EQ(r.rig.lastPlayed(), c.k);
         r.rig.random = 0.9f;
         if (c.paused) r.rig.window.Command4->click();

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The monitor's tick over the player's state alone: a scripted sound layer and a fake of what
-// the tick asks of the window and of the step logic (yield, play-order text, title, seeking,
+// the tick asks of the window and of the step logic (yield, play-order text, title, searching,
 // step-and-open, show).
 
 #include <gtest/gtest.h>
@@ -39,11 +39,11 @@ class FakeHost : public MonitorHost {
         calls.push_back("title " + reply.toStdString());
         modes.push_back(reply);
     }
-    bool recheckAndSeek() override {
-        calls.push_back("seek?");
-        return seeking;
+    bool recheckAndSearch() override {
+        calls.push_back("search?");
+        return searching;
     }
-    void stepAndOpen() override {
+    void stepToPlayable() override {
         calls.push_back("step from " + std::to_string(s_.a2));
         s_.a2 = s_.a3 = lands;
         s_.SoundFile = element(lands);
@@ -52,7 +52,7 @@ class FakeHost : public MonitorHost {
     void showTrack() override { calls.push_back("show " + std::to_string(s_.a2)); }
 
     bool endsInYield = false;
-    bool seeking = false;
+    bool searching = false;
     QString orderText;
     int lands = 1;
     std::vector<std::string> calls;
@@ -84,25 +84,25 @@ TEST(MonitorOverState, AdvancesOnlyWhenStoppedAndNotPaused) {
         const char* name;
         QByteArray mode;
         int b1;
-        bool seeking;
+        bool searching;
         bool advances;
     } cases[] = {
         {"playing", "playing", 0, false, false},
         {"paused", "paused", 1, false, false},
         {"stopped by a pause of MIDI", "stopped", 1, false, false},
         {"stopped", "stopped", 0, false, true},
-        {"stopped while seeking", "stopped", 0, true, false},
+        {"stopped while searching", "stopped", 0, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.port.modes[rig.s.SoundFile] = c.mode;
         rig.s.b1 = c.b1;
-        rig.host.seeking = c.seeking;
+        rig.host.searching = c.searching;
         rig.host.lands = 4;
         rig.monitor.Timer1_Timer();
         std::vector<std::string> calls = {"yield", "order", "title " + c.mode.toStdString(),
-                                          "seek?"};
+                                          "search?"};
         QByteArrayList sent = {"status " + element(3) + " mode"};
         if (c.advances) {
             calls.insert(calls.end(), {"step from 3", "show 4"});

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "playback/user_notices.h"
 #include "player_rig.h"
 
 namespace sorvinta::testing {
@@ -65,7 +66,7 @@ TEST(FailedTracks, FindsTheTracksNotFailedInEitherDirection) {
     };
     const Case cases[] = {{2, 1, 2}, {3, 1, 5}, {6, 1, 2}, {3, -1, 2}, {1, -1, 5}, {6, -1, 5}};
     for (const Case& c : cases)
-        EXPECT_EQ(f.nextUsable(c.from, c.step), c.expected) << c.from << " by " << c.step;
+        EXPECT_EQ(firstNotFailed(c.from, c.step, 6, f), c.expected) << c.from << " by " << c.step;
     EXPECT_EQ(f.nthUsable(1), 2);
     EXPECT_EQ(f.nthUsable(2), 5);
     EXPECT_EQ(f.nthUsable(3), 0);
@@ -73,7 +74,7 @@ TEST(FailedTracks, FindsTheTracksNotFailedInEitherDirection) {
     f.markFailed(5, "/nonexistent");
     f.markFailed(5, "/nonexistent");  // counted once
     EXPECT_EQ(f.usable(), 0);
-    EXPECT_EQ(f.nextUsable(1, 1), 0);
+    EXPECT_EQ(firstNotFailed(1, 1, 6, f), 0);
 }
 
 TEST(FailedTracks, ATrackIsForgottenOnlyWhenItsFileChanges) {
@@ -171,7 +172,7 @@ TEST(FailedTracksInPlay, AreTriedOnceAndPassedOverOnLaterLaps) {
         }
         EXPECT_EQ(played, c.played) << c.name;
         for (int n = 3; n <= 5; ++n) EXPECT_EQ(opensOf(rig, n), 1) << c.name << " track " << n;
-        EXPECT_FALSE(rig.player->seeking());
+        EXPECT_FALSE(rig.player->searching());
     }
 }
 
@@ -228,7 +229,7 @@ TEST(FailedTracksInPlay, ALibraryWhereNothingOpenedPlaysOnceAFileChanges) {
     PlayerRig rig(3, QByteArray("1,1\r\n"));
     breakTracks(rig, 1, 3);
     rig.load();
-    EXPECT_TRUE(rig.player->seeking());
+    EXPECT_TRUE(rig.player->searching());
     qsizetype from = rig.port.log.size();
     for (int i = 0; i < 5; ++i) rig.tick();
     EXPECT_EQ(rig.port.log.size(), from + 5);  // only the status: no tries, no spin
@@ -237,28 +238,93 @@ TEST(FailedTracksInPlay, ALibraryWhereNothingOpenedPlaysOnceAFileChanges) {
     from = rig.port.log.size();
     rig.tick();
     EXPECT_EQ(rig.commands(from), (Commands{"Open #1", "seek #1 to start", "play #1"}));
-    EXPECT_FALSE(rig.player->seeking());
+    EXPECT_FALSE(rig.player->searching());
     EXPECT_EQ(rig.window.Text1->text(), QStringLiteral("1"));
 }
 
-// 40 tracks, 3..39 do not open, sequential from 2; at most five tries a step.
-struct SeekingRig : PlayerRig {
-    SeekingRig() : PlayerRig(40, QByteArray("1,1\r\n")) {
+// The notices the player gives, as the desktop's sink receives them.
+struct RecordingSink : UserNoticeSink {
+    RecordingSink() {
+        resetUserNotices();
+        setUserNoticeSink(this);
+    }
+    ~RecordingSink() override {
+        setUserNoticeSink(nullptr);
+        resetUserNotices();
+    }
+    void show(Notice cause, const QString&, const QString& body) override {
+        shown.push_back({cause, body});
+    }
+    std::vector<std::pair<Notice, QString>> shown;
+};
+
+TEST(FailedTracksInPlay, ALibraryWhereEveryTrackFailsIsToldOnce) {
+    struct Case {
+        const char* name;
+        int tracks, firstBroken, lastBroken;
+        bool told;
+    };
+    const Case cases[] = {
+        {"every track fails", 3, 1, 3, true},
+        {"one track, broken", 1, 1, 1, true},
+        {"one track opens", 3, 1, 2, false},
+        {"an empty library", 0, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        PlayerRig rig(c.tracks, QByteArray("1,1\r\n"));
+        breakTracks(rig, c.firstBroken, c.lastBroken);
+        ::testing::internal::CaptureStderr();
+        rig.load();
+        for (int i = 0; i < 3; ++i) rig.tick();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const QString folder = QFile::decodeName(rig.folder);
+        if (!c.told) {
+            EXPECT_TRUE(sink.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(sink.shown.size(), 1u);
+        EXPECT_EQ(sink.shown[0].first, Notice::AllTracksFailed);
+        EXPECT_EQ(sink.shown[0].second, folder);
+        // stderr names the folder and the sound layer's reason for the first failed open.
+        EXPECT_NE(err.find("(" + folder.toStdString() + "): cannot open"), std::string::npos)
+            << err;
+        // A file that changes and still fails brings no second notice.
+        writeFile(pathOf(rig, 1), "changed");
+        for (int i = 0; i < 3; ++i) rig.tick();
+        EXPECT_EQ(sink.shown.size(), 1u);
+        EXPECT_GE(opensOf(rig, 1), 2);
+    }
+}
+
+// At most five tries a call of the search, with no time limit.
+SearchLimits fiveTries(bool goOnAtOnce) {
+    SearchLimits limits;
+    limits.budget = std::chrono::hours(1);
+    limits.tries = 5;
+    limits.goOnAtOnce = goOnAtOnce;
+    return limits;
+}
+
+// 40 tracks, 3..39 do not open, sequential from 2; at most five tries a step, and only the
+// ticks go on with the search.
+struct SearchingRig : PlayerRig {
+    SearchingRig() : PlayerRig(40, QByteArray("1,1\r\n"), {}, fiveTries(false)) {
         breakTracks(*this, 3, 39);
-        player->setOpenBudget(std::chrono::hours(1), 5, false);  // only the ticks go on
         load();
     }
 };
 
 TEST(FailedTracksInPlay, TheTriesOfOneTickAreBoundedAndTheNextTicksGoOn) {
-    SeekingRig rig;
+    SearchingRig rig;
     ASSERT_EQ(rig.lastPlayed(), 2);
     qsizetype from = rig.port.log.size();
     rig.finishAndTick();
     // The advance ends as ever (its seek and play find nothing open)...
     EXPECT_EQ(rig.commands(from), (Commands{"close #2", "Open #3", "Open #4", "Open #5", "Open #6",
                                             "Open #7", "seek #7 to start", "play #7"}));
-    EXPECT_TRUE(rig.player->seeking());
+    EXPECT_TRUE(rig.player->searching());
     EXPECT_EQ(rig.window.Text1->text(), QStringLiteral("7"));  // the last one tried is shown
     // ...and the next ticks go on with the tries, and only with them.
     from = rig.port.log.size();
@@ -268,7 +334,7 @@ TEST(FailedTracksInPlay, TheTriesOfOneTickAreBoundedAndTheNextTicksGoOn) {
               (Commands{"Open #8", "Open #9", "Open #10", "Open #11", "Open #12"}));
     for (int i = 0; i < 6; ++i) rig.tick();  // 13..39 have failed; 40 opens
     EXPECT_EQ(rig.lastPlayed(), 40);
-    EXPECT_FALSE(rig.player->seeking());
+    EXPECT_FALSE(rig.player->searching());
     // Later laps pass over 3..39 without a try.
     from = rig.port.log.size();
     for (int i = 0; i < 3; ++i) rig.finishAndTick();
@@ -280,15 +346,14 @@ TEST(FailedTracksInPlay, TheTriesOfOneTickAreBoundedAndTheNextTicksGoOn) {
 
 TEST(FailedTracksInPlay, WithoutTicksTheTriesGoOnFromTheEventLoopAndStopAtAClose) {
     for (const bool close : {false, true}) {
-        PlayerRig rig(40, QByteArray("1,1\r\n"));
+        PlayerRig rig(40, QByteArray("1,1\r\n"), {}, fiveTries(true));  // and on at once
         breakTracks(rig, 3, 39);
-        rig.player->setOpenBudget(std::chrono::hours(1), 5);  // and on at once
         rig.load();
         rig.finishAndTick();  // tries 3..7
         const qsizetype from = rig.port.log.size();
         if (close) QCoreApplication::postEvent(&rig.window, new QCloseEvent);
         // The event loop, without ticks: the slices of tries follow each other a few ms apart.
-        for (int i = 0; i < 100 && rig.player->seeking() && !rig.ended; ++i) QTest::qWait(10);
+        for (int i = 0; i < 100 && rig.player->searching() && !rig.ended; ++i) QTest::qWait(10);
         if (close) {
             EXPECT_TRUE(rig.ended);
             const Commands c = rig.commands(from);
@@ -296,7 +361,7 @@ TEST(FailedTracksInPlay, WithoutTicksTheTriesGoOnFromTheEventLoopAndStopAtAClose
             EXPECT_EQ(c.back().substr(0, 6), "close ");  // nothing after the shutdown
             EXPECT_EQ(opensOf(rig, 40, from), 0);
         } else {
-            EXPECT_FALSE(rig.player->seeking());
+            EXPECT_FALSE(rig.player->searching());
             EXPECT_EQ(rig.lastPlayed(), 40);
             EXPECT_EQ(opensOf(rig, 8, from), 1);
             for (qsizetype i = from; i < rig.port.log.size(); ++i)
@@ -305,8 +370,8 @@ TEST(FailedTracksInPlay, WithoutTicksTheTriesGoOnFromTheEventLoopAndStopAtAClose
     }
 }
 
-TEST(FailedTracksInPlay, ACloseWhileSeekingEndsTheProgramAtTheNextTick) {
-    SeekingRig rig;
+TEST(FailedTracksInPlay, ACloseWhileSearchingEndsTheProgramAtTheNextTick) {
+    SearchingRig rig;
     rig.finishAndTick();  // tries 3..7
     QCoreApplication::postEvent(&rig.window, new QCloseEvent);
     const qsizetype from = rig.port.log.size();
@@ -316,7 +381,7 @@ TEST(FailedTracksInPlay, ACloseWhileSeekingEndsTheProgramAtTheNextTick) {
     EXPECT_EQ(rig.settingsFile(), QByteArray("1,7\r\n"));  // the next start goes on from there
 }
 
-TEST(FailedTracksInPlay, ButtonsAndMenuItemsWhileSeekingLandOnTracksThatOpen) {
+TEST(FailedTracksInPlay, ButtonsAndMenuItemsWhileSearchingLandOnTracksThatOpen) {
     struct Case {
         const char* name;
         std::function<void(PlayerRig&)> act;
@@ -328,23 +393,94 @@ TEST(FailedTracksInPlay, ButtonsAndMenuItemsWhileSeekingLandOnTracksThatOpen) {
         // Reverse from the end: 39 down to 8 are tried, 7..3 are passed over, 2 plays.
         {"reverse item", [](PlayerRig& r) { r.player->gya_Click(); }, 2},
         // "<<" in sequential order, two back from 7: the step lands on 6, which failed, and
-        // goes on with the tracks not yet tried, 8..39, until 40 opens.
-        {"<<", [](PlayerRig& r) { r.window.Command3->click(); }, 40},
+        // goes back over 5..3, which failed too, to 2.
+        {"<<", [](PlayerRig& r) { r.window.Command3->click(); }, 2},
     };
     for (const Case& c : cases) {
-        SeekingRig rig;
+        SearchingRig rig;
         rig.finishAndTick();  // tries 3..7
         c.act(rig);
         const qsizetype from = rig.port.log.size();
-        for (int i = 0; i < 20 && (i == 0 || rig.player->seeking()); ++i) rig.tick();
-        EXPECT_FALSE(rig.player->seeking()) << c.name;
+        for (int i = 0; i < 20 && (i == 0 || rig.player->searching()); ++i) rig.tick();
+        EXPECT_FALSE(rig.player->searching()) << c.name;
         EXPECT_EQ(rig.lastPlayed(), c.played) << c.name;
         for (int n = 3; n <= 7; ++n) EXPECT_EQ(opensOf(rig, n, from), 0) << c.name << " " << n;
     }
 }
 
-TEST(FailedTracksInPlay, PauseHoldsTheSeekingAndResumeGoesOn) {
-    SeekingRig rig;
+TEST(FailedTracksInPlay, TheWayOverFailedTracksIsTheWayOfTheMove) {
+    enum Move { Back, On, Again };  // "<<", ">>", "<"
+    struct Case {
+        const char* name;
+        QByteArray settings;  // of six tracks
+        int firstBroken, lastBroken;
+        int starts;         // the track start-up plays
+        bool breakCurrent;  // the playing track's file fails from now on
+        std::vector<Move> clicks;
+        int plays;  // after the next tick
+        int then;   // after the natural end of that track
+    };
+    const Case cases[] = {
+        // "<<" goes back over a predecessor that fails, whether tried before or not.
+        {"<< sequential, not tried before", "1,2\r\n", 2, 2, 3, false, {Back}, 1, 3},
+        {"<< sequential, failed before", "1,1\r\n", 2, 2, 3, false, {Back}, 1, 3},
+        {"<< sequential, back over 1 to 6", "1,2\r\n", 1, 2, 3, false, {Back}, 6, 3},
+        {"<< reverse, not tried before", "2,4\r\n", 4, 4, 3, false, {Back}, 5, 3},
+        {"<< reverse, failed before", "2,5\r\n", 4, 4, 3, false, {Back}, 5, 3},
+        // Clicks before one tick take the way of their sum.
+        {"<< << sequential", "1,4\r\n", 2, 2, 5, false, {Back, Back}, 1, 3},
+        {"<< >> sequential", "1,2\r\n", 2, 2, 3, false, {Back, On}, 3, 4},
+        // Everything else goes with the play order, as the natural advance does.
+        {">> sequential", "1,2\r\n", 4, 4, 3, false, {On}, 5, 6},
+        {">> reverse", "2,4\r\n", 2, 2, 3, false, {On}, 1, 6},
+        {"< when the track now fails", "1,2\r\n", 1, 0, 3, true, {Again}, 4, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRig rig(6, c.settings);
+        breakTracks(rig, c.firstBroken, c.lastBroken);
+        rig.load();
+        ASSERT_EQ(rig.lastPlayed(), c.starts);
+        if (c.breakCurrent) breakTracks(rig, c.starts, c.starts);
+        for (Move m : c.clicks)
+            (m == Back ? rig.window.Command3
+             : m == On ? rig.window.Command1
+                       : rig.window.Command2)
+                ->click();
+        rig.tick();
+        EXPECT_EQ(rig.lastPlayed(), c.plays);
+        rig.finishAndTick();
+        EXPECT_EQ(rig.lastPlayed(), c.then);
+    }
+}
+
+TEST(FailedTracksInPlay, ASearchAgainstThePlayOrderGoesOnAgainstItOverLaterTicks) {
+    // 40 tracks, 3..39 do not open; sequential order plays 40; "<<" then tries 39 down to 3,
+    // five a tick, and 2 plays.
+    PlayerRig rig(40, QByteArray("1,39\r\n"), {}, fiveTries(false));
+    breakTracks(rig, 3, 39);
+    rig.load();
+    ASSERT_EQ(rig.lastPlayed(), 40);
+    const qsizetype from = rig.port.log.size();
+    rig.window.Command3->click();
+    for (int i = 0; i < 20 && (i == 0 || rig.player->searching()); ++i) rig.tick();
+    EXPECT_FALSE(rig.player->searching());
+    EXPECT_EQ(rig.lastPlayed(), 2);
+    Commands opens;
+    for (const std::string& c : rig.commands(from))
+        if (c.rfind("Open ", 0) == 0) opens.push_back(c);
+    Commands expected;
+    for (int n = 39; n >= 2; --n) expected.push_back("Open #" + std::to_string(n));
+    EXPECT_EQ(opens, expected);
+    // The natural advance then goes on in play order, over the failed tracks without a try.
+    const qsizetype later = rig.port.log.size();
+    rig.finishAndTick();
+    EXPECT_EQ(rig.lastPlayed(), 40);
+    EXPECT_EQ(opensOf(rig, 3, later), 0);
+}
+
+TEST(FailedTracksInPlay, PauseHoldsTheSearchAndResumeGoesOn) {
+    SearchingRig rig;
     rig.finishAndTick();  // tries 3..7
     rig.window.Command4->click();
     qsizetype from = rig.port.log.size();

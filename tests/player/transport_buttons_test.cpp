@@ -26,6 +26,7 @@ struct Landing {
     const char* name;
     int order;  // 0 random, 1 sequential, 2 reverse
     int n;      // tracks
+    int saved;  // the cursor in "muini.dat": start-up steps from it to k (random order draws)
     int k;      // the playing track
     bool paused;
     std::vector<Button> clicks;
@@ -38,63 +39,64 @@ TEST(TransportButtons, LandWhereThePlayOrderSays) {
     // Random order: start-up draws 0.5 (track 3 of 5); later draws give 0.9 (track 5).
     const Landing cases[] = {
         // sequential, five tracks
-        {">> k=1", 1, 5, 1, false, {B1}, {"stop"}, 2, 0},
-        {">> k=n", 1, 5, 5, false, {B1}, {"stop"}, 1, 0},
-        {">> paused", 1, 5, 3, true, {B1}, {"play", "stop"}, 4, 0},
-        {"< k=1", 1, 5, 1, false, {B2}, {"stop"}, 1, 0},
-        {"< k=2", 1, 5, 2, false, {B2}, {"stop"}, 2, 0},
-        {"< k=n", 1, 5, 5, false, {B2}, {"stop"}, 5, 0},
-        {"< paused", 1, 5, 2, true, {B2}, {"play", "stop"}, 2, 0},
-        {"<< k=1", 1, 5, 1, false, {B3}, {"stop"}, 5, 0},
-        {"<< k=2", 1, 5, 2, false, {B3}, {"stop"}, 1, 0},
-        {"<< k=n", 1, 5, 5, false, {B3}, {"stop"}, 4, 0},
-        {"<< paused", 1, 5, 3, true, {B3}, {"play", "stop"}, 2, 0},
-        {"<< twice quickly", 1, 5, 5, false, {B3, B3}, {"stop", "stop"}, 2, 0},
-        {"> k=1", 1, 5, 1, false, {B5}, {"stop"}, 1, 0},
-        {"> k=n", 1, 5, 5, false, {B5}, {"stop"}, 5, 0},
-        {"> paused resumes", 1, 5, 3, true, {B5}, {"play"}, 0, 0},
-        {"| | pauses", 1, 5, 3, false, {B4}, {"pause"}, 0, 1},
-        {"| | paused again", 1, 5, 3, true, {B4}, {"pause"}, 0, 1},
+        {">> k=1", 1, 5, 5, 1, false, {B1}, {"stop"}, 2, 0},
+        {">> k=n", 1, 5, 4, 5, false, {B1}, {"stop"}, 1, 0},
+        {">> paused", 1, 5, 2, 3, true, {B1}, {"play", "stop"}, 4, 0},
+        {"< k=1", 1, 5, 5, 1, false, {B2}, {"stop"}, 1, 0},
+        {"< k=2", 1, 5, 1, 2, false, {B2}, {"stop"}, 2, 0},
+        {"< k=n", 1, 5, 4, 5, false, {B2}, {"stop"}, 5, 0},
+        {"< paused", 1, 5, 1, 2, true, {B2}, {"play", "stop"}, 2, 0},
+        {"<< k=1", 1, 5, 5, 1, false, {B3}, {"stop"}, 5, 0},
+        {"<< k=2", 1, 5, 1, 2, false, {B3}, {"stop"}, 1, 0},
+        {"<< k=n", 1, 5, 4, 5, false, {B3}, {"stop"}, 4, 0},
+        {"<< paused", 1, 5, 2, 3, true, {B3}, {"play", "stop"}, 2, 0},
+        {"<< twice quickly", 1, 5, 4, 5, false, {B3, B3}, {"stop", "stop"}, 2, 0},
+        {"> k=1", 1, 5, 5, 1, false, {B5}, {"stop"}, 1, 0},
+        {"> k=n", 1, 5, 4, 5, false, {B5}, {"stop"}, 5, 0},
+        {"> paused resumes", 1, 5, 2, 3, true, {B5}, {"play"}, 0, 0},
+        {"| | pauses", 1, 5, 2, 3, false, {B4}, {"pause"}, 0, 1},
+        {"| | paused again", 1, 5, 2, 3, true, {B4}, {"pause"}, 0, 1},
         // reverse, five tracks
-        {"rev >> k=1", 2, 5, 1, false, {B1}, {"stop"}, 5, 0},
-        {"rev >> k=n", 2, 5, 5, false, {B1}, {"stop"}, 4, 0},
-        {"rev < k=1", 2, 5, 1, false, {B2}, {"stop"}, 1, 0},
-        {"rev < k=n-1", 2, 5, 4, false, {B2}, {"stop"}, 4, 0},
-        {"rev < k=n", 2, 5, 5, false, {B2}, {"stop"}, 5, 0},
-        {"rev << k=1", 2, 5, 1, false, {B3}, {"stop"}, 2, 0},
-        {"rev << k=n-1", 2, 5, 4, false, {B3}, {"stop"}, 5, 0},
-        {"rev << k=n", 2, 5, 5, false, {B3}, {"stop"}, 1, 0},
-        {"rev > k=n-1", 2, 5, 4, false, {B5}, {"stop"}, 4, 0},
-        {"rev > k=n", 2, 5, 5, false, {B5}, {"stop"}, 5, 0},
-        {"rev > paused", 2, 5, 4, true, {B5}, {"play"}, 0, 0},
+        {"rev >> k=1", 2, 5, 2, 1, false, {B1}, {"stop"}, 5, 0},
+        {"rev >> k=n", 2, 5, 1, 5, false, {B1}, {"stop"}, 4, 0},
+        {"rev < k=1", 2, 5, 2, 1, false, {B2}, {"stop"}, 1, 0},
+        {"rev < k=n-1", 2, 5, 5, 4, false, {B2}, {"stop"}, 4, 0},
+        {"rev < k=n", 2, 5, 1, 5, false, {B2}, {"stop"}, 5, 0},
+        {"rev << k=1", 2, 5, 2, 1, false, {B3}, {"stop"}, 2, 0},
+        {"rev << k=n-1", 2, 5, 5, 4, false, {B3}, {"stop"}, 5, 0},
+        {"rev << k=n", 2, 5, 1, 5, false, {B3}, {"stop"}, 1, 0},
+        {"rev > k=n-1", 2, 5, 5, 4, false, {B5}, {"stop"}, 4, 0},
+        {"rev > k=n", 2, 5, 1, 5, false, {B5}, {"stop"}, 5, 0},
+        {"rev > paused", 2, 5, 5, 4, true, {B5}, {"play"}, 0, 0},
         // random, five tracks
-        {"rnd >> draws", 0, 5, 3, false, {B1}, {"stop"}, 5, 0},
-        {"rnd >> paused", 0, 5, 3, true, {B1}, {"play", "stop"}, 5, 0},
-        {"rnd < replays a3", 0, 5, 3, false, {B2}, {"stop"}, 3, 0},
-        {"rnd << nothing", 0, 5, 3, false, {B3}, {}, 0, 0},
-        {"rnd << paused nothing", 0, 5, 3, true, {B3}, {}, 0, 1},
-        {"rnd > nothing", 0, 5, 3, false, {B5}, {}, 0, 0},
-        {"rnd > paused resumes", 0, 5, 3, true, {B5}, {"play"}, 0, 0},
+        {"rnd >> draws", 0, 5, 3, 3, false, {B1}, {"stop"}, 5, 0},
+        {"rnd >> paused", 0, 5, 3, 3, true, {B1}, {"play", "stop"}, 5, 0},
+        {"rnd < replays a3", 0, 5, 3, 3, false, {B2}, {"stop"}, 3, 0},
+        {"rnd << nothing", 0, 5, 3, 3, false, {B3}, {}, 0, 0},
+        {"rnd << paused nothing", 0, 5, 3, 3, true, {B3}, {}, 0, 1},
+        {"rnd > nothing", 0, 5, 3, 3, false, {B5}, {}, 0, 0},
+        {"rnd > paused resumes", 0, 5, 3, 3, true, {B5}, {"play"}, 0, 0},
         // one track: every stopping button plays it again
-        {"1 track >>", 1, 1, 1, false, {B1}, {"stop"}, 1, 0},
-        {"1 track <", 1, 1, 1, false, {B2}, {"stop"}, 1, 0},
-        {"1 track <<", 1, 1, 1, false, {B3}, {"stop"}, 1, 0},
-        {"1 track >", 1, 1, 1, false, {B5}, {"stop"}, 1, 0},
-        {"1 track rev <<", 2, 1, 1, false, {B3}, {"stop"}, 1, 0},
-        {"1 track rev <", 2, 1, 1, false, {B2}, {"stop"}, 1, 0},
-        {"1 track rnd >>", 0, 1, 1, false, {B1}, {"stop"}, 1, 0},
+        {"1 track >>", 1, 1, 1, 1, false, {B1}, {"stop"}, 1, 0},
+        {"1 track <", 1, 1, 1, 1, false, {B2}, {"stop"}, 1, 0},
+        {"1 track <<", 1, 1, 1, 1, false, {B3}, {"stop"}, 1, 0},
+        {"1 track >", 1, 1, 1, 1, false, {B5}, {"stop"}, 1, 0},
+        {"1 track rev <<", 2, 1, 1, 1, false, {B3}, {"stop"}, 1, 0},
+        {"1 track rev <", 2, 1, 1, 1, false, {B2}, {"stop"}, 1, 0},
+        {"1 track rnd >>", 0, 1, 1, 1, false, {B1}, {"stop"}, 1, 0},
         // two tracks: >> and << switch, < and > replay
-        {"2 tracks >>", 1, 2, 1, false, {B1}, {"stop"}, 2, 0},
-        {"2 tracks <<", 1, 2, 1, false, {B3}, {"stop"}, 2, 0},
-        {"2 tracks <", 1, 2, 1, false, {B2}, {"stop"}, 1, 0},
-        {"2 tracks >", 1, 2, 2, false, {B5}, {"stop"}, 2, 0},
-        {"2 tracks rev >>", 2, 2, 2, false, {B1}, {"stop"}, 1, 0},
-        {"2 tracks rev <<", 2, 2, 1, false, {B3}, {"stop"}, 2, 0},
-        {"2 tracks rev <", 2, 2, 1, false, {B2}, {"stop"}, 1, 0},
+        {"2 tracks >>", 1, 2, 2, 1, false, {B1}, {"stop"}, 2, 0},
+        {"2 tracks <<", 1, 2, 2, 1, false, {B3}, {"stop"}, 2, 0},
+        {"2 tracks <", 1, 2, 2, 1, false, {B2}, {"stop"}, 1, 0},
+        {"2 tracks >", 1, 2, 1, 2, false, {B5}, {"stop"}, 2, 0},
+        {"2 tracks rev >>", 2, 2, 1, 2, false, {B1}, {"stop"}, 1, 0},
+        {"2 tracks rev <<", 2, 2, 2, 1, false, {B3}, {"stop"}, 2, 0},
+        {"2 tracks rev <", 2, 2, 2, 1, false, {B2}, {"stop"}, 1, 0},
     };
     for (const Landing& c : cases) {
         SCOPED_TRACE(c.name);
-        PlayerRig rig(c.n, settingsFor(c.order, c.n, c.k));
+        PlayerRig rig(c.n,
+                      QByteArray::number(c.order) + ',' + QByteArray::number(c.saved) + "\r\n");
         rig.random = (c.k - 0.5f) / c.n;
         rig.load();
         ASSERT_EQ(rig.lastPlayed(), c.k);

@@ -17,7 +17,8 @@ void touch(const QByteArray& path, const QByteArray& bytes = {}) {
 
 }  // namespace
 
-PlayerRig::PlayerRig(int tracks, std::optional<QByteArray> settings, const QByteArray& lastName)
+PlayerRig::PlayerRig(int tracks, std::optional<QByteArray> settings, const QByteArray& lastName,
+                     SearchLimits searchLimits)
     : tracks(tracks) {
     folder = QFile::encodeName(dir.path());
     for (int i = 1; i <= tracks; ++i) {
@@ -29,7 +30,8 @@ PlayerRig::PlayerRig(int tracks, std::optional<QByteArray> settings, const QByte
         touch(sub + '/' + name);
     }
     if (settings) touch(folder + "/muini.dat", *settings);
-    player = std::make_unique<Player>(window, port, folder, [this] { return random; });
+    player = std::make_unique<Player>(
+        window, port, folder, [this] { return random; }, searchLimits);
     player->setEndProgram([this] { ended = true; });
     player->setWarning([this](const QString& text) { warnings.append(text); });
 }

@@ -29,9 +29,10 @@ namespace sorvinta::testing {
 class PlayerRig {
   public:
     // A tree with `tracks` empty files "d/t00001.mp3" ... (folders of 1000 files each), plus
-    // `settings` as the bytes of "muini.dat" if given.
+    // `settings` as the bytes of "muini.dat" if given. `lastName`, if given, names the last
+    // track's file; `searchLimits` bound the player's search for a track that opens.
     explicit PlayerRig(int tracks, std::optional<QByteArray> settings = std::nullopt,
-                       const QByteArray& lastName = {});
+                       const QByteArray& lastName = {}, SearchLimits searchLimits = {});
 
     void load();  // Form_Load, then the timer is stopped
     void tick() { player->Timer1_Timer(); }

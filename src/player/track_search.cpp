@@ -1,0 +1,116 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "player/track_search.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include "playback/send_mci.h"
+#include "playback/user_notices.h"
+
+namespace sorvinta {
+
+PlayableTrackSearch::PlayableTrackSearch(PlayerState& state, MciPort& port, SearchSteps steps,
+                                         RandomDraw random, SearchLimits limits)
+    : s_(state),
+      port_(port),
+      steps_(std::move(steps)),
+      random_(std::move(random)),
+      limits_(limits) {}
+
+void PlayableTrackSearch::reset(int tracks) {
+    failed_.reset(tracks);
+    searching_ = false;
+}
+
+void PlayableTrackSearch::takeAskedMoves() {
+    way_ = searchWayOf(s_.askedMoveSum);
+    s_.askedMoves = 0;
+    s_.askedMoveSum = 0;
+}
+
+bool PlayableTrackSearch::stepToPlayable() {
+    takeAskedMoves();
+    return tryTracks(true);
+}
+
+bool PlayableTrackSearch::tryTracks(bool fromAMove) {
+    // A track that does not open is remembered for the run and passed over at once, the way the
+    // search goes; so every track is tried once before nothing more is tried. The tries stop at the
+    // limits and go on once pending events have run, so that the window stays responsive
+    // however many tracks fail.
+    QElapsedTimer spent;
+    spent.start();
+    for (int tries = 1;; ++tries) {
+        if ((tries == 1 && fromAMove) || !triesAgainst(s_.a1, way_))
+            steps_.stepTrack();
+        else
+            s_.a2 = stepAgainst(s_.a1, s_.a2, s_.nmax);
+        s_.a2 = passOverFailed(s_.a1, s_.a2, way_, s_.nmax, failed_, random_);
+        s_.a3 = s_.a2;
+        if (s_.nmax >= 1 && failed_.usable() == 0) break;  // every track has failed
+        QString reason;
+        if (steps_.openTrack(reason)) {
+            searching_ = false;
+            return true;
+        }
+        if (s_.nmax < 1) {  // the empty library: nothing to look for
+            searching_ = false;
+            return false;
+        }
+        if (firstReason_.isEmpty()) firstReason_ = reason;
+        failed_.markFailed(s_.a2, s_.FileList.path(s_.Pare, s_.a2));
+        if (failed_.usable() == 0) {
+            tellAllFailed();
+            break;
+        }
+        if (spent.elapsed() >= limits_.budget.count() ||
+            (limits_.tries > 0 && tries >= limits_.tries)) {
+            // Out of budget: pending events run first, then the tries go on. Not from a zero
+            // timer: the event loop must come to rest between the slices, which is where the
+            // window system's requests go out (a window shown or repainted meanwhile would
+            // otherwise not appear until the whole pass is over).
+            if (limits_.goOnAtOnce && !goOnQueued_) {
+                goOnQueued_ = true;
+                QTimer::singleShot(limits_.rest, Qt::PreciseTimer, &timerContext_, [this] {
+                    goOnQueued_ = false;
+                    if (!steps_.ended() && searching_) goOn();
+                });
+            }
+            break;
+        }
+    }
+    searching_ = true;
+    return false;
+}
+
+bool PlayableTrackSearch::recheckAndSearch() {
+    failed_.recheck(kRecheckVisits, kRecheckStats,
+                    [this](int track) { return s_.FileList.path(s_.Pare, track); });
+    if (!searching_) return false;
+    goOn();
+    return true;
+}
+
+// Unless paused, or every track still fails as before, the next bounded tries go on from the
+// cursor, as an advance does: a button's move of a2 or b2 meanwhile is honoured.
+void PlayableTrackSearch::goOn() {
+    if (s_.b1 != 0 || failed_.usable() == 0) return;
+    s_.a2 = wrapCursor(s_.a2, s_.nmax);
+    const bool fromAMove = s_.askedMoves > 0;
+    if (fromAMove) takeAskedMoves();
+    const bool opened = tryTracks(fromAMove);
+    steps_.showTrack();
+    if (!opened) return;
+    SendMci(port_, "seek " + s_.SoundFile + " to start", true);
+    SendMci(port_, "play " + s_.SoundFile, true);
+}
+
+void PlayableTrackSearch::tellAllFailed() {
+    tellUser(Notice::AllTracksFailed,
+             NoticeDetails{QFile::decodeName(s_.Pare), 0, firstReason_, QString()});
+}
+
+}  // namespace sorvinta
