@@ -37,6 +37,9 @@ Wording wordingOf(Notice cause) {
             return {"no playable file found", "演奏できるファイルがありません"};
         case Notice::ListExportFailed:
             return {"the track list could not be written", "リストを作成できません"};
+        case Notice::NoGraphicalSession:
+            return {"Sorvinta needs a graphical session: no X display or Wayland compositor found",
+                    "グラフィカルセッションが必要です"};
     }
     return {"", ""};
 }
