@@ -210,11 +210,26 @@ TEST_F(ScreenReader, ReadsTheControlsAndTheTrackAndHearsItChange) {
         ASSERT_TRUE(ask(bus, pid, {"focus", name})["focused"].toBool()) << name.toStdString();
         QThread::msleep(300);
     };
-    const auto box = [&] { return ask(bus, pid, {"text", "曲番号"})["text"].toString(); };
+    const auto box = [&] {
+        return ask(bus, pid, {"text", "曲番号"})["text"].toString().toStdString();
+    };
     const auto keys = [&](const QStringList& names) {
         ASSERT_EQ(run("xdotool", QStringList{"key", "--delay", "100"} + names, env).code, 0);
         QThread::msleep(300);
     };
+    // The first focus is the first control of the tab order: the combo box and its text.
+    {
+        QStringList focused;
+        QDeadlineTimer deadline(kWaitMs);
+        while (focused.isEmpty() && !deadline.hasExpired()) {
+            for (const auto& o : ask(bus, pid, {"tree"})["objects"].toArray())
+                if (o.toObject()["focused"].toBool())
+                    focused << o.toObject()["role"].toString() + ": " +
+                                   o.toObject()["name"].toString();
+            if (focused.isEmpty()) QThread::msleep(200);
+        }
+        EXPECT_EQ(focused.join(" | ").toStdString(), "combo box: 再生順 | text: 再生順");
+    }
     focus("曲番号の選択");
     EXPECT_EQ(box(), "3");
     // Right moves the thumb right (a larger number), Left left; Up/Down keep Qt's way.
@@ -228,6 +243,25 @@ TEST_F(ScreenReader, ReadsTheControlsAndTheTrackAndHearsItChange) {
         keys({s.key});
         EXPECT_EQ(box(), s.shows);
     }
+    // The wheel over the bar keeps its way too: down adds one, up takes one away.
+    const QByteArray geometry = run("xdotool", {"getwindowgeometry", "--shell", window}, env).out;
+    int height = 0;
+    for (const QByteArray& l : geometry.split('\n'))
+        if (l.startsWith("HEIGHT=")) height = l.mid(7).toInt();
+    ASSERT_GT(height, 64);  // the client area is the bottom 64 px, the menu bar above it
+    ASSERT_EQ(run("xdotool",
+                  {"mousemove", "--window", window, "388", QString::number(height - 64 + 56)}, env)
+                  .code,
+              0);
+    const auto wheel = [&](const char* button) {
+        ASSERT_EQ(run("xdotool", {"click", button}, env).code, 0);
+        QThread::msleep(300);
+    };
+    wheel("5");
+    EXPECT_EQ(box(), "4");
+    wheel("4");
+    EXPECT_EQ(box(), "3");
+
     // The cursor is what the next step starts from: "<" plays it, ">>" the one after.
     keys({"Right"});  // 4
     focus("曲の最初から");

@@ -57,6 +57,7 @@ def described(acc, depth):
         "readOnly": states.contains(pyatspi.STATE_READ_ONLY),
         "editable": states.contains(pyatspi.STATE_EDITABLE),
         "showing": states.contains(pyatspi.STATE_SHOWING),
+        "focused": states.contains(pyatspi.STATE_FOCUSED),
         "text": text_of(acc),
     }
 
