@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "testkit/media_fixtures.h"
@@ -282,6 +283,85 @@ TEST_F(ScreenReader, ReadsTheControlsAndTheTrackAndHearsItChange) {
     // No word of the unset runtime folder at any time.
     for (const QByteArray& line : player.other)
         EXPECT_FALSE(line.contains("XDG_RUNTIME_DIR")) << line.toStdString();
+}
+
+// Orca itself, speaking into its debug log (no speech synthesizer needed): what a blind user
+// hears when the window comes up and when Tab and Enter work it. Orca writes its log through a
+// buffer that it flushes when it ends, so the test works the window, gives Orca time to speak,
+// ends it and then reads what it said.
+TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusAndTheButtons) {
+    if (!QFile::exists("/usr/bin/orca")) GTEST_SKIP() << "orca missing";
+    PrivateBus bus(root / "home");
+    ASSERT_FALSE(bus.address.isEmpty());
+    ASSERT_TRUE(bus.enableAccessibility());
+    const fs::path log = root / "home" / "orca.log";
+    QProcess orca;
+    QProcessEnvironment orcaEnv = bus.env;
+    orcaEnv.insert("LANG", "C.UTF-8");  // its own words in English
+    orca.setProcessEnvironment(orcaEnv);
+    orca.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    orca.start("/usr/bin/orca", {"--debug-file", QString::fromStdString(log.string()), "-u",
+                                 QString::fromStdString((root / "home" / "orca").string())});
+    ASSERT_TRUE(orca.waitForStarted());
+    // Orca is ready once it listens for windows becoming active (the registry's list).
+    const QByteArray a11yBus = run("gdbus",
+                                   {"call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                                    "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"},
+                                   bus.env)
+                                   .out;
+    const QString address = QString::fromUtf8(a11yBus.mid(2, a11yBus.lastIndexOf('\'') - 2));
+    ASSERT_FALSE(address.isEmpty()) << a11yBus.toStdString();
+    QDeadlineTimer ready(kWaitMs);
+    while (!run("gdbus",
+                {"call", "--address", address, "--dest", "org.a11y.atspi.Registry", "--object-path",
+                 "/org/a11y/atspi/registry", "--method",
+                 "org.a11y.atspi.Registry.GetRegisteredEvents"},
+                bus.env)
+                .out.contains("Window:Activate")) {
+        ASSERT_FALSE(ready.hasExpired()) << "orca did not start listening";
+        QThread::msleep(200);
+    }
+    const auto settle = [] { QThread::msleep(2500); };
+
+    QProcessEnvironment env = bus.env;
+    env.insert("SORVINTA_OUTPUT", "null");
+    testkit::TracedProgram player(program, {}, env);
+    ASSERT_GE(player.waitForPrefix(0, "play " + element(2)), 0) << player.all.toStdString();
+    const QByteArray window =
+        run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Sorvinta"}, env)
+            .out.split('\n')
+            .first();
+    ASSERT_EQ(run("xdotool", {"windowfocus", "--sync", window}, env).code, 0);
+    settle();
+    ASSERT_EQ(run("xdotool", {"key", "Tab"}, env).code, 0);
+    settle();
+    const qsizetype at = player.mark();
+    ASSERT_EQ(run("xdotool", {"key", "Return"}, env).code, 0);
+    EXPECT_GE(player.waitForPrefix(at, "Open " + element(3)), 0);
+    settle();
+    orca.terminate();
+    if (!orca.waitForFinished(kWaitMs)) {
+        orca.kill();
+        orca.waitForFinished();
+    }
+    ASSERT_TRUE(player.send(SIGTERM));
+    ASSERT_TRUE(player.finish());
+
+    QByteArrayList spoken;
+    QFile logFile(QString::fromStdString(log.string()));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : logFile.readAll().split('\n')) {
+        const qsizetype a = line.indexOf("SPEECH OUTPUT: '");
+        if (a >= 0) spoken << line.mid(a + 16, line.indexOf('\'', a + 16) - a - 16);
+    }
+    const std::string heard = spoken.join(" / ").toStdString();
+    // The window by its title, the first control with its value and description; after Tab the
+    // next control of the tab order; Enter is heard as the key.
+    for (const char* words : {"Sorvintaplaying frame.", "再生順 editable combo box.", "順番.",
+                              "曲を選ぶ順番を選びます：ランダム、順番、逆順.",
+                              "次の曲 push button.", "次の曲に進みます."})
+        EXPECT_TRUE(spoken.contains(words)) << words << " not in: " << heard;
+    std::printf("Orca said: %s\n", heard.c_str());
 }
 
 TEST(NoDisplay, OneLineStatusOneAndNothingTouched) {
