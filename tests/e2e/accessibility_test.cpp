@@ -4,8 +4,9 @@
 // The real program as keyboard and screen-reader users meet it (under Xvfb): a private session
 // bus with at-spi2-core's accessibility bus on it, accessibility switched on as a screen reader
 // does, and the real client library (pyatspi, through atspi_client.py) reading the tree,
-// pressing buttons and hearing the events; the keys through xdotool. Also the start without any
-// display. Skips where at-spi2-core, pyatspi or dbus-daemon is missing.
+// pressing buttons and hearing the events; the keys and the wheel through xdotool; Orca itself,
+// headless, and what it says. Also the start without any display. Skips where at-spi2-core,
+// pyatspi or dbus-daemon (or, for its own test, Orca) is missing.
 
 #include <gtest/gtest.h>
 
@@ -286,9 +287,9 @@ TEST_F(ScreenReader, ReadsTheControlsAndTheTrackAndHearsItChange) {
 }
 
 // Orca itself, speaking into its debug log (no speech synthesizer needed): what a blind user
-// hears when the window comes up and when Tab and Enter work it. Orca writes its log through a
-// buffer that it flushes when it ends, so the test works the window, gives Orca time to speak,
-// ends it and then reads what it said.
+// hears when the window comes up, when Tab and Enter work it, and in flat review. Orca writes its
+// log through a buffer that it flushes when it ends, so the test works the window, gives Orca time
+// to speak, ends it and then reads what it said.
 TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusAndTheButtons) {
     if (!QFile::exists("/usr/bin/orca")) GTEST_SKIP() << "orca missing";
     PrivateBus bus(root / "home");
@@ -339,6 +340,12 @@ TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusAndTheButtons) {
     ASSERT_EQ(run("xdotool", {"key", "Return"}, env).code, 0);
     EXPECT_GE(player.waitForPrefix(at, "Open " + element(3)), 0);
     settle();
+    // Flat review (the keypad, NumLock off): the line of the focus, then the line above it,
+    // where the track is printed.
+    for (const char* key : {"KP_Up", "KP_Home"}) {
+        ASSERT_EQ(run("xdotool", {"key", key}, env).code, 0);
+        settle();
+    }
     orca.terminate();
     if (!orca.waitForFinished(kWaitMs)) {
         orca.kill();
@@ -350,17 +357,28 @@ TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusAndTheButtons) {
     QByteArrayList spoken;
     QFile logFile(QString::fromStdString(log.string()));
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-    for (const QByteArray& line : logFile.readAll().split('\n')) {
+    const QByteArray whole = logFile.readAll();
+    for (const QByteArray& line : whole.split('\n')) {
         const qsizetype a = line.indexOf("SPEECH OUTPUT: '");
         if (a >= 0) spoken << line.mid(a + 16, line.indexOf('\'', a + 16) - a - 16);
     }
     const std::string heard = spoken.join(" / ").toStdString();
     // The window by its title, the first control with its value and description; after Tab the
-    // next control of the tab order; Enter is heard as the key.
+    // next control of the tab order; Enter is heard as the key; the review reads the row of
+    // controls and the track.
     for (const char* words : {"Sorvintaplaying frame.", "再生順 editable combo box.", "順番.",
                               "曲を選ぶ順番を選びます：ランダム、順番、逆順.",
                               "次の曲 push button.", "次の曲に進みます."})
         EXPECT_TRUE(spoken.contains(words)) << words << " not in: " << heard;
+    EXPECT_TRUE(whole.contains("SPEECH OUTPUT: '再生順 前の曲 曲の最初から 一時停止 再生 次の曲'"))
+        << heard;
+    // The label speaks the track line and the count (the log indents the second line).
+    const QByteArray track = "SPEECH OUTPUT: '\\a\\t3.mp2\n";
+    const qsizetype at3 = whole.indexOf(track);
+    ASSERT_GE(at3, 0) << heard;
+    const qsizetype next = at3 + track.size();
+    EXPECT_TRUE(whole.mid(next, whole.indexOf('\n', next) - next).trimmed().startsWith("全 6 曲'"))
+        << heard;
     std::printf("Orca said: %s\n", heard.c_str());
 }
 
