@@ -3,6 +3,8 @@
 
 #include "player/graphical_session.h"
 
+#include <xcb/xcb.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -41,6 +43,18 @@ bool waylandSocketThere() {
                                       ec);
 }
 
+// A display on this machine (":0", "unix:0", ":1.0") is asked at once whether it answers: its
+// socket is local, so the answer is immediate. A display on another host is taken as it is (a
+// host that is down could keep a connection attempt waiting for minutes).
+bool xDisplayAnswers(const QByteArray& display) {
+    if (!display.startsWith(':') && !display.startsWith("unix:")) return true;
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(display.constData(), &screen);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
 }  // namespace
 
 void dropRuntimeDirWarning() {
@@ -53,7 +67,9 @@ void dropRuntimeDirWarning() {
 
 bool haveGraphicalSession(int argc, char** argv) {
     if (platformAskedFor(argc, argv)) return true;  // the user's choice; Qt reports on it
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") || waylandSocketThere()) return true;
+    if (waylandSocketThere()) return true;          // Qt takes it where X does not answer
+    const QByteArray display = qgetenv("DISPLAY");
+    if (!display.isEmpty() && xDisplayAnswers(display)) return true;
     tellUser(Notice::NoGraphicalSession);
     return false;
 }

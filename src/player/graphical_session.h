@@ -7,8 +7,9 @@
 //
 // Without any display Qt's platform plugin fails inside QApplication and aborts the process
 // (a core-dump status, lines of plugin diagnostics). The program looks first: no platform asked
-// for (QT_QPA_PLATFORM, -platform) and neither an X display (DISPLAY) nor a Wayland compositor
-// (WAYLAND_DISPLAY, or its usual socket under XDG_RUNTIME_DIR) means no graphical session.
+// for (QT_QPA_PLATFORM, -platform) and neither an X display that answers (DISPLAY; one on this
+// machine is asked, once, over its local socket) nor a Wayland compositor (WAYLAND_DISPLAY, or
+// its usual socket under XDG_RUNTIME_DIR) means no graphical session.
 //
 // Started from a plain terminal, XDG_RUNTIME_DIR is unset and QStandardPaths warns of it at every
 // start; Sorvinta keeps nothing there, so the warning is dropped. The variable itself stays

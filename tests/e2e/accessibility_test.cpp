@@ -407,13 +407,20 @@ TEST(NoDisplay, OneLineStatusOneAndNothingTouched) {
     QProcessEnvironment none = testkit::silentOutputEnvironment();
     for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
         none.remove(v);
-    const Ran alone = run(program, {}, none);
-    EXPECT_EQ(alone.code, 1);
-    EXPECT_EQ(alone.err.count('\n'), 1) << alone.err.toStdString();
-    EXPECT_TRUE(alone.err.contains("needs a graphical session")) << alone.err.toStdString();
-    EXPECT_TRUE(alone.out.isEmpty());
-    EXPECT_EQ(listing(), before);
-    EXPECT_EQ(testkit::readBytes(folder / "muini.dat"), "2,1\r\n");
+    // No display named, and one named where no X server listens (a display left over from a
+    // session that has ended).
+    QProcessEnvironment gone = none;
+    gone.insert("DISPLAY", ":64999");
+    for (const QProcessEnvironment& env : {none, gone}) {
+        SCOPED_TRACE(env.value("DISPLAY", "(none)").toStdString());
+        const Ran alone = run(program, {}, env);
+        EXPECT_EQ(alone.code, 1);
+        EXPECT_EQ(alone.err.count('\n'), 1) << alone.err.toStdString();
+        EXPECT_TRUE(alone.err.contains("needs a graphical session")) << alone.err.toStdString();
+        EXPECT_TRUE(alone.out.isEmpty());
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(testkit::readBytes(folder / "muini.dat"), "2,1\r\n");
+    }
 
     // While a copy plays, a second start without a display ends as every second start does:
     // silently.
