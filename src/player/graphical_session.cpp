@@ -46,13 +46,17 @@ bool waylandSocketThere() {
 // A display on this machine (":0", "unix:0", ":1.0") is asked at once whether it answers: its
 // socket is local, so the answer is immediate. A display on another host is taken as it is (a
 // host that is down could keep a connection attempt waiting for minutes).
+//
+// A connection that answered stays open for the rest of the run, unused: an X server with no
+// other client (a bare Xvfb or xinit) resets itself when its last client leaves, and Qt's own
+// connection, made right after, would meet that reset and fail.
 bool xDisplayAnswers(const QByteArray& display) {
     if (!display.startsWith(':') && !display.startsWith("unix:")) return true;
     int screen = 0;
     xcb_connection_t* connection = xcb_connect(display.constData(), &screen);
-    const bool answers = xcb_connection_has_error(connection) == 0;
+    if (xcb_connection_has_error(connection) == 0) return true;  // kept, see above
     xcb_disconnect(connection);
-    return answers;
+    return false;
 }
 
 }  // namespace
