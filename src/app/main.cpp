@@ -15,6 +15,7 @@
 #include "player/app_folder.h"
 #include "player/command_line.h"
 #include "player/desktop_identity.h"
+#include "player/graphical_session.h"
 #include "player/main_window.h"
 #include "player/player.h"
 #include "player/signal_shutdown.h"
@@ -44,9 +45,11 @@ int main(int argc, char** argv) {
     // --help and --version answer and end, before the lock and before any window.
     if (const auto code = sorvinta::answerCommandLine(argc, argv)) return *code;
 
+    sorvinta::dropRuntimeDirWarning();
     // Another copy of this program file runs: raise its window and end at once, touching
     // nothing else.
     if (!sorvinta::claimSingleInstance()) return sorvinta::raiseRunningCopy(argc, argv);
+    if (!sorvinta::haveGraphicalSession(argc, argv)) return 1;
 
     sorvinta::WindowPlatform platform(argc, argv);
     QApplication app(argc, argv);

@@ -49,6 +49,9 @@ Wording wordingOf(Notice cause) {
             return {"no playable file found", "演奏できるファイルがありません", ""};
         case Notice::ListExportFailed:
             return {"list.csv could not be written", "list.csv を書き込めませんでした", ""};
+        case Notice::NoGraphicalSession:
+            return {"Sorvinta needs a graphical session: no X display or Wayland compositor found",
+                    "グラフィカルセッションが必要です", ""};
     }
     return {"", "", ""};
 }

@@ -24,6 +24,7 @@ enum class Notice {
     FolderDidNotAnswer,  // the shutdown's write of "muini.dat" ran out of time
     EmptyLibrary,        // the scan found no track
     ListExportFailed,    // "list.csv" could not be written
+    NoGraphicalSession,  // no display to open the window on: the program ends at start
 };
 
 // What a notice names. Fields a cause does not use stay empty; each has a default, so that

@@ -14,7 +14,10 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include "player/application_accessible.h"
+#include "player/control_keys.h"
 #include "player/named_combo_accessible.h"
+#include "player/now_playing_text.h"
 #include "player/print_surface.h"
 #include "player/window_look.h"
 
@@ -42,6 +45,7 @@ QAction* makeItem(QMenu* menu, const char* name, const QString& caption) {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     installFaceSubstitutions();
+    describeApplicationAccessibly();
     setObjectName(QStringLiteral("Sorvinta"));
     setWindowTitle(QStringLiteral("Form1"));
     setWindowIcon(makeWindowIcon());
@@ -68,6 +72,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Command4 = makeButton(surface, "Command4", QStringLiteral("| |"), 320);
     Command5 = makeButton(surface, "Command5", QStringLiteral(">"), 432);
     Command1 = makeButton(surface, "Command1", QStringLiteral(">>"), 544);
+    for (QPushButton* button : {Command3, Command2, Command4, Command5, Command1})
+        pressWithEnterKey(button);
+
+    // The printed lines, for screen readers: after the buttons in reading order (the children's
+    // order), outside the tab chain.
+    nowPlaying = new NowPlayingText(surface);
+    nowPlaying->setObjectName(QStringLiteral("nowPlaying"));
 
     Text1 = new QLineEdit(QStringLiteral("Text1"), surface);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -81,6 +92,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     HScroll1->setValue(0);
     HScroll1->setTracking(false);  // a drag of the thumb reports once, at its release
     HScroll1->setFocusPolicy(Qt::StrongFocus);
+    moveThumbWithArrowKeys(HScroll1);
     HScroll1->setGeometry(120, 48, 537, 17);
 
     // Tab order: Combo1, Command1, Command2, Command3, Command4, Command5, HScroll1, Text1.

@@ -18,6 +18,7 @@ class QTimer;
 
 namespace sorvinta {
 
+class NowPlayingText;
 class PrintSurface;
 
 class MainWindow : public QMainWindow {
@@ -40,6 +41,7 @@ class MainWindow : public QMainWindow {
     QLineEdit* Text1;
     QScrollBar* HScroll1;
     QTimer* Timer1;
+    NowPlayingText* nowPlaying;  // what the surface shows, for assistive technology
     QMenu* nmu;
     QAction* ra;
     QAction* jun;

@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStringList>
 
 namespace sorvinta {
 
@@ -17,6 +18,7 @@ void PrintSurface::Cls() {
     lines_.clear();
     currentY_ = 0;
     update();
+    emit linesChanged();
 }
 
 void PrintSurface::setFontSize(int pointSize) {
@@ -27,6 +29,14 @@ void PrintSurface::Print(const QString& text) {
     lines_.append({text, pointSize_, currentY_});
     currentY_ += QFontMetrics(fontOfSize(pointSize_)).height();
     update();
+    emit linesChanged();
+}
+
+QString PrintSurface::text() const {
+    QStringList shown;
+    for (const Line& line : lines_)
+        if (!line.text.isEmpty()) shown << line.text;
+    return shown.join(QLatin1Char('\n'));
 }
 
 QFont PrintSurface::fontOfSize(int pointSize) const {

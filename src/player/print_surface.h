@@ -4,7 +4,7 @@
 #pragma once
 // The window's client area as a retained print surface: printed lines stay until the surface is
 // cleared and are drawn again on every repaint, so printing works while the window is hidden.
-// UI thread only.
+// What it shows is also there as text, for assistive technology (NowPlayingText). UI thread only.
 
 #include <QFont>
 #include <QList>
@@ -34,6 +34,12 @@ class PrintSurface : public QWidget {
 
     const QList<Line>& lines() const { return lines_; }
     int fontSize() const { return pointSize_; }
+    // The printed lines that hold anything, top to bottom, one a line ("\n" between them).
+    QString text() const;
+
+  signals:
+    // After every Cls and Print; a refresh of the display emits it several times.
+    void linesChanged();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -128,7 +128,7 @@ bool writeTone(const std::filesystem::path& path, Encoding e, double seconds,
               << "];";
     }
     // Quieter with more channels, so that the down-mix to stereo does not clip.
-    const char* volume = channels > 2 ? "0.25" : "0.5";
+    const double volume = format.volume > 0 ? format.volume : channels > 2 ? 0.25 : 0.5;
     const char* layout = channels == 1 ? "mono" : channels == 2 ? "stereo" : "5.1";
     for (int c = 0; c < channels; ++c) graph << "[c" << c << "]";
     if (channels > 1) {
@@ -193,7 +193,34 @@ bool ffmpegConversion(const std::filesystem::path& path, std::vector<float>* pcm
     return true;
 }
 
-bool writeMidi(const std::filesystem::path& path, const std::vector<MidiNote>& notes) {
+bool measureLoudness(const std::filesystem::path& path, Loudness* loudness, std::string& error) {
+    // The filter writes its summary through the log; the log goes to standard output here.
+    std::string log;
+    if (!runTool({"sh", "-c",
+                  "exec ffmpeg -nostdin -hide_banner -nostats -i \"$0\" -af "
+                  "aresample=44100,aformat=channel_layouts=stereo,ebur128=peak=sample "
+                  "-f null - 2>&1",
+                  path.string()},
+                 error, &log))
+        return false;
+    // The summary comes last: "I:  -16.0 LUFS" and, under "Sample peak:", "Peak:  -4.2 dBFS".
+    const std::size_t summary = log.rfind("Summary:");
+    if (summary == std::string::npos) {
+        error = "no loudness summary from ffmpeg";
+        return false;
+    }
+    std::istringstream in(log.substr(summary));
+    bool gotIntegrated = false, gotPeak = false;
+    for (std::string word; in >> word;) {
+        if (word == "I:") gotIntegrated = bool(in >> loudness->integratedLufs);
+        if (word == "Peak:") gotPeak = bool(in >> loudness->peakDbfs);
+    }
+    if (!gotIntegrated || !gotPeak) error = "unreadable loudness summary from ffmpeg";
+    return gotIntegrated && gotPeak;
+}
+
+bool writeMidi(const std::filesystem::path& path, const std::vector<MidiNote>& notes,
+               int channelVolume) {
     // Events at absolute ticks; 120 bpm and 480 ticks per quarter make 960 ticks a second.
     struct Event {
         std::uint32_t tick;
@@ -215,6 +242,13 @@ bool writeMidi(const std::filesystem::path& path, const std::vector<MidiNote>& n
     track.append("\xff\x51\x03\x07\xa1\x20", 6);  // tempo 500000 us per quarter
     putVarLen(track, 0);
     track.append("\xc0\x00", 2);  // program 0, acoustic grand piano
+    if (channelVolume >= 0) {
+        const char level = char(std::clamp(channelVolume, 0, 127));
+        for (char controller : {char(7), char(11)}) {  // volume, expression
+            putVarLen(track, 0);
+            track += {char(0xb0), controller, level};
+        }
+    }
     std::uint32_t now = 0;
     for (const Event& ev : events) {
         putVarLen(track, ev.tick - now);
@@ -243,6 +277,16 @@ std::vector<MidiNote> melody(double seconds) {
     for (int t = 0, i = 0; t + step <= total; t += step, ++i)
         notes.push_back({kScale[i % 8], t, step - 20});
     if (notes.empty() && total > 0) notes.push_back({60, 0, total});
+    return notes;
+}
+
+std::vector<MidiNote> fullMelody(double seconds) {
+    std::vector<MidiNote> notes;
+    for (MidiNote n : melody(seconds)) {
+        n.velocity = 127;
+        notes.push_back(n);
+        for (int below : {4, 12}) notes.push_back({n.key - below, n.startMs, n.lengthMs, 127});
+    }
     return notes;
 }
 

@@ -28,6 +28,8 @@ struct ToneFormat {
     int channels = 2;   // 1, 2 or 6 (5.1: FL FR FC LFE BL BR)
     std::string codec;  // an ffmpeg encoder (pcm_u8, adpcm_ms, pcm_alaw, wmav1, ...); empty: the
                         // encoding's usual one (pcm_s16le, wmav2, libmp3lame, mp2)
+    double volume = 0;  // each channel's sine peaks at volume / 8 of full scale; 0: the usual
+                        // quiet level (0.5; 0.25 with more than two channels)
 };
 
 // Writes a short melody of `seconds` to `path` in encoding `e`, whatever the path's suffix: three
@@ -50,6 +52,16 @@ double toneHz(int channel, int part);
 bool ffmpegConversion(const std::filesystem::path& path, std::vector<float>* pcm,
                       std::string& error);
 
+// How loud a file sounds as the player plays it (converted to stereo at 44100 Hz, as the ffmpeg
+// tool's -ac 2 -ar 44100): the integrated loudness (EBU R 128, LUFS) and the sample peak (dBFS),
+// measured by the ffmpeg tool's ebur128 filter.
+struct Loudness {
+    double integratedLufs = 0;
+    double peakDbfs = 0;
+};
+// False (with a reason in `error`) if the tool failed or printed no summary.
+bool measureLoudness(const std::filesystem::path& path, Loudness* loudness, std::string& error);
+
 struct MidiNote {
     int key;       // MIDI key number, 60 = middle C
     int startMs;   // from the start of the file
@@ -58,11 +70,19 @@ struct MidiNote {
 };
 
 // Writes a format-0 Standard MIDI File (480 ticks per quarter, 120 bpm, so 1 tick = 1/960 s)
-// that plays `notes` on a piano. Returns false if the file could not be written.
-bool writeMidi(const std::filesystem::path& path, const std::vector<MidiNote>& notes);
+// that plays `notes` on a piano. `channelVolume` 0-127 sets the channel's volume and expression
+// (controllers 7 and 11) at the start; -1 leaves the synthesizer's defaults. Returns false if
+// the file could not be written.
+bool writeMidi(const std::filesystem::path& path, const std::vector<MidiNote>& notes,
+               int channelVolume = -1);
 
 // A little melody of `seconds` seconds as MIDI notes.
 std::vector<MidiNote> melody(double seconds);
+
+// The same melody as a listener's file would have it: each note with the third and the octave
+// below, all at full velocity (with writeMidi's channelVolume 127, about as loud as the demo's
+// sampled tracks through FluidSynth's default gain).
+std::vector<MidiNote> fullMelody(double seconds);
 
 // Bytes of a file, for tests that cut or damage files.
 std::string readBytes(const std::filesystem::path& path);
