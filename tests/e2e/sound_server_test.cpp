@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +115,12 @@ class Recorder {
         return peak > 0.001f;
     }
     std::size_t frames() const { return pcm_.size() / 2; }
+    // The start of the first 5 ms window at or after `t` that holds sound.
+    std::optional<Clock::time_point> firstSoundAfter(Clock::time_point t) const {
+        for (auto at = t; frameAt(at) < long(frames()); at += 5ms)
+            if (soundAt(at, 5ms)) return at;
+        return std::nullopt;
+    }
 
     // Seconds of sound heard in all: 10 ms windows that hold sound, counted.
     double soundSeconds() const {
@@ -165,26 +172,128 @@ class SoundServer : public ::testing::Test {
         dir_ = pattern;
         fs::create_directories(dir_ / "run");
         fs::create_directories(dir_ / "home");
+        fs::permissions(dir_ / "run", fs::perms::owner_all);
         env_ = {"XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "HOME=" + (dir_ / "home").string()};
         for (const auto& e : env_) shell_env_ += shellQuoted(e) + " ";
-        server_ = std::make_unique<Process>(
-            std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                     "--use-pid-file=no", "-L", "module-null-sink sink_name=out",
-                                     "-L", "module-native-protocol-unix", "-L",
-                                     "module-always-sink"},
-            env_);
-        bool up = false;
-        for (int i = 0; i < 200 && !up; ++i) {
-            std::this_thread::sleep_for(25ms);
-            up = std::system(("env " + shell_env_ + " pactl info >/dev/null 2>&1").c_str()) == 0;
-        }
-        ASSERT_TRUE(up) << "the private PulseAudio did not start (packages pulseaudio, "
-                           "pulseaudio-utils: scripts/deps.sh --test)";
+        ASSERT_TRUE(startServer()) << "the private sound server did not start (packages "
+                                      "pulseaudio, pulseaudio-utils, pipewire, wireplumber, "
+                                      "pipewire-pulse: scripts/deps.sh --test)";
     }
     void TearDown() override {
-        server_.reset();
+        stopServer();
         std::error_code ec;
         fs::remove_all(dir_, ec);
+    }
+
+    // Starts the server and waits until it takes connections (true) or a generous while.
+    virtual bool startServer() {
+        server_ = std::make_unique<Process>(
+            std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                     "--use-pid-file=yes", "-L", "module-null-sink sink_name=out",
+                                     "-L", "module-native-protocol-unix", "-L",
+                                     "module-always-sink", "-L", "module-cli-protocol-unix"},
+            env_);
+        return waitUntilUp();
+    }
+    virtual void stopServer() { server_.reset(); }
+
+    // Whether the server answers pactl within 5 s; the time it first did in upAt_.
+    bool waitUntilUp() {
+        for (int i = 0; i < 500; ++i) {
+            if (std::system(("env " + shell_env_ + " pactl info >/dev/null 2>&1").c_str()) == 0) {
+                upAt_ = Clock::now();
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    // Plays a long track through sorvinta-mci, takes the server away for `outage` and starts it
+    // again: the sound was heard before; within a second of the server taking connections the
+    // stream is back on it, playing, and it is heard from then on; and the track's position ran
+    // on while it was away (what played meanwhile is not heard again).
+    //
+    // A null sink that has been idle renders its first sound late (1.1 to 1.4 s here, for
+    // pacat as well), so the time back is taken at the server (the stream uncorked on it) and
+    // the monitor only has to hear it within that delay more.
+    void bridgesAnOutage(std::chrono::milliseconds outage) {
+        const fs::path track = dir_ / "long.wav";
+        std::string error;
+        ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 30, error)) << error;
+        const std::string e = "\"" + track.string() + "\"";
+        const fs::path replies = dir_ / "replies.txt";
+        auto before = std::make_unique<Recorder>(env_);
+        ASSERT_TRUE(before->ok());
+        std::this_thread::sleep_for(300ms);
+        FILE* tool = ::popen(("env -u SORVINTA_OUTPUT " + shell_env_ + " " SORVINTA_MCI_TOOL " >" +
+                              replies.string() + " 2>/dev/null")
+                                 .c_str(),
+                             "we");  // not inherited by a server started later
+        ASSERT_NE(tool, nullptr);
+        std::fprintf(tool, "open %s\nplay %s\n", e.c_str(), e.c_str());
+        std::fflush(tool);
+        std::this_thread::sleep_for(3000ms);
+        const bool heardBefore = before->soundAt(Clock::now() - 600ms, 300ms);
+        const auto goneAt = Clock::now();
+        stopServer();
+        before->stop();
+        const double heardBeforeSeconds = before->soundSeconds();
+        before.reset();
+        std::this_thread::sleep_for(outage);
+        ASSERT_TRUE(startServer());
+        const auto upAt = upAt_;
+        Recorder after(env_);
+        ASSERT_TRUE(after.ok());
+        std::optional<Clock::time_point> onServer;  // uncorked on the new server
+        for (int i = 0; i < 300 && !onServer; ++i) {
+            const std::string inputs = pactl("list sink-inputs");
+            if (inputs.find("application.name = \"Sorvinta\"") != std::string::npos &&
+                inputs.find("Corked: no") != std::string::npos)
+                onServer = Clock::now();
+            else
+                std::this_thread::sleep_for(10ms);
+        }
+        std::this_thread::sleep_for(4000ms);
+        std::fprintf(tool, "status %s position\n", e.c_str());
+        std::fflush(tool);
+        const std::string inputs = pactl("list sink-inputs");
+        ::pclose(tool);
+        after.stop();
+
+        EXPECT_TRUE(heardBefore) << "not heard before the server went away";
+        ASSERT_TRUE(onServer) << "no stream on the server after it came back";
+        const auto backMs = std::chrono::duration_cast<std::chrono::milliseconds>(*onServer - upAt);
+        const auto heard = after.firstSoundAfter(upAt);
+        ASSERT_TRUE(heard) << "not heard again after the server came back";
+        const auto heardMs = std::chrono::duration_cast<std::chrono::milliseconds>(*heard - upAt);
+        std::printf(
+            "from the server taking connections again: the stream playing on it after "
+            "%lld ms, heard at the monitor after %lld ms\n",
+            static_cast<long long>(backMs.count()), static_cast<long long>(heardMs.count()));
+        RecordProperty("stream_back_ms", std::to_string(backMs.count()));
+        RecordProperty("heard_back_ms", std::to_string(heardMs.count()));
+        EXPECT_LE(backMs, 1000ms);
+        EXPECT_LE(heardMs, 1000ms + 1500ms);
+        // Once back, it stays.
+        for (auto t = *heard + 100ms; t + 50ms < *heard + 2000ms; t += 50ms)
+            ASSERT_TRUE(after.soundAt(t, 50ms))
+                << std::chrono::duration_cast<std::chrono::milliseconds>(t - *heard).count()
+                << " ms after the sound came back";
+        EXPECT_NE(inputs.find("application.name = \"Sorvinta\""), std::string::npos) << inputs;
+        EXPECT_NE(inputs.find("media.role = \"music\""), std::string::npos) << inputs;
+
+        // The position: what was heard on both servers, plus the time the silent output stood
+        // in (from the server's going to the stream's playing again), plus what the first
+        // server held unheard when it went (up to its second of buffer). A position that stood
+        // still while away would miss the outage; sound played twice would be heard twice.
+        const double away = std::chrono::duration<double>(*onServer - goneAt).count();
+        const double expected = heardBeforeSeconds + away + after.soundSeconds();
+        const double position = std::atof(testkit::readBytes(replies).c_str()) / 1000;
+        EXPECT_GT(position, expected - 0.3) << "heard " << heardBeforeSeconds << " s + "
+                                            << after.soundSeconds() << " s, away " << away;
+        EXPECT_LT(position, expected + 1.3) << "heard " << heardBeforeSeconds << " s + "
+                                            << after.soundSeconds() << " s, away " << away;
     }
 
     std::string pactl(const std::string& args) {
@@ -207,7 +316,7 @@ class SoundServer : public ::testing::Test {
         FILE* tool = ::popen(("env -u SORVINTA_OUTPUT " + shell_env_ + " " SORVINTA_MCI_TOOL " >" +
                               replies.string() + " 2>/dev/null")
                                  .c_str(),
-                             "w");
+                             "we");  // not inherited by a server started later
         if (!tool) return {};
         for (std::size_t i = 0; i < commands.size(); ++i) {
             std::fprintf(tool, "%s\n", commands[i].first.c_str());
@@ -223,6 +332,7 @@ class SoundServer : public ::testing::Test {
     std::vector<std::string> env_;
     std::string shell_env_;
     std::unique_ptr<Process> server_;
+    Clock::time_point upAt_;
 };
 
 TEST_F(SoundServer, ControlsAreHeardAtOnceAndTheStreamSaysWhatItIs) {
@@ -236,7 +346,7 @@ TEST_F(SoundServer, ControlsAreHeardAtOnceAndTheStreamSaysWhatItIs) {
     std::this_thread::sleep_for(300ms);
     FILE* tool = ::popen(
         ("env -u SORVINTA_OUTPUT " + shell_env_ + " " SORVINTA_MCI_TOOL " >/dev/null 2>&1").c_str(),
-        "w");
+        "we");
     ASSERT_NE(tool, nullptr);
     struct Step {
         std::string command;
@@ -317,6 +427,48 @@ TEST_F(SoundServer, ATrackStillEndsWhenTheServerGoesAway) {
                                             if (i == 1) server_.reset();  // while it plays
                                         });
     EXPECT_EQ(replies, "\n\nplaying\nstopped\n");
+}
+
+// The server stops and starts again in the middle of a track (a restart, an update).
+TEST_F(SoundServer, TheSoundComesBackWhenTheServerRestarts) {
+    bridgesAnOutage(2000ms);
+}
+
+// The server drops the stream itself (`pacmd kill-sink-input`): a new stream takes its place
+// at once, saying the same of itself, and the track goes on in it.
+TEST_F(SoundServer, AKilledStreamIsMadeAgain) {
+    const fs::path track = dir_ / "long.wav";
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 20, error)) << error;
+    const std::string e = "\"" + track.string() + "\"";
+    Recorder rec(env_);
+    ASSERT_TRUE(rec.ok());
+    std::this_thread::sleep_for(300ms);
+    Clock::time_point killedAt;
+    std::string killed;  // the stream's index on the server
+    std::string inputs;
+    runTool({{"open " + e, 0ms}, {"play " + e, 2500ms}, {"status " + e + " mode", 3000ms}},
+            [&](std::size_t i) {
+                if (i != 1) return;
+                const std::string id = pactl("list short sink-inputs");
+                killed = id.substr(0, id.find('\t'));
+                killedAt = Clock::now();
+                // (pactl has no kill command; pacmd finds the server by its pid file and speaks
+                // through module-cli-protocol-unix)
+                std::system(("env " + shell_env_ + " pacmd kill-sink-input " + killed).c_str());
+                std::this_thread::sleep_for(1500ms);
+                inputs = pactl("list sink-inputs");
+            });
+    rec.stop();
+    ASSERT_FALSE(killed.empty());
+    EXPECT_EQ(inputs.find("Sink Input #" + killed + "\n"), std::string::npos) << "not killed";
+    EXPECT_TRUE(rec.soundAt(killedAt - 500ms, 300ms)) << "not heard before the kill";
+    for (auto t = killedAt + 1000ms; t < killedAt + 4000ms; t += 50ms)
+        ASSERT_TRUE(rec.soundAt(t, 50ms))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(t - killedAt).count()
+            << " ms after the kill";
+    EXPECT_NE(inputs.find("application.name = \"Sorvinta\""), std::string::npos) << inputs;
+    EXPECT_NE(inputs.find("media.role = \"music\""), std::string::npos) << inputs;
 }
 
 // What a command prints on standard output, without its last line break.
