@@ -434,6 +434,55 @@ TEST_F(SoundServer, TheSoundComesBackWhenTheServerRestarts) {
     bridgesAnOutage(2000ms);
 }
 
+// PipeWire in place of PulseAudio: pipewire, wireplumber and pipewire-pulse on a private
+// session bus, with a null sink loaded through pipewire-pulse, in the same private folders.
+class PipeWireServer : public SoundServer {
+  protected:
+    bool startServer() override {
+        if (!bus_) {
+            const fs::path address = dir_ / "bus-address";
+            bus_ = std::make_unique<Process>(
+                std::vector<std::string>{"sh", "-c",
+                                         "exec dbus-daemon --session --nofork --print-address=3 "
+                                         "3>" +
+                                             shellQuoted(address.string())},
+                env_);
+            for (int i = 0; i < 200 && testkit::readBytes(address).empty(); ++i)
+                std::this_thread::sleep_for(10ms);
+            std::string bus = testkit::readBytes(address);
+            while (!bus.empty() && bus.back() == '\n') bus.pop_back();
+            if (bus.empty()) return false;
+            env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
+            shell_env_ += shellQuoted(env_.back()) + " ";
+        }
+        pipewire_ = std::make_unique<Process>(std::vector<std::string>{"pipewire"}, env_);
+        std::this_thread::sleep_for(300ms);
+        wireplumber_ = std::make_unique<Process>(std::vector<std::string>{"wireplumber"}, env_);
+        pulse_ = std::make_unique<Process>(std::vector<std::string>{"pipewire-pulse"}, env_);
+        if (!waitUntilUp()) return false;
+        const auto up = upAt_;
+        if (pactl("load-module module-null-sink sink_name=out").empty()) return false;
+        pactl("set-default-sink out");
+        upAt_ = up;
+        return true;
+    }
+    void stopServer() override {
+        pulse_.reset();
+        wireplumber_.reset();
+        pipewire_.reset();
+    }
+    void TearDown() override {
+        SoundServer::TearDown();
+        bus_.reset();
+    }
+
+    std::unique_ptr<Process> bus_, pipewire_, wireplumber_, pulse_;
+};
+
+TEST_F(PipeWireServer, TheSoundComesBackWhenTheServerRestarts) {
+    bridgesAnOutage(2000ms);
+}
+
 // The server drops the stream itself (`pacmd kill-sink-input`): a new stream takes its place
 // at once, saying the same of itself, and the track goes on in it.
 TEST_F(SoundServer, AKilledStreamIsMadeAgain) {
