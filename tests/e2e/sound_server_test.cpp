@@ -115,6 +115,12 @@ class Recorder {
         return peak > 0.001f;
     }
     std::size_t frames() const { return pcm_.size() / 2; }
+    // The end of the last 5 ms window before `t` that holds sound.
+    std::optional<Clock::time_point> lastSoundBefore(Clock::time_point t) const {
+        for (auto at = t - 5ms; frameAt(at) >= 0; at -= 5ms)
+            if (soundAt(at, 5ms)) return at + 5ms;
+        return std::nullopt;
+    }
     // The start of the first 5 ms window at or after `t` that holds sound.
     std::optional<Clock::time_point> firstSoundAfter(Clock::time_point t) const {
         for (auto at = t; frameAt(at) < long(frames()); at += 5ms)
@@ -122,11 +128,13 @@ class Recorder {
         return std::nullopt;
     }
 
-    // Seconds of sound heard in all: 10 ms windows that hold sound, counted.
-    double soundSeconds() const {
+    // Seconds of sound heard in all (or before `until`): 10 ms windows that hold sound, counted.
+    double soundSeconds(std::optional<Clock::time_point> until = std::nullopt) const {
         constexpr std::size_t kWindow = kRate / 100;
+        const std::size_t end =
+            until ? std::min(frames(), std::size_t(std::max(0L, frameAt(*until)))) : frames();
         std::size_t loud = 0;
-        for (std::size_t w = 0; (w + 1) * kWindow <= frames(); ++w) {
+        for (std::size_t w = 0; (w + 1) * kWindow <= end; ++w) {
             float peak = 0;
             for (std::size_t i = w * kWindow * 2; i < (w + 1) * kWindow * 2; ++i)
                 peak = std::max(peak, std::fabs(pcm_[i]));
@@ -427,6 +435,62 @@ TEST_F(SoundServer, ATrackStillEndsWhenTheServerGoesAway) {
                                             if (i == 1) server_.reset();  // while it plays
                                         });
     EXPECT_EQ(replies, "\n\nplaying\nstopped\n");
+}
+
+// A track's mode turns "stopped" as its end is about to be heard, not when its last frame went
+// into the server's second of buffer; and the position of the track played next starts at 0
+// and follows what is heard.
+TEST_F(SoundServer, ModeAndPositionFollowWhatIsHeard) {
+    const fs::path first = dir_ / "first.wav", next = dir_ / "next.mp3";
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(first, testkit::Encoding::Wav, 3.5, error)) << error;
+    ASSERT_TRUE(testkit::writeTone(next, testkit::Encoding::Mp3, 20, error)) << error;
+    const std::string a = "\"" + first.string() + "\"", b = "\"" + next.string() + "\"";
+    Recorder rec(env_);
+    ASSERT_TRUE(rec.ok());
+    std::this_thread::sleep_for(300ms);
+    // A's mode every 20 ms until well after its end; then B in its place, its position at once
+    // and after a while.
+    std::vector<std::pair<std::string, std::chrono::milliseconds>> commands = {{"open " + a, 0ms},
+                                                                               {"play " + a, 0ms}};
+    const std::size_t firstPoll = commands.size();
+    for (int i = 0; i < 300; ++i) commands.push_back({"status " + a + " mode", 20ms});
+    const std::size_t afterPolls = commands.size();
+    commands.insert(commands.end(), {{"close " + a, 0ms},
+                                     {"open " + b, 0ms},
+                                     {"play " + b, 0ms},
+                                     {"status " + b + " position", 1500ms},
+                                     {"status " + b + " position", 0ms}});
+    std::vector<Clock::time_point> sentAt(commands.size());
+    const std::string replies =
+        runTool(commands, [&](std::size_t i) { sentAt[i] = Clock::now() - commands[i].second; });
+    rec.stop();
+
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; (nl = replies.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(replies.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), commands.size()) << replies;
+    std::size_t stopped = firstPoll;
+    while (stopped < afterPolls && lines[stopped] != "stopped") ++stopped;
+    ASSERT_LT(stopped, afterPolls) << "A never stopped";
+    ASSERT_GT(stopped, firstPoll) << "A stopped at once";
+    const auto heardEnd = rec.lastSoundBefore(sentAt[afterPolls]);
+    ASSERT_TRUE(heardEnd);
+    // Stopped at most about 200 ms (and a poll) before its end is heard, and not after it.
+    const auto early =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*heardEnd - sentAt[stopped]);
+    std::printf("\"stopped\" %lld ms before the end was heard\n",
+                static_cast<long long>(early.count()));
+    EXPECT_LE(early, 250ms);
+    EXPECT_GE(early, -50ms);
+
+    // B: nothing of it heard yet at the first look; later, what was heard of it.
+    const long atOnce = std::atol(lines[afterPolls + 3].c_str());
+    EXPECT_LE(atOnce, 100) << "B's position ran ahead of what was heard";
+    const long later = std::atol(lines[afterPolls + 4].c_str());
+    const double heardOfB =
+        rec.soundSeconds(sentAt[afterPolls + 4]) - rec.soundSeconds(sentAt[afterPolls]);
+    EXPECT_NEAR(later / 1000.0, heardOfB, 0.15);
 }
 
 // The server stops and starts again in the middle of a track (a restart, an update).
