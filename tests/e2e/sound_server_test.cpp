@@ -645,4 +645,53 @@ TEST_F(SoundServer, TheRealPlayerIsHeardAndItsButtonsSteerIt) {
     EXPECT_EQ(testkit::readBytes(lib / "muini.dat").substr(0, 2), "0,");
 }
 
+// The real program while a call comes in: with module-role-cork, a "phone" stream makes the
+// server ask the music to cork; the player then pauses as its pause button would (the title says
+// so) and goes on when the call ends.
+TEST_F(SoundServer, TheRealPlayerPausesForACall) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    ASSERT_FALSE(
+        pactl("load-module module-role-cork trigger_roles=phone cork_roles=music").empty());
+    const fs::path lib = dir_ / "lib";
+    fs::create_directories(lib / "a");
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(lib / "a" / "tone.wav", testkit::Encoding::Wav, 60, error))
+        << error;
+    fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta");
+    Recorder rec(env_);
+    ASSERT_TRUE(rec.ok());
+    std::vector<std::string> env = env_;
+    env.push_back("SORVINTA_OUTPUT=");
+    Process player({(lib / "sorvinta").string()}, env);
+    auto heard = [&](bool sound) {
+        for (int i = 0; i < 100; ++i) {
+            if (rec.soundAt(Clock::now() - 300ms, 200ms) == sound) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(heard(true)) << "the player is not heard";
+    const std::string window =
+        output("timeout 20 xdotool search --sync --onlyvisible --name '^Sorvinta' | head -n1");
+    ASSERT_FALSE(window.empty());
+    auto titleBecomes = [&](const std::string& title) {
+        std::string now;
+        for (int i = 0; i < 50 && now != title; ++i) {
+            std::this_thread::sleep_for(100ms);
+            now = output("xdotool getwindowname " + window);
+        }
+        return now;
+    };
+    EXPECT_EQ(titleBecomes("Sorvintaplaying"), "Sorvintaplaying");
+    {
+        Process call({"pacat", "--property=media.role=phone", "--raw", "/dev/zero"}, env_);
+        EXPECT_EQ(titleBecomes("Sorvintapaused"), "Sorvintapaused");
+        EXPECT_TRUE(heard(false)) << "heard during the call";
+        EXPECT_NE(pactl("list sink-inputs").find("Corked: yes"), std::string::npos)
+            << "the player's stream is not corked during the call";
+    }  // the call ends
+    EXPECT_EQ(titleBecomes("Sorvintaplaying"), "Sorvintaplaying");
+    EXPECT_TRUE(heard(true)) << "not heard again after the call";
+}
+
 }  // namespace
