@@ -694,4 +694,39 @@ TEST_F(SoundServer, TheRealPlayerPausesForACall) {
     EXPECT_TRUE(heard(true)) << "not heard again after the call";
 }
 
+// The real program moving on from a track at its end: the next one follows without a gap at
+// the server's monitor (no silence over 5 ms), although the first stops only as its end is
+// heard.
+TEST_F(SoundServer, TheRealPlayerMovesOnWithoutAGap) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const fs::path lib = dir_ / "lib";
+    fs::create_directories(lib / "a");
+    std::string error;
+    for (const char* name : {"1.wav", "2.wav", "3.wav"})
+        ASSERT_TRUE(testkit::writeTone(lib / "a" / name, testkit::Encoding::Wav, 2.5, error))
+            << error;
+    fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta");
+    Recorder rec(env_);
+    ASSERT_TRUE(rec.ok());
+    std::vector<std::string> env = env_;
+    env.push_back("SORVINTA_OUTPUT=");
+    std::optional<Clock::time_point> first;
+    {
+        Process player({(lib / "sorvinta").string()}, env);
+        for (int i = 0; i < 100 && !first; ++i) {
+            std::this_thread::sleep_for(100ms);
+            first = rec.firstSoundAfter(Clock::now() - 10s);
+        }
+        ASSERT_TRUE(first) << "the player is not heard";
+        std::this_thread::sleep_for(*first + 6500ms - Clock::now());
+    }
+    rec.stop();
+    // Two track changes, 2.5 s and 5 s into the sound.
+    for (auto t = *first + 50ms; t < *first + 6s; t += 5ms)
+        ASSERT_TRUE(rec.soundAt(t, 5ms))
+            << "silence "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(t - *first).count()
+            << " ms into the sound";
+}
+
 }  // namespace
