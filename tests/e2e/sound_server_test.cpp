@@ -1,11 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Sorvinta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Plays through a real sound server: a private PulseAudio with a null sink, started here in a
-// temporary XDG_RUNTIME_DIR and HOME. sorvinta-mci chooses its output by itself; what the sink
-// plays is recorded from its monitor with parec, with the time each block arrived, and the
-// test checks that the sound is there while playing, gone after "pause", "stop" and "close",
-// and back after "play" (each within a generous bound), and that the stream says what it is.
+// Plays through a real sound server: a private PulseAudio with a null sink (or a private
+// PipeWire with pipewire-pulse), started here in a temporary XDG_RUNTIME_DIR and HOME.
+// sorvinta-mci and the real program choose their output by themselves; what the sink plays is
+// recorded from its monitor with parec, with the time each block arrived, and the tests check
+// that the sound is there while playing, gone after "pause", "stop" and "close", and back after
+// "play" (each within a generous bound), that the stream says what it is, that it comes back
+// after the server restarted or killed it, that modes and positions follow what is heard, that
+// the next track follows without a gap, and that a call on a "phone" stream pauses the player.
 
 #include <gtest/gtest.h>
 #include <signal.h>
