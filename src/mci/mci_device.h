@@ -26,7 +26,9 @@
 // output that keeps real time, so tracks still progress and end. SORVINTA_OUTPUT=pulse|sdl|null
 // picks one (developers, tests); DeviceOptions::makeOutput overrides both. With nothing
 // playing for 3 s an output that costs CPU while paused (SDL) is let go and taken again at the
-// next "play"; a corked server stream costs nothing and stays.
+// next "play"; a corked server stream costs nothing and stays. Should the sound server go away
+// or drop the stream, the silent output stands in (the element runs on) until the stream is
+// back, which it is by itself as soon as the server takes connections again.
 //
 // Threads: send() may be called from one thread at a time (the caller thread). It never waits
 // for playback; only "open" touches the file system. Decoding runs on the device's decoder

@@ -226,8 +226,9 @@ class SoundServer : public ::testing::Test {
     // on while it was away (what played meanwhile is not heard again).
     //
     // A null sink that has been idle renders its first sound late (1.1 to 1.4 s here, for
-    // pacat as well), so the time back is taken at the server (the stream uncorked on it) and
-    // the monitor only has to hear it within that delay more.
+    // pacat as well; 1.7 s after a stream of a second's buffer), so the time back is taken at the
+    // server (the stream uncorked on it) and the monitor only has to hear it within that delay
+    // more.
     void bridgesAnOutage(std::chrono::milliseconds outage) {
         const fs::path track = dir_ / "long.wav";
         std::string error;
@@ -285,7 +286,7 @@ class SoundServer : public ::testing::Test {
         RecordProperty("stream_back_ms", std::to_string(backMs.count()));
         RecordProperty("heard_back_ms", std::to_string(heardMs.count()));
         EXPECT_LE(backMs, 1000ms);
-        EXPECT_LE(heardMs, 1000ms + 1500ms);
+        EXPECT_LE(heardMs, 1000ms + 2000ms);  // the null sink's own start, measured up to 1.7 s
         // Once back, it stays.
         for (auto t = *heard + 100ms; t + 50ms < *heard + 2000ms; t += 50ms)
             ASSERT_TRUE(after.soundAt(t, 50ms))
