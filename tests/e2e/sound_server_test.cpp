@@ -225,10 +225,10 @@ class SoundServer : public ::testing::Test {
     // stream is back on it, playing, and it is heard from then on; and the track's position ran
     // on while it was away (what played meanwhile is not heard again).
     //
-    // A null sink that has been idle renders its first sound late (1.1 to 1.4 s here, for
-    // pacat as well; 1.7 s after a stream of a second's buffer), so the time back is taken at the
-    // server (the stream uncorked on it) and the monitor only has to hear it within that delay
-    // more.
+    // A null sink that has been idle renders its first sound late (here 1.1 to 1.4 s after
+    // pacat starts, 1.7 s for a stream with a second of buffer), so the time back is taken at
+    // the server (the stream uncorked on it) and the monitor only has to hear it within that
+    // delay more.
     void bridgesAnOutage(std::chrono::milliseconds outage) {
         const fs::path track = dir_ / "long.wav";
         std::string error;
