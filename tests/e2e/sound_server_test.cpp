@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -111,21 +112,27 @@ class Recorder {
     // Whether the window of `length` starting at `t` (as heard) holds sound: its loudest
     // sample is above -60 dBFS. Nothing recorded there counts as silence.
     bool soundAt(Clock::time_point t, std::chrono::milliseconds length) const {
+        std::lock_guard lock(mutex_);
         const auto from = frameAt(t), to = frameAt(t + length);
         float peak = 0;
         for (long f = std::max(0L, from); f < to && std::size_t(f) * 2 + 1 < pcm_.size(); ++f)
             peak = std::max({peak, std::fabs(pcm_[f * 2]), std::fabs(pcm_[f * 2 + 1])});
         return peak > 0.001f;
     }
-    std::size_t frames() const { return pcm_.size() / 2; }
+    std::size_t frames() const {
+        std::lock_guard lock(mutex_);
+        return pcm_.size() / 2;
+    }
     // The end of the last 5 ms window before `t` that holds sound.
     std::optional<Clock::time_point> lastSoundBefore(Clock::time_point t) const {
+        std::lock_guard lock(mutex_);
         for (auto at = t - 5ms; frameAt(at) >= 0; at -= 5ms)
             if (soundAt(at, 5ms)) return at + 5ms;
         return std::nullopt;
     }
     // The start of the first 5 ms window at or after `t` that holds sound.
     std::optional<Clock::time_point> firstSoundAfter(Clock::time_point t) const {
+        std::lock_guard lock(mutex_);
         for (auto at = t; frameAt(at) < long(frames()); at += 5ms)
             if (soundAt(at, 5ms)) return at;
         return std::nullopt;
@@ -134,6 +141,7 @@ class Recorder {
     // Seconds of sound heard in all (or before `until`): 10 ms windows that hold sound, counted.
     double soundSeconds(std::optional<Clock::time_point> until = std::nullopt) const {
         constexpr std::size_t kWindow = kRate / 100;
+        std::lock_guard lock(mutex_);
         const std::size_t end =
             until ? std::min(frames(), std::size_t(std::max(0L, frameAt(*until)))) : frames();
         std::size_t loud = 0;
@@ -152,6 +160,7 @@ class Recorder {
         std::vector<char> pending;
         for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), pipe_)) > 0;) {
             const auto now = Clock::now();
+            std::lock_guard lock(mutex_);
             pending.insert(pending.end(), buf.begin(), buf.begin() + long(n));
             const std::size_t whole = pending.size() / 8 * 8;
             const std::size_t old = pcm_.size();
@@ -170,6 +179,8 @@ class Recorder {
     pid_t pid_ = -1;
     FILE* pipe_ = nullptr;
     std::thread thread_;
+    // The record, written by the reading thread while the test looks at it.
+    mutable std::recursive_mutex mutex_;
     std::vector<float> pcm_;
     Clock::time_point start_;
     bool have_start_ = false;
