@@ -23,6 +23,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(dbus-daemon playerctl)  # a private session bus and an MPRIS client
   packages+=(weston qt6-wayland)      # a Wayland desktop: a compositor, Qt's Wayland platform
   packages+=(at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca)  # a screen reader: bus, client, Orca
+  packages+=(pipewire wireplumber pipewire-pulse)  # a private PipeWire restarted under the player
 fi
 if [[ "${1:-}" == "--package" || "${1:-}" == "--test" ]]; then
   # The Debian package (scripts/package.sh) and its checks; a fresh Debian root for the install

@@ -126,6 +126,7 @@ class Device::Impl {
     }
 
     void closeAll() { engine_.removeAll(); }
+    unsigned takeOutputEvents() { return engine_.takeOutputEvents(); }
 
   private:
     // The reply of "status" for an open element: the mode word, or a time in milliseconds.
@@ -164,6 +165,10 @@ Result Device::send(std::string_view command) {
 
 void Device::closeAll() {
     impl_->closeAll();
+}
+
+unsigned Device::takeOutputEvents() {
+    return impl_->takeOutputEvents();
 }
 
 }  // namespace mci

@@ -11,7 +11,9 @@
 // Command words match without regard to case. The element is the text between the first and
 // the last double quote, whatever it holds. Modes: "stopped", "playing", "paused". Length and
 // position are whole milliseconds in decimal: the length as the file states it ("0" when it
-// states none), the position as the frames played since "open" or the last rewind.
+// states none), the position as the frames heard since "open" or the last rewind (mixed, less
+// what a sound server still holds of them). An element reports "stopped" at its end once what
+// the server still holds of it is down to about 200 ms.
 // A command for an element that is not open fails without effect and replies empty.
 //
 // An element without quotes is the next word. "open" chooses the decoder from the file's
@@ -24,7 +26,9 @@
 // output that keeps real time, so tracks still progress and end. SORVINTA_OUTPUT=pulse|sdl|null
 // picks one (developers, tests); DeviceOptions::makeOutput overrides both. With nothing
 // playing for 3 s an output that costs CPU while paused (SDL) is let go and taken again at the
-// next "play"; a corked server stream costs nothing and stays.
+// next "play"; a corked server stream costs nothing and stays. Should the sound server go away
+// or drop the stream, the silent output stands in (the element runs on) until the stream is
+// back, which it is by itself as soon as the server takes connections again.
 //
 // Threads: send() may be called from one thread at a time (the caller thread). It never waits
 // for playback; only "open" touches the file system. Decoding runs on the device's decoder
@@ -81,6 +85,11 @@ class Device {
 
     // Closes every open element (end of a session of the command tool, end of the program).
     void closeAll();
+
+    // What the output posted since the last call: output_event's bits (outputs/output_signals.h:
+    // no device, the sound server gone or back, its cork request). Any thread; the player's
+    // monitor reads it at each tick.
+    unsigned takeOutputEvents();
 
   private:
     class Impl;

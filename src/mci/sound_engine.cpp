@@ -15,6 +15,7 @@ namespace mci {
 SoundEngine::SoundEngine(std::unique_ptr<AudioOutput> output,
                          std::chrono::milliseconds idleCloseDelay)
     : output_(std::move(output)), idleCloseDelay_(idleCloseDelay) {
+    output_->attach(signals_);
     decoderThread_ = std::thread([this] { run(); });
 }
 
@@ -93,8 +94,9 @@ std::optional<Mode> SoundEngine::play(const std::string& name) {
     Mode mode;
     {
         std::lock_guard lock(e->mutex);
-        // At the end of the sound (and not rewound), playing ends again at once.
-        if (!(e->fifo.empty() && e->atEnd)) e->mode = Mode::Playing;
+        // At the end of the sound (and not rewound), playing ends again at once. One paused
+        // while its end was still to be heard goes on to that end.
+        if (!(e->fifo.empty() && e->atEnd && e->ended)) e->mode = Mode::Playing;
         mode = e->mode;
     }
     wake();
@@ -162,8 +164,12 @@ std::optional<std::uint64_t> SoundEngine::lengthFrames(const std::string& name) 
 std::optional<std::uint64_t> SoundEngine::playedFrames(const std::string& name) const {
     auto e = find(name);
     if (!e) return std::nullopt;
+    const std::size_t held = signals_->held(kSampleRate);
     std::lock_guard lock(e->mutex);
-    return e->played;
+    // What the output holds is the newest sound it was given, so of this element's (the one
+    // playing) at most what it mixed; the sound of a track before it that the output still
+    // holds counts here too, so a track just begun stays at 0 until its own start is heard.
+    return e->inOutput ? e->played - std::min<std::uint64_t>(e->played, held) : e->played;
 }
 
 // ---- decoder thread ----
@@ -362,6 +368,9 @@ std::size_t SoundEngine::render(float* out, std::size_t frames) {
     std::fill(out, out + frames * kChannels, 0.0f);
     bool wakeDecoder = false;
     std::size_t sound = 0;  // frames from the front that hold sound
+    // What the output holds before this call's frames (those it plays at once hold none).
+    const std::size_t held = signals_->held(kSampleRate);
+    constexpr std::size_t kHeardEnd = framesFromMs(kHeardEndMs);
     {
         std::lock_guard table(tableMutex_);
         for (auto& [name, e] : elements_) {
@@ -372,7 +381,11 @@ std::size_t SoundEngine::render(float* out, std::size_t frames) {
             if (n > 0) e->inOutput = true;
             sound = std::max(sound, n);
             if (e->atEnd && e->fifo.empty()) {
-                e->mode = Mode::Stopped;  // the end of the sound; the decoder drains the output
+                // Its end is given; it stops once it is about to be heard (its mode stays
+                // "playing" until then, and nothing more of it is mixed). The decoder then
+                // drains the output.
+                if (held + n > kHeardEnd) continue;
+                e->mode = Mode::Stopped;
                 e->ended = true;
                 wakeDecoder = true;
             } else if (!e->atEnd && e->fifo.size() < e->fifo.capacity() / 2) {

@@ -9,11 +9,13 @@
 // is full or at its end. A stream that must not be read while idle (MIDI, on the shared
 // synthesizer) is decoded only while its element plays. The output's render mixes the FIFOs of
 // playing elements (short locks, memcpy only: no I/O, no decoding) and marks an element stopped
-// when its FIFO is empty and its decoder has reached the end. The decoder thread opens the
-// output, starts it while something plays and pauses it when nothing does (drains it at the end
-// of a sound, and first drops what it holds once that is stale). An output that
-// costs CPU even paused (SDL) is closed once nothing has played for a while and opened again,
-// on the decoder thread, at the next play.
+// when its decoder has reached the end, its FIFO is empty and what the output still holds of it
+// (a sound server's buffer) is down to kHeardEndMs: so an element stops about when its end is
+// heard, early enough that the next one opened then still follows it without a gap. The decoder
+// thread opens the output, starts it while something plays and pauses it when nothing does (drains
+// it at the end of a sound, and first drops what it holds once that is stale). An output that costs
+// CPU even paused (SDL) is closed once nothing has played for a while and opened again, on the
+// decoder thread, at the next play.
 //
 // Threads: the public functions are for the caller thread (one at a time); they never wait for
 // the decoder or the output. render() runs on the output's thread.
@@ -56,10 +58,18 @@ class SoundEngine {
     std::optional<Mode> stop(const std::string& name);
     std::optional<Mode> rewind(const std::string& name);  // to the start, stopped
     std::optional<Mode> mode(const std::string& name) const;
-    // The stream's stated length (0: unknown), and the frames mixed since open or the last
-    // rewind; nothing when the element is not open.
+    // The stream's stated length (0: unknown), and the frames heard since open or the last
+    // rewind (mixed, less what the output still holds of them); nothing when the element is
+    // not open.
     std::optional<std::uint64_t> lengthFrames(const std::string& name) const;
     std::optional<std::uint64_t> playedFrames(const std::string& name) const;
+    // The output's events since the last call (output_signals.h's bits). Any thread.
+    unsigned takeOutputEvents() { return signals_->take(); }
+
+    // An element that has given its last frame stops once the output holds no more than this
+    // of it: one tick of the player's monitor and an open, so the next track is in before the
+    // end is heard.
+    static constexpr std::size_t kHeardEndMs = 200;
 
   private:
     static constexpr std::size_t kDecodeChunkFrames = 4096;
@@ -89,6 +99,9 @@ class SoundEngine {
     bool wakePending_ = false;                       // under wakeMutex_
     std::vector<std::shared_ptr<Element>> retired_;  // references for the decoder thread to drop
     std::atomic<bool> quit_{false};
+
+    // What the output holds and the events it posts (any thread; set up before it starts).
+    const std::shared_ptr<OutputSignals> signals_ = std::make_shared<OutputSignals>();
 
     // Decoder thread only (set up before it starts).
     std::unique_ptr<AudioOutput> output_;

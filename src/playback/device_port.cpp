@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "mci/outputs/output_signals.h"
+
 namespace sorvinta {
 
 MciAnswer DevicePort::send(const QByteArray& command) {
@@ -12,6 +14,14 @@ MciAnswer DevicePort::send(const QByteArray& command) {
         device_.send(std::string_view(command.constData(), static_cast<size_t>(command.size())));
     return {static_cast<int>(r.code), QByteArray(r.reply.data(), qsizetype(r.reply.size())),
             QByteArray(r.error.data(), qsizetype(r.error.size()))};
+}
+
+SoundEvents DevicePort::takeSoundEvents() {
+    namespace ev = mci::output_event;
+    const unsigned bits = device_.takeOutputEvents();
+    return {(bits & ev::kNoDevice) != 0, (bits & ev::kServerGone) != 0,
+            (bits & ev::kServerBack) != 0, (bits & ev::kCorkChanged) != 0,
+            (bits & ev::kCorkRequested) != 0};
 }
 
 }  // namespace sorvinta

@@ -13,6 +13,7 @@ class DevicePort final : public MciPort {
   public:
     explicit DevicePort(mci::DeviceOptions options = {}) : device_(std::move(options)) {}
     MciAnswer send(const QByteArray& command) override;
+    SoundEvents takeSoundEvents() override;
     mci::Device& device() { return device_; }
 
   private:

@@ -14,11 +14,23 @@ struct MciAnswer {
     QByteArray error;  // what failed, e.g. "cannot open: empty file"; empty on success
 };
 
+// What happened to the sound output since the last look (the output's own thread noted it; the
+// monitor's tick reads it and acts on the UI thread).
+struct SoundEvents {
+    bool noDevice = false;       // no output opened: the sound goes nowhere
+    bool serverGone = false;     // the sound server went away (the sound goes on silently)
+    bool serverBack = false;     // ... and the sound is on it again
+    bool corkChanged = false;    // the server asked for a cork, or to go on
+    bool corkRequested = false;  // its request stands now
+};
+
 class MciPort {
   public:
     virtual ~MciPort() = default;
     // UI thread. Carries out one command string; never waits for playback.
     virtual MciAnswer send(const QByteArray& command) = 0;
+    // UI thread. The output's events since the last call; none for a port without an output.
+    virtual SoundEvents takeSoundEvents() { return {}; }
 };
 
 }  // namespace sorvinta

@@ -4,6 +4,8 @@
 #include "playback/playback_monitor.h"
 
 #include "playback/send_mci.h"
+#include "playback/transport_buttons.h"
+#include "playback/user_notices.h"
 
 namespace sorvinta {
 
@@ -13,6 +15,7 @@ void PlaybackMonitor::Timer1_Timer() {
     if (!host_.yieldToEvents()) return;
 
     playOrderFromText(s_, host_.playOrderText());
+    actOnSoundEvents();
 
     QByteArray reply = SendMci(port_, "status " + s_.SoundFile + " mode", true);
     if (const qsizetype nul = reply.indexOf('\0'); nul >= 0) reply.truncate(nul);
@@ -28,6 +31,24 @@ void PlaybackMonitor::Timer1_Timer() {
     host_.showTrack();
     SendMci(port_, "seek " + s_.SoundFile + " to start", true);
     SendMci(port_, "play " + s_.SoundFile, true);
+}
+
+void PlaybackMonitor::actOnSoundEvents() {
+    const SoundEvents events = port_.takeSoundEvents();
+    if (events.noDevice) tellUser(Notice::NoSoundDevice);
+    if (events.serverGone) tellUser(Notice::SoundServerGone);
+    if (events.serverBack) tellUser(Notice::SoundServerBack);
+    if (!events.corkChanged) return;
+    TransportButtons buttons(s_, port_);
+    if (events.corkRequested) {
+        // As the pause button would: "paused", or "stopped" for a track whose pause is a stop.
+        if (corkPaused_ || s_.b1 != 0 || s_.SoundFile.isEmpty()) return;
+        buttons.Command4_Click();
+        corkPaused_ = true;
+    } else if (corkPaused_) {
+        corkPaused_ = false;
+        if (s_.b1 == 1) buttons.Command5_Click();  // still paused: the user did not resume
+    }
 }
 
 }  // namespace sorvinta

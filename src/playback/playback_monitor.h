@@ -4,7 +4,10 @@
 #pragma once
 // The playback monitor: the tick of Timer1, every 100 ms. The only place (besides start-up)
 // that opens a track; it moves on when the device reports "stopped" and the user has not paused.
-// UI thread only.
+// It also acts on what the sound output noted since the last tick: it tells the user of a
+// missing device or a sound server gone and back, and pauses for the server's cork request
+// with the pause button's handler (and resumes with ">"'s when the server asks to go on, unless
+// the user paused or resumed meanwhile). UI thread only.
 
 #include "playback/mci_port.h"
 #include "playback/monitor_host.h"
@@ -20,6 +23,10 @@ class PlaybackMonitor {
     void Timer1_Timer();
 
   private:
+    // The output's events since the last tick: notices, and the cork request as a pause.
+    void actOnSoundEvents();
+
+    bool corkPaused_ = false;  // the pause standing now is the server's cork request's
     PlayerState& s_;
     MciPort& port_;
     MonitorHost& host_;

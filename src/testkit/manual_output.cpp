@@ -42,6 +42,12 @@ void ManualOutput::drain() {
 void ManualOutput::discard() {
     std::lock_guard lock(mutex_);
     calls_.push_back("discard");
+    if (signals_) signals_->setHeld(0, false);
+}
+
+void ManualOutput::setHeld(std::size_t frames) {
+    std::lock_guard lock(mutex_);
+    if (signals_) signals_->setHeld(frames, false);
 }
 
 void ManualOutput::close() {

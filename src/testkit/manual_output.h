@@ -34,6 +34,9 @@ class ManualOutput final : public AudioOutput {
     void discard() override;
     void close() override;
     bool rendersOnDemand() const override { return true; }
+    void attach(std::shared_ptr<OutputSignals> outputSignals) override {
+        signals_ = std::move(outputSignals);
+    }
 
     // Test thread. Renders `frames` frames in periods of kPeriodFrames and appends them to the
     // capture. False if the device did not open the output within a few seconds.
@@ -45,6 +48,11 @@ class ManualOutput final : public AudioOutput {
     // Whether the device has the output started (between its play() and pause()); waits up to
     // `timeout` for it to become `want`, and returns the state then.
     bool waitStarted(bool want, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    // Test thread. Says the output holds `frames` frames not yet heard (as a sound server's
+    // buffer would), standing still until the next call; a discard makes it 0. Needs the
+    // device's attach(), which comes before the first open.
+    void setHeld(std::size_t frames);
 
     // Test thread. What the device asked of the output since the last call, in order: "open",
     // "play", "pause", "drain", "discard", "close".
@@ -58,6 +66,7 @@ class ManualOutput final : public AudioOutput {
     bool started_ = false;
     std::vector<float> captured_;
     std::vector<std::string> calls_;
+    std::shared_ptr<OutputSignals> signals_;
 };
 
 }  // namespace mci

@@ -1,11 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Sorvinta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Plays through a real sound server: a private PulseAudio with a null sink, started here in a
-// temporary XDG_RUNTIME_DIR and HOME. sorvinta-mci chooses its output by itself; what the sink
-// plays is recorded from its monitor with parec, with the time each block arrived, and the
-// test checks that the sound is there while playing, gone after "pause", "stop" and "close",
-// and back after "play" (each within a generous bound), and that the stream says what it is.
+// Plays through a real sound server: a private PulseAudio with a null sink (or a private
+// PipeWire with pipewire-pulse), started here in a temporary XDG_RUNTIME_DIR and HOME.
+// sorvinta-mci and the real program choose their output by themselves; what the sink plays is
+// recorded from its monitor with parec, with the time each block arrived, and the tests check
+// that the sound is there while playing, gone after "pause", "stop" and "close", and back after
+// "play" (each within a generous bound), that the stream says what it is, that it comes back
+// after the server restarted or killed it, that modes and positions follow what is heard, that
+// the next track follows without a gap, and that a call on a "phone" stream pauses the player.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,6 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,19 +112,40 @@ class Recorder {
     // Whether the window of `length` starting at `t` (as heard) holds sound: its loudest
     // sample is above -60 dBFS. Nothing recorded there counts as silence.
     bool soundAt(Clock::time_point t, std::chrono::milliseconds length) const {
+        std::lock_guard lock(mutex_);
         const auto from = frameAt(t), to = frameAt(t + length);
         float peak = 0;
         for (long f = std::max(0L, from); f < to && std::size_t(f) * 2 + 1 < pcm_.size(); ++f)
             peak = std::max({peak, std::fabs(pcm_[f * 2]), std::fabs(pcm_[f * 2 + 1])});
         return peak > 0.001f;
     }
-    std::size_t frames() const { return pcm_.size() / 2; }
+    std::size_t frames() const {
+        std::lock_guard lock(mutex_);
+        return pcm_.size() / 2;
+    }
+    // The end of the last 5 ms window before `t` that holds sound.
+    std::optional<Clock::time_point> lastSoundBefore(Clock::time_point t) const {
+        std::lock_guard lock(mutex_);
+        for (auto at = t - 5ms; frameAt(at) >= 0; at -= 5ms)
+            if (soundAt(at, 5ms)) return at + 5ms;
+        return std::nullopt;
+    }
+    // The start of the first 5 ms window at or after `t` that holds sound.
+    std::optional<Clock::time_point> firstSoundAfter(Clock::time_point t) const {
+        std::lock_guard lock(mutex_);
+        for (auto at = t; frameAt(at) < long(frames()); at += 5ms)
+            if (soundAt(at, 5ms)) return at;
+        return std::nullopt;
+    }
 
-    // Seconds of sound heard in all: 10 ms windows that hold sound, counted.
-    double soundSeconds() const {
+    // Seconds of sound heard in all (or before `until`): 10 ms windows that hold sound, counted.
+    double soundSeconds(std::optional<Clock::time_point> until = std::nullopt) const {
         constexpr std::size_t kWindow = kRate / 100;
+        std::lock_guard lock(mutex_);
+        const std::size_t end =
+            until ? std::min(frames(), std::size_t(std::max(0L, frameAt(*until)))) : frames();
         std::size_t loud = 0;
-        for (std::size_t w = 0; (w + 1) * kWindow <= frames(); ++w) {
+        for (std::size_t w = 0; (w + 1) * kWindow <= end; ++w) {
             float peak = 0;
             for (std::size_t i = w * kWindow * 2; i < (w + 1) * kWindow * 2; ++i)
                 peak = std::max(peak, std::fabs(pcm_[i]));
@@ -134,6 +160,7 @@ class Recorder {
         std::vector<char> pending;
         for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), pipe_)) > 0;) {
             const auto now = Clock::now();
+            std::lock_guard lock(mutex_);
             pending.insert(pending.end(), buf.begin(), buf.begin() + long(n));
             const std::size_t whole = pending.size() / 8 * 8;
             const std::size_t old = pcm_.size();
@@ -152,6 +179,8 @@ class Recorder {
     pid_t pid_ = -1;
     FILE* pipe_ = nullptr;
     std::thread thread_;
+    // The record, written by the reading thread while the test looks at it.
+    mutable std::recursive_mutex mutex_;
     std::vector<float> pcm_;
     Clock::time_point start_;
     bool have_start_ = false;
@@ -165,26 +194,129 @@ class SoundServer : public ::testing::Test {
         dir_ = pattern;
         fs::create_directories(dir_ / "run");
         fs::create_directories(dir_ / "home");
+        fs::permissions(dir_ / "run", fs::perms::owner_all);
         env_ = {"XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "HOME=" + (dir_ / "home").string()};
         for (const auto& e : env_) shell_env_ += shellQuoted(e) + " ";
-        server_ = std::make_unique<Process>(
-            std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                     "--use-pid-file=no", "-L", "module-null-sink sink_name=out",
-                                     "-L", "module-native-protocol-unix", "-L",
-                                     "module-always-sink"},
-            env_);
-        bool up = false;
-        for (int i = 0; i < 200 && !up; ++i) {
-            std::this_thread::sleep_for(25ms);
-            up = std::system(("env " + shell_env_ + " pactl info >/dev/null 2>&1").c_str()) == 0;
-        }
-        ASSERT_TRUE(up) << "the private PulseAudio did not start (packages pulseaudio, "
-                           "pulseaudio-utils: scripts/deps.sh --test)";
+        ASSERT_TRUE(startServer()) << "the private sound server did not start (packages "
+                                      "pulseaudio, pulseaudio-utils, pipewire, wireplumber, "
+                                      "pipewire-pulse: scripts/deps.sh --test)";
     }
     void TearDown() override {
-        server_.reset();
+        stopServer();
         std::error_code ec;
         fs::remove_all(dir_, ec);
+    }
+
+    // Starts the server and waits until it takes connections (true) or a generous while.
+    virtual bool startServer() {
+        server_ = std::make_unique<Process>(
+            std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                     "--use-pid-file=yes", "-L", "module-null-sink sink_name=out",
+                                     "-L", "module-native-protocol-unix", "-L",
+                                     "module-always-sink", "-L", "module-cli-protocol-unix"},
+            env_);
+        return waitUntilUp();
+    }
+    virtual void stopServer() { server_.reset(); }
+
+    // Whether the server answers pactl within 5 s; the time it first did in upAt_.
+    bool waitUntilUp() {
+        for (int i = 0; i < 500; ++i) {
+            if (std::system(("env " + shell_env_ + " pactl info >/dev/null 2>&1").c_str()) == 0) {
+                upAt_ = Clock::now();
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    // Plays a long track through sorvinta-mci, takes the server away for `outage` and starts it
+    // again: the sound was heard before; within a second of the server taking connections the
+    // stream is back on it, playing, and it is heard from then on; and the track's position ran
+    // on while it was away (what played meanwhile is not heard again).
+    //
+    // A null sink that has been idle renders its first sound late (here 1.1 to 1.4 s after
+    // pacat starts, 1.7 s for a stream with a second of buffer), so the time back is taken at
+    // the server (the stream uncorked on it) and the monitor only has to hear it within that
+    // delay more.
+    void bridgesAnOutage(std::chrono::milliseconds outage) {
+        const fs::path track = dir_ / "long.wav";
+        std::string error;
+        ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 30, error)) << error;
+        const std::string e = "\"" + track.string() + "\"";
+        const fs::path replies = dir_ / "replies.txt";
+        auto before = std::make_unique<Recorder>(env_);
+        ASSERT_TRUE(before->ok());
+        std::this_thread::sleep_for(300ms);
+        FILE* tool = ::popen(("env -u SORVINTA_OUTPUT " + shell_env_ + " " SORVINTA_MCI_TOOL " >" +
+                              replies.string() + " 2>/dev/null")
+                                 .c_str(),
+                             "we");  // not inherited by a server started later
+        ASSERT_NE(tool, nullptr);
+        std::fprintf(tool, "open %s\nplay %s\n", e.c_str(), e.c_str());
+        std::fflush(tool);
+        std::this_thread::sleep_for(3000ms);
+        const bool heardBefore = before->soundAt(Clock::now() - 600ms, 300ms);
+        const auto goneAt = Clock::now();
+        stopServer();
+        before->stop();
+        const double heardBeforeSeconds = before->soundSeconds();
+        before.reset();
+        std::this_thread::sleep_for(outage);
+        ASSERT_TRUE(startServer());
+        const auto upAt = upAt_;
+        Recorder after(env_);
+        ASSERT_TRUE(after.ok());
+        std::optional<Clock::time_point> onServer;  // uncorked on the new server
+        for (int i = 0; i < 300 && !onServer; ++i) {
+            const std::string inputs = pactl("list sink-inputs");
+            if (inputs.find("application.name = \"Sorvinta\"") != std::string::npos &&
+                inputs.find("Corked: no") != std::string::npos)
+                onServer = Clock::now();
+            else
+                std::this_thread::sleep_for(10ms);
+        }
+        std::this_thread::sleep_for(4000ms);
+        std::fprintf(tool, "status %s position\n", e.c_str());
+        std::fflush(tool);
+        const std::string inputs = pactl("list sink-inputs");
+        ::pclose(tool);
+        after.stop();
+
+        EXPECT_TRUE(heardBefore) << "not heard before the server went away";
+        ASSERT_TRUE(onServer) << "no stream on the server after it came back";
+        const auto backMs = std::chrono::duration_cast<std::chrono::milliseconds>(*onServer - upAt);
+        const auto heard = after.firstSoundAfter(upAt);
+        ASSERT_TRUE(heard) << "not heard again after the server came back";
+        const auto heardMs = std::chrono::duration_cast<std::chrono::milliseconds>(*heard - upAt);
+        std::printf(
+            "from the server taking connections again: the stream playing on it after "
+            "%lld ms, heard at the monitor after %lld ms\n",
+            static_cast<long long>(backMs.count()), static_cast<long long>(heardMs.count()));
+        RecordProperty("stream_back_ms", std::to_string(backMs.count()));
+        RecordProperty("heard_back_ms", std::to_string(heardMs.count()));
+        EXPECT_LE(backMs, 1000ms);
+        EXPECT_LE(heardMs, 1000ms + 2000ms);  // the null sink's own start, measured up to 1.7 s
+        // Once back, it stays.
+        for (auto t = *heard + 100ms; t + 50ms < *heard + 2000ms; t += 50ms)
+            ASSERT_TRUE(after.soundAt(t, 50ms))
+                << std::chrono::duration_cast<std::chrono::milliseconds>(t - *heard).count()
+                << " ms after the sound came back";
+        EXPECT_NE(inputs.find("application.name = \"Sorvinta\""), std::string::npos) << inputs;
+        EXPECT_NE(inputs.find("media.role = \"music\""), std::string::npos) << inputs;
+
+        // The position: what was heard on both servers, plus the time the silent output stood
+        // in (from the server's going to the stream's playing again), plus what the first
+        // server held unheard when it went (up to its second of buffer). A position that stood
+        // still while away would miss the outage; sound played twice would be heard twice.
+        const double away = std::chrono::duration<double>(*onServer - goneAt).count();
+        const double expected = heardBeforeSeconds + away + after.soundSeconds();
+        const double position = std::atof(testkit::readBytes(replies).c_str()) / 1000;
+        EXPECT_GT(position, expected - 0.3) << "heard " << heardBeforeSeconds << " s + "
+                                            << after.soundSeconds() << " s, away " << away;
+        EXPECT_LT(position, expected + 1.3) << "heard " << heardBeforeSeconds << " s + "
+                                            << after.soundSeconds() << " s, away " << away;
     }
 
     std::string pactl(const std::string& args) {
@@ -207,7 +339,7 @@ class SoundServer : public ::testing::Test {
         FILE* tool = ::popen(("env -u SORVINTA_OUTPUT " + shell_env_ + " " SORVINTA_MCI_TOOL " >" +
                               replies.string() + " 2>/dev/null")
                                  .c_str(),
-                             "w");
+                             "we");  // not inherited by a server started later
         if (!tool) return {};
         for (std::size_t i = 0; i < commands.size(); ++i) {
             std::fprintf(tool, "%s\n", commands[i].first.c_str());
@@ -223,6 +355,7 @@ class SoundServer : public ::testing::Test {
     std::vector<std::string> env_;
     std::string shell_env_;
     std::unique_ptr<Process> server_;
+    Clock::time_point upAt_;
 };
 
 TEST_F(SoundServer, ControlsAreHeardAtOnceAndTheStreamSaysWhatItIs) {
@@ -236,7 +369,7 @@ TEST_F(SoundServer, ControlsAreHeardAtOnceAndTheStreamSaysWhatItIs) {
     std::this_thread::sleep_for(300ms);
     FILE* tool = ::popen(
         ("env -u SORVINTA_OUTPUT " + shell_env_ + " " SORVINTA_MCI_TOOL " >/dev/null 2>&1").c_str(),
-        "w");
+        "we");
     ASSERT_NE(tool, nullptr);
     struct Step {
         std::string command;
@@ -319,6 +452,153 @@ TEST_F(SoundServer, ATrackStillEndsWhenTheServerGoesAway) {
     EXPECT_EQ(replies, "\n\nplaying\nstopped\n");
 }
 
+// A track's mode turns "stopped" as its end is about to be heard, not when its last frame went
+// into the server's second of buffer; and the position of the track played next starts at 0
+// and follows what is heard.
+TEST_F(SoundServer, ModeAndPositionFollowWhatIsHeard) {
+    const fs::path first = dir_ / "first.wav", next = dir_ / "next.mp3";
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(first, testkit::Encoding::Wav, 3.5, error)) << error;
+    ASSERT_TRUE(testkit::writeTone(next, testkit::Encoding::Mp3, 20, error)) << error;
+    const std::string a = "\"" + first.string() + "\"", b = "\"" + next.string() + "\"";
+    Recorder rec(env_);
+    ASSERT_TRUE(rec.ok());
+    std::this_thread::sleep_for(300ms);
+    // A's mode every 20 ms until well after its end; then B in its place, its position at once
+    // and after a while.
+    std::vector<std::pair<std::string, std::chrono::milliseconds>> commands = {{"open " + a, 0ms},
+                                                                               {"play " + a, 0ms}};
+    const std::size_t firstPoll = commands.size();
+    for (int i = 0; i < 300; ++i) commands.push_back({"status " + a + " mode", 20ms});
+    const std::size_t afterPolls = commands.size();
+    commands.insert(commands.end(), {{"close " + a, 0ms},
+                                     {"open " + b, 0ms},
+                                     {"play " + b, 0ms},
+                                     {"status " + b + " position", 1500ms},
+                                     {"status " + b + " position", 0ms}});
+    std::vector<Clock::time_point> sentAt(commands.size());
+    const std::string replies =
+        runTool(commands, [&](std::size_t i) { sentAt[i] = Clock::now() - commands[i].second; });
+    rec.stop();
+
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; (nl = replies.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(replies.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), commands.size()) << replies;
+    std::size_t stopped = firstPoll;
+    while (stopped < afterPolls && lines[stopped] != "stopped") ++stopped;
+    ASSERT_LT(stopped, afterPolls) << "A never stopped";
+    ASSERT_GT(stopped, firstPoll) << "A stopped at once";
+    const auto heardEnd = rec.lastSoundBefore(sentAt[afterPolls]);
+    ASSERT_TRUE(heardEnd);
+    // Stopped at most about 200 ms (and a poll) before its end is heard, and not after it.
+    const auto early =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*heardEnd - sentAt[stopped]);
+    std::printf("\"stopped\" %lld ms before the end was heard\n",
+                static_cast<long long>(early.count()));
+    EXPECT_LE(early, 250ms);
+    EXPECT_GE(early, -50ms);
+
+    // B: nothing of it heard yet at the first look; later, what was heard of it.
+    const long atOnce = std::atol(lines[afterPolls + 3].c_str());
+    EXPECT_LE(atOnce, 100) << "B's position ran ahead of what was heard";
+    const long later = std::atol(lines[afterPolls + 4].c_str());
+    const double heardOfB =
+        rec.soundSeconds(sentAt[afterPolls + 4]) - rec.soundSeconds(sentAt[afterPolls]);
+    EXPECT_NEAR(later / 1000.0, heardOfB, 0.15);
+}
+
+// The server stops and starts again in the middle of a track (a restart, an update).
+TEST_F(SoundServer, TheSoundComesBackWhenTheServerRestarts) {
+    bridgesAnOutage(2000ms);
+}
+
+// PipeWire in place of PulseAudio: pipewire, wireplumber and pipewire-pulse on a private
+// session bus, with a null sink loaded through pipewire-pulse, in the same private folders.
+class PipeWireServer : public SoundServer {
+  protected:
+    bool startServer() override {
+        if (!bus_) {
+            const fs::path address = dir_ / "bus-address";
+            bus_ = std::make_unique<Process>(
+                std::vector<std::string>{"sh", "-c",
+                                         "exec dbus-daemon --session --nofork --print-address=3 "
+                                         "3>" +
+                                             shellQuoted(address.string())},
+                env_);
+            for (int i = 0; i < 200 && testkit::readBytes(address).empty(); ++i)
+                std::this_thread::sleep_for(10ms);
+            std::string bus = testkit::readBytes(address);
+            while (!bus.empty() && bus.back() == '\n') bus.pop_back();
+            if (bus.empty()) return false;
+            env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
+            shell_env_ += shellQuoted(env_.back()) + " ";
+        }
+        pipewire_ = std::make_unique<Process>(std::vector<std::string>{"pipewire"}, env_);
+        std::this_thread::sleep_for(300ms);
+        wireplumber_ = std::make_unique<Process>(std::vector<std::string>{"wireplumber"}, env_);
+        pulse_ = std::make_unique<Process>(std::vector<std::string>{"pipewire-pulse"}, env_);
+        if (!waitUntilUp()) return false;
+        const auto up = upAt_;
+        if (pactl("load-module module-null-sink sink_name=out").empty()) return false;
+        pactl("set-default-sink out");
+        upAt_ = up;
+        return true;
+    }
+    void stopServer() override {
+        pulse_.reset();
+        wireplumber_.reset();
+        pipewire_.reset();
+    }
+    void TearDown() override {
+        SoundServer::TearDown();
+        bus_.reset();
+    }
+
+    std::unique_ptr<Process> bus_, pipewire_, wireplumber_, pulse_;
+};
+
+TEST_F(PipeWireServer, TheSoundComesBackWhenTheServerRestarts) {
+    bridgesAnOutage(2000ms);
+}
+
+// The server drops the stream itself (`pacmd kill-sink-input`): a new stream takes its place
+// at once, saying the same of itself, and the track goes on in it.
+TEST_F(SoundServer, AKilledStreamIsMadeAgain) {
+    const fs::path track = dir_ / "long.wav";
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 20, error)) << error;
+    const std::string e = "\"" + track.string() + "\"";
+    Recorder rec(env_);
+    ASSERT_TRUE(rec.ok());
+    std::this_thread::sleep_for(300ms);
+    Clock::time_point killedAt;
+    std::string killed;  // the stream's index on the server
+    std::string inputs;
+    runTool({{"open " + e, 0ms}, {"play " + e, 2500ms}, {"status " + e + " mode", 3000ms}},
+            [&](std::size_t i) {
+                if (i != 1) return;
+                const std::string id = pactl("list short sink-inputs");
+                killed = id.substr(0, id.find('\t'));
+                killedAt = Clock::now();
+                // (pactl has no kill command; pacmd finds the server by its pid file and speaks
+                // through module-cli-protocol-unix)
+                std::system(("env " + shell_env_ + " pacmd kill-sink-input " + killed).c_str());
+                std::this_thread::sleep_for(1500ms);
+                inputs = pactl("list sink-inputs");
+            });
+    rec.stop();
+    ASSERT_FALSE(killed.empty());
+    EXPECT_EQ(inputs.find("Sink Input #" + killed + "\n"), std::string::npos) << "not killed";
+    EXPECT_TRUE(rec.soundAt(killedAt - 500ms, 300ms)) << "not heard before the kill";
+    for (auto t = killedAt + 1000ms; t < killedAt + 4000ms; t += 50ms)
+        ASSERT_TRUE(rec.soundAt(t, 50ms))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(t - killedAt).count()
+            << " ms after the kill";
+    EXPECT_NE(inputs.find("application.name = \"Sorvinta\""), std::string::npos) << inputs;
+    EXPECT_NE(inputs.find("media.role = \"music\""), std::string::npos) << inputs;
+}
+
 // What a command prints on standard output, without its last line break.
 std::string output(const std::string& command) {
     std::string out;
@@ -378,6 +658,90 @@ TEST_F(SoundServer, TheRealPlayerIsHeardAndItsButtonsSteerIt) {
                   std::string::npos);
     }  // SIGTERM: the orderly shutdown
     EXPECT_EQ(testkit::readBytes(lib / "muini.dat").substr(0, 2), "0,");
+}
+
+// The real program while a call comes in: with module-role-cork, a "phone" stream makes the
+// server ask the music to cork; the player then pauses as its pause button would (the title says
+// so) and goes on when the call ends.
+TEST_F(SoundServer, TheRealPlayerPausesForACall) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    ASSERT_FALSE(
+        pactl("load-module module-role-cork trigger_roles=phone cork_roles=music").empty());
+    const fs::path lib = dir_ / "lib";
+    fs::create_directories(lib / "a");
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(lib / "a" / "tone.wav", testkit::Encoding::Wav, 60, error))
+        << error;
+    fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta");
+    Recorder rec(env_);
+    ASSERT_TRUE(rec.ok());
+    std::vector<std::string> env = env_;
+    env.push_back("SORVINTA_OUTPUT=");
+    Process player({(lib / "sorvinta").string()}, env);
+    auto heard = [&](bool sound) {
+        for (int i = 0; i < 100; ++i) {
+            if (rec.soundAt(Clock::now() - 300ms, 200ms) == sound) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(heard(true)) << "the player is not heard";
+    const std::string window =
+        output("timeout 20 xdotool search --sync --onlyvisible --name '^Sorvinta' | head -n1");
+    ASSERT_FALSE(window.empty());
+    auto titleBecomes = [&](const std::string& title) {
+        std::string now;
+        for (int i = 0; i < 50 && now != title; ++i) {
+            std::this_thread::sleep_for(100ms);
+            now = output("xdotool getwindowname " + window);
+        }
+        return now;
+    };
+    EXPECT_EQ(titleBecomes("Sorvintaplaying"), "Sorvintaplaying");
+    {
+        Process call({"pacat", "--property=media.role=phone", "--raw", "/dev/zero"}, env_);
+        EXPECT_EQ(titleBecomes("Sorvintapaused"), "Sorvintapaused");
+        EXPECT_TRUE(heard(false)) << "heard during the call";
+        EXPECT_NE(pactl("list sink-inputs").find("Corked: yes"), std::string::npos)
+            << "the player's stream is not corked during the call";
+    }  // the call ends
+    EXPECT_EQ(titleBecomes("Sorvintaplaying"), "Sorvintaplaying");
+    EXPECT_TRUE(heard(true)) << "not heard again after the call";
+}
+
+// The real program moving on from a track at its end: the next one follows without a gap at
+// the server's monitor (no silence over 5 ms), although the first stops only as its end is
+// heard.
+TEST_F(SoundServer, TheRealPlayerMovesOnWithoutAGap) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const fs::path lib = dir_ / "lib";
+    fs::create_directories(lib / "a");
+    std::string error;
+    for (const char* name : {"1.wav", "2.wav", "3.wav"})
+        ASSERT_TRUE(testkit::writeTone(lib / "a" / name, testkit::Encoding::Wav, 2.5, error))
+            << error;
+    fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta");
+    Recorder rec(env_);
+    ASSERT_TRUE(rec.ok());
+    std::vector<std::string> env = env_;
+    env.push_back("SORVINTA_OUTPUT=");
+    std::optional<Clock::time_point> first;
+    {
+        Process player({(lib / "sorvinta").string()}, env);
+        for (int i = 0; i < 100 && !first; ++i) {
+            std::this_thread::sleep_for(100ms);
+            first = rec.firstSoundAfter(Clock::now() - 10s);
+        }
+        ASSERT_TRUE(first) << "the player is not heard";
+        std::this_thread::sleep_for(*first + 6500ms - Clock::now());
+    }
+    rec.stop();
+    // Two track changes, 2.5 s and 5 s into the sound.
+    for (auto t = *first + 50ms; t < *first + 6s; t += 5ms)
+        ASSERT_TRUE(rec.soundAt(t, 5ms))
+            << "silence "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(t - *first).count()
+            << " ms into the sound";
 }
 
 }  // namespace

@@ -11,12 +11,18 @@
 // drain() lets it play out (the end of a track, followed by the next one); discard() drops it
 // when it has become stale (the element was closed, rewound or replaced).
 //
-// Threads: the device calls open(), play(), pause(), drain(), discard() and close() from its
-// decoder thread only, never while holding a lock that render() takes.
+// An output tells what happens to it (a sound server gone or back, its cork requests) and what
+// it holds through the OutputSignals it is attached to; it never calls the player.
+//
+// Threads: the device calls attach() once before the first open(), and open(), play(), pause(),
+// drain(), discard() and close() from its decoder thread only, never while holding a lock that
+// render() takes.
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+
+#include "mci/outputs/output_signals.h"
 
 namespace mci {
 
@@ -30,6 +36,9 @@ class AudioOutput {
 
     virtual ~AudioOutput() = default;
 
+    // Where the output posts its events and publishes what it holds. The default posts nothing
+    // (an output without a buffer of its own, or a test's clock).
+    virtual void attach(std::shared_ptr<OutputSignals> outputSignals) { (void)outputSignals; }
     // Opens the device. False if there is none; the output is then unusable.
     virtual bool open(Render render) = 0;
     // Starts (or resumes) pulling render(). Returns at once.

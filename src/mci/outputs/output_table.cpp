@@ -19,6 +19,13 @@ bool always() {
     return true;
 }
 
+// The silent output stands in because no other opened: said on stderr at once, and posted for
+// the player to tell the user.
+void noDevice(OutputSignals* outputSignals) {
+    std::fprintf(stderr, "sorvinta: no sound device could be opened; playing silently\n");
+    if (outputSignals) outputSignals->post(output_event::kNoDevice);
+}
+
 // Each probe runs before its output opens, whether the output was chosen by SORVINTA_OUTPUT
 // or is tried in turn; the outputs' open() do not probe again.
 constexpr OutputKind kOutputs[] = {
@@ -33,18 +40,20 @@ class ChosenOutput final : public AudioOutput {
     explicit ChosenOutput(std::vector<const OutputKind*> candidates)
         : candidates_(std::move(candidates)) {}
 
+    void attach(std::shared_ptr<OutputSignals> outputSignals) override {
+        signals_ = std::move(outputSignals);
+    }
     bool open(Render render) override {
         if (current_) return true;
         bool tried = false;  // an output stood before the silent one and did not open
         for (const OutputKind* kind : candidates_) {
-            if (kind->name == "null" && tried)
-                std::fprintf(stderr,
-                             "sorvinta: no sound device could be opened; playing silently\n");
+            if (kind->name == "null" && tried) noDevice(signals_.get());
             if (!kind->probe()) {  // cannot be there: counts as tried, nothing is opened
                 tried = true;
                 continue;
             }
             auto output = kind->make();
+            output->attach(signals_);
             if (output->open(render)) {
                 current_ = std::move(output);
                 return true;
@@ -66,6 +75,7 @@ class ChosenOutput final : public AudioOutput {
   private:
     const std::vector<const OutputKind*> candidates_;
     std::unique_ptr<AudioOutput> current_;
+    std::shared_ptr<OutputSignals> signals_;
 };
 
 // A given output, replaced by the silent one from the first open that fails.
@@ -73,10 +83,14 @@ class FallbackOutput final : public AudioOutput {
   public:
     explicit FallbackOutput(std::unique_ptr<AudioOutput> given) : current_(std::move(given)) {}
 
+    void attach(std::shared_ptr<OutputSignals> outputSignals) override {
+        signals_ = outputSignals;
+        current_->attach(std::move(outputSignals));
+    }
     bool open(Render render) override {
         if (current_->open(render)) return true;
         if (silent_) return false;
-        std::fprintf(stderr, "sorvinta: no sound device could be opened; playing silently\n");
+        noDevice(signals_.get());
         current_ = makeNullOutput();
         silent_ = true;
         return current_->open(render);
@@ -92,6 +106,7 @@ class FallbackOutput final : public AudioOutput {
   private:
     std::unique_ptr<AudioOutput> current_;
     bool silent_ = false;
+    std::shared_ptr<OutputSignals> signals_;
 };
 
 const OutputKind* find(std::string_view name) {

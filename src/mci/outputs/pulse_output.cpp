@@ -4,10 +4,10 @@
 #include "mci/outputs/pulse_output.h"
 
 #include <pulse/pulseaudio.h>
-#include <pulse/rtclock.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "mci/outputs/null_output.h"
@@ -29,12 +29,37 @@ std::uint32_t bytesOf(std::size_t frames) {
     return std::uint32_t(frames * kFrameBytes);
 }
 
-// Waits for an operation, then drops it. Locked; the mainloop thread signals on completion.
+// Waits for an operation, then drops it. Locked; the mainloop thread signals on completion (and
+// on every state change, so an operation that a failing connection cancels ends the wait too).
 void finish(pa_threaded_mainloop* loop, pa_operation* op, bool wait) {
     if (!op) return;
     while (wait && pa_operation_get_state(op) == PA_OPERATION_RUNNING)
         pa_threaded_mainloop_wait(loop);
     pa_operation_unref(op);
+}
+
+// What the stream says it is: the same for every stream this output makes.
+pa_proplist* streamProperties() {
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Sorvinta");
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "sorvinta");
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "sorvinta");
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+    return props;
+}
+
+// Arms `event` `us` microseconds from now (PA_USEC_INVALID: disarms it). Locked.
+void arm(pa_threaded_mainloop* loop, pa_time_event* event, unsigned long us) {
+    if (!event) return;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
+    if (us == PA_USEC_INVALID) {
+        api->time_restart(event, nullptr);
+        return;
+    }
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, us);
+    api->time_restart(event, &when);
 }
 
 }  // namespace
@@ -57,52 +82,18 @@ bool PulseOutput::open(Render render) {
     render_ = std::move(render);
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) return false;
-
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Sorvinta");
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "sorvinta");
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "sorvinta");
-    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-    context_ = pa_context_new_with_proplist(api, "Sorvinta", props);
-    bool ok = context_ != nullptr;
-    if (ok) {
-        pa_context_set_state_callback(context_, &PulseOutput::onContextState, this);
-        ok = pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
-    }
+    retry_ = api->time_new(api, nullptr, &PulseOutput::onRetry, this);
+    reconnect_ = api->time_new(api, nullptr, &PulseOutput::onReconnect, this);
+    bool ok = retry_ && reconnect_ && connectContext();
     ok = ok && pa_threaded_mainloop_start(loop_) >= 0;
 
     pa_threaded_mainloop_lock(loop_);
-    ok = ok && waitReady(false);
-    if (ok) {
-        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, std::uint32_t(kSampleRate),
-                                    std::uint8_t(kChannels)};
-        pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Music");
-        stream_ = pa_stream_new_with_proplist(context_, "Music", &format, nullptr, props);
-        ok = stream_ != nullptr;
-    }
-    if (ok) {
-        pa_stream_set_state_callback(stream_, &PulseOutput::onStreamState, this);
-        pa_stream_set_write_callback(stream_, &PulseOutput::onWritable, this);
-        pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
-        pa_buffer_attr attr{};
-        attr.maxlength = std::uint32_t(-1);
-        attr.tlength = bytesOf(kBufferFrames);
-        attr.prebuf = bytesOf(kPrebufFrames);
-        attr.minreq = bytesOf(kRequestFrames);
-        attr.fragsize = std::uint32_t(-1);
-        ok = pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_START_CORKED, nullptr,
-                                        nullptr) >= 0 &&
-             waitReady(true);
-    }
-    if (ok) {
-        retry_ = pa_context_rttime_new(context_, PA_USEC_INVALID, &PulseOutput::onRetry, this);
-        ok = retry_ != nullptr;
-    }
+    ok = ok && waitReady(false) && makeStream() && waitReady(true);
     corked_ = true;
     underflowed_ = true;
+    opened_ = ok;
     pa_threaded_mainloop_unlock(loop_);
-    pa_proplist_free(props);
     if (!ok) close();
     return ok;
 }
@@ -112,7 +103,7 @@ void PulseOutput::play() {
     pa_threaded_mainloop_lock(loop_);
     playing_ = true;
     draining_ = false;
-    if (silent_) {
+    if (recovering_) {
         silent_->play();
         pa_threaded_mainloop_unlock(loop_);
         return;
@@ -128,9 +119,11 @@ void PulseOutput::pause() {
     pa_threaded_mainloop_lock(loop_);
     playing_ = false;
     draining_ = false;
-    if (silent_) silent_->pause();  // its render takes no lock of ours
     retryIn(PA_USEC_INVALID);
-    if (!silent_ && !corked_) cork(true, true);
+    if (recovering_)
+        silent_->pause();  // its render takes no lock of ours
+    else if (!corked_)
+        cork(true, true);
     pa_threaded_mainloop_unlock(loop_);
 }
 
@@ -138,9 +131,10 @@ void PulseOutput::drain() {
     if (!loop_) return;
     pa_threaded_mainloop_lock(loop_);
     playing_ = false;
-    if (silent_) silent_->pause();
     retryIn(PA_USEC_INVALID);
-    if (!silent_ && !corked_) {
+    if (recovering_) {
+        silent_->pause();
+    } else if (!corked_) {
         if (underflowed_) {
             cork(true, false);  // nothing left to play
         } else {
@@ -155,7 +149,7 @@ void PulseOutput::drain() {
 void PulseOutput::discard() {
     if (!loop_) return;
     pa_threaded_mainloop_lock(loop_);
-    if (silent_) {
+    if (recovering_) {  // the stream that held it is gone
         pa_threaded_mainloop_unlock(loop_);
         return;
     }
@@ -165,6 +159,7 @@ void PulseOutput::discard() {
         draining_ = false;
         cork(true, false);
     }
+    publishHeld();
     if (playing_) retryIn(0);
     pa_threaded_mainloop_unlock(loop_);
 }
@@ -177,36 +172,84 @@ void PulseOutput::close() {
     pa_threaded_mainloop_stop(loop_);
     if (silent_) silent_->close();
     silent_.reset();
-    lost_ = false;
-    if (retry_) pa_threaded_mainloop_get_api(loop_)->time_free(retry_);
-    if (stream_) {
-        pa_stream_disconnect(stream_);
-        pa_stream_unref(stream_);
-    }
-    if (context_) {
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-    }
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    if (retry_) api->time_free(retry_);
+    if (reconnect_) api->time_free(reconnect_);
+    dropConnection();
     pa_threaded_mainloop_free(loop_);
-    retry_ = nullptr;
-    stream_ = nullptr;
-    context_ = nullptr;
+    retry_ = reconnect_ = nullptr;
     loop_ = nullptr;
-    playing_ = draining_ = closing_ = false;
+    opened_ = playing_ = draining_ = closing_ = recovering_ = serverGone_ = false;
     corked_ = underflowed_ = true;
+    if (signals_) signals_->setHeld(0, false);
 }
 
 // ---- locked helpers ----
 
+bool PulseOutput::connectContext() {
+    pa_proplist* props = streamProperties();
+    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Sorvinta", props);
+    pa_proplist_free(props);
+    if (!context_) return false;
+    pa_context_set_state_callback(context_, &PulseOutput::onContextState, this);
+    return pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+}
+
+bool PulseOutput::makeStream() {
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, std::uint32_t(kSampleRate),
+                                std::uint8_t(kChannels)};
+    pa_proplist* props = streamProperties();
+    pa_proplist_sets(props, PA_PROP_MEDIA_NAME, "Music");
+    stream_ = pa_stream_new_with_proplist(context_, "Music", &format, nullptr, props);
+    pa_proplist_free(props);
+    if (!stream_) return false;
+    pa_stream_set_state_callback(stream_, &PulseOutput::onStreamState, this);
+    pa_stream_set_write_callback(stream_, &PulseOutput::onWritable, this);
+    pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
+    pa_stream_set_latency_update_callback(stream_, &PulseOutput::onLatency, this);
+    pa_stream_set_event_callback(stream_, &PulseOutput::onEvent, this);
+    pa_buffer_attr attr{};
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = bytesOf(kBufferFrames);
+    attr.prebuf = bytesOf(kPrebufFrames);
+    attr.minreq = bytesOf(kRequestFrames);
+    attr.fragsize = std::uint32_t(-1);
+    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                         PA_STREAM_AUTO_TIMING_UPDATE);
+    return pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0;
+}
+
+void PulseOutput::dropConnection() {
+    if (stream_) {
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+        pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
+        pa_stream_set_event_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+    }
+    if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+}
+
 void PulseOutput::cork(bool on, bool wait) {
     corked_ = on;
     finish(loop_, pa_stream_cork(stream_, on, &PulseOutput::onDone, this), wait);
+    publishHeld();
 }
 
 void PulseOutput::retryIn(unsigned long us) {
-    if (!retry_) return;
-    pa_context_rttime_restart(context_, retry_,
-                              us == PA_USEC_INVALID ? PA_USEC_INVALID : pa_rtclock_now() + us);
+    arm(loop_, retry_, us);
+}
+
+void PulseOutput::reconnectIn(unsigned long us) {
+    arm(loop_, reconnect_, us);
 }
 
 bool PulseOutput::waitReady(bool stream) {
@@ -224,12 +267,27 @@ bool PulseOutput::waitReady(bool stream) {
     }
 }
 
+// The stream's latency is what the server holds and has not played: sound written but not yet
+// heard. Without timing data yet, it is taken as all that was written since the server ran dry.
+void PulseOutput::publishHeld() {
+    if (!signals_) return;
+    if (recovering_ || !stream_ || underflowed_) {
+        signals_->setHeld(0, false);
+        return;
+    }
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream_, &latency, &negative) < 0) return;
+    const std::size_t frames = negative ? 0 : std::size_t(latency * kSampleRate / 1'000'000);
+    signals_->setHeld(frames, !corked_);
+}
+
 // ---- mainloop thread (libpulse holds the lock around every callback) ----
 
 // Writes as much as the server has room for and render() has sound for; tries again a little
 // later if render() had less.
 void PulseOutput::fill() {
-    if (!playing_ || !stream_) return;
+    if (!playing_ || !stream_ || recovering_) return;
     std::size_t room = pa_stream_writable_size(stream_);
     if (room == std::size_t(-1)) return;  // the stream failed
     while (room >= kFrameBytes) {
@@ -245,6 +303,7 @@ void PulseOutput::fill() {
         }
         pa_stream_write(stream_, data, got * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
         underflowed_ = false;
+        publishHeld();
         if (got < frames) {
             retryIn(kRetryUs);
             return;
@@ -256,24 +315,74 @@ void PulseOutput::fill() {
 void PulseOutput::onContextState(pa_context* c, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
     pa_threaded_mainloop_signal(out->loop_, 0);
-    if (out->retry_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(c))) out->lost();
+    const pa_context_state_t state = pa_context_get_state(c);
+    if (!out->recovering_) {
+        if (out->opened_ && !PA_CONTEXT_IS_GOOD(state)) out->lost();
+    } else if (state == PA_CONTEXT_READY) {
+        if (!out->makeStream()) out->reconnectIn(kReconnectUs);
+    } else if (!PA_CONTEXT_IS_GOOD(state)) {
+        out->reconnectIn(kReconnectUs);  // not there yet: the timer drops this one and tries again
+    }
 }
 
 void PulseOutput::onStreamState(pa_stream* s, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
     pa_threaded_mainloop_signal(out->loop_, 0);
-    if (out->retry_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(s))) out->lost();
+    const pa_stream_state_t state = pa_stream_get_state(s);
+    if (!out->recovering_) {
+        if (out->opened_ && !PA_STREAM_IS_GOOD(state)) out->lost();
+    } else if (state == PA_STREAM_READY) {
+        out->recovered();
+    } else if (!PA_STREAM_IS_GOOD(state)) {
+        out->reconnectIn(kReconnectUs);
+    }
 }
 
-// Once open, a failed or terminated connection that close() did not ask for.
+// Once open, a failed or terminated connection or stream that close() did not ask for: the
+// silent output takes over at once, and the first try to connect again follows at once.
 void PulseOutput::lost() {
-    if (closing_ || silent_) return;
-    std::fprintf(stderr, "sorvinta: the sound server went away; playing silently\n");
+    if (closing_ || recovering_) return;
+    recovering_ = true;
+    serverGone_ = !context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+    std::fprintf(stderr, serverGone_
+                             ? "sorvinta: the sound server went away; playing silently\n"
+                             : "sorvinta: the sound server dropped the stream; making a new one\n");
+    if (signals_ && serverGone_) signals_->post(output_event::kServerGone);
     retryIn(PA_USEC_INVALID);
+    draining_ = false;
+    if (signals_) signals_->setHeld(0, false);  // what the server held is lost with it
     silent_ = makeNullOutput();
     silent_->open(render_);
-    lost_ = true;
     if (playing_) silent_->play();
+    reconnectIn(0);
+}
+
+// A new stream on the server: it takes over from the silent output, corked until something
+// plays, at the position the silent one reached.
+void PulseOutput::recovered() {
+    silent_->pause();  // its render takes no lock of ours
+    silent_->close();
+    silent_.reset();
+    recovering_ = false;
+    corked_ = true;
+    underflowed_ = true;
+    if (serverGone_) {
+        std::fprintf(stderr, "sorvinta: the sound server is back\n");
+        if (signals_) signals_->post(output_event::kServerBack);
+    }
+    serverGone_ = false;
+    if (playing_) {
+        cork(false, false);
+        retryIn(0);
+    }
+}
+
+void PulseOutput::onReconnect(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    if (!out->recovering_ || out->closing_) return;
+    out->reconnectIn(PA_USEC_INVALID);
+    out->dropConnection();
+    if (!out->connectContext()) out->reconnectIn(kReconnectUs);
 }
 
 void PulseOutput::onDone(pa_stream*, int, void* self) {
@@ -288,10 +397,25 @@ void PulseOutput::onRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void
     static_cast<PulseOutput*>(self)->fill();
 }
 
+void PulseOutput::onLatency(pa_stream*, void* self) {
+    static_cast<PulseOutput*>(self)->publishHeld();
+}
+
+// The server asks the stream to cork (another stream has priority, as a call on a "phone"
+// stream with module-role-cork) or to go on: posted for the player, which pauses and resumes.
+void PulseOutput::onEvent(pa_stream*, const char* name, pa_proplist*, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    if (!out->signals_ || !name) return;
+    if (std::strcmp(name, PA_STREAM_EVENT_REQUEST_CORK) == 0) out->signals_->setCorkRequested(true);
+    if (std::strcmp(name, PA_STREAM_EVENT_REQUEST_UNCORK) == 0)
+        out->signals_->setCorkRequested(false);
+}
+
 // The server ran out: at the end of a drain, the stream is corked so it costs nothing.
 void PulseOutput::onUnderflow(pa_stream*, void* self) {
     auto* out = static_cast<PulseOutput*>(self);
     out->underflowed_ = true;
+    out->publishHeld();
     if (out->draining_ && !out->playing_) {
         out->draining_ = false;
         out->cork(true, false);

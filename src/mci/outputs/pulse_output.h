@@ -8,16 +8,20 @@
 // corks the stream (the server goes quiet at once and keeps what it holds, so play() goes on
 // exactly where it stopped), drain() lets what it holds play out and then corks, discard()
 // flushes it. A corked stream costs neither side anything, so the device keeps it open while
-// idle.
+// idle. What the server still holds (the stream's latency) is published through the attached
+// OutputSignals, so positions and ends follow what is heard.
 //
 // render() runs on libpulse's mainloop thread, under its lock; the device's calls take that lock.
 // The stream says what it is: application "Sorvinta", icon "sorvinta", role "music".
 //
-// Should the server go away while open (it stopped, or restarted), the output goes on as the
-// silent real-time output, so tracks still progress and end; that one is let go when idle like
-// any output that costs while paused, and the device's next open tries the server again.
+// Should the connection or the stream fail while open (the server stopped or restarted, the
+// stream was killed), the silent real-time output stands in at once, so tracks still progress
+// and end, and the output connects again: at once, then every quarter of a second until the
+// server answers. Once a new stream is ready it takes over from the silent one at the running
+// position (what played meanwhile is not heard again). The server's going and coming back are
+// posted as events, and so are its requests to cork the stream (the player pauses for them;
+// the output itself does not cork on its own).
 
-#include <atomic>
 #include <memory>
 
 #include "mci/outputs/audio_output.h"
@@ -25,6 +29,7 @@
 struct pa_mainloop_api;
 struct pa_threaded_mainloop;
 struct pa_context;
+struct pa_proplist;
 struct pa_stream;
 struct pa_time_event;
 struct timeval;
@@ -33,14 +38,18 @@ namespace mci {
 
 class PulseOutput final : public AudioOutput {
   public:
-    static constexpr std::size_t kBufferFrames = 44100;   // what the server holds (tlength)
-    static constexpr std::size_t kRequestFrames = 11025;  // what it asks for at once (minreq)
+    static constexpr std::size_t kBufferFrames = 44100;     // what the server holds (tlength)
+    static constexpr std::size_t kRequestFrames = 11025;    // what it asks for at once (minreq)
+    static constexpr unsigned long kReconnectUs = 250'000;  // between tries while it is away
 
     PulseOutput() = default;
     ~PulseOutput() override;
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
 
+    void attach(std::shared_ptr<OutputSignals> outputSignals) override {
+        signals_ = std::move(outputSignals);
+    }
     // False when no server answers (no socket, refused) or the stream cannot be made.
     bool open(Render render) override;
     void play() override;
@@ -48,35 +57,48 @@ class PulseOutput final : public AudioOutput {
     void drain() override;
     void discard() override;
     void close() override;
-    bool costsWhilePaused() const override { return lost_; }
 
   private:
     static void onContextState(pa_context* c, void* self);
     static void onStreamState(pa_stream* s, void* self);
     static void onWritable(pa_stream* s, std::size_t bytes, void* self);
     static void onUnderflow(pa_stream* s, void* self);
+    static void onLatency(pa_stream* s, void* self);
+    static void onEvent(pa_stream* s, const char* name, pa_proplist* props, void* self);
     static void onRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void* self);
+    static void onReconnect(pa_mainloop_api*, pa_time_event*, const timeval*, void* self);
     static void onDone(pa_stream* s, int success, void* self);
 
-    void fill();                     // mainloop thread, locked: writes what render() gives
-    void retryIn(unsigned long us);  // locked: fill() again after `us` microseconds
-    void cork(bool on, bool wait);   // locked
-    bool waitReady(bool stream);     // locked
-    void lost();                     // mainloop thread: the server went away
+    // Locked (the mainloop lock, or the mainloop not running).
+    bool connectContext();           // a new context, connecting
+    bool makeStream();               // a new stream on the ready context, connecting corked
+    void dropConnection();           // the stream and the context go, without callbacks
+    void fill();                     // mainloop thread: writes what render() gives
+    void retryIn(unsigned long us);  // fill() again after `us` microseconds
+    void reconnectIn(unsigned long us);
+    void cork(bool on, bool wait);
+    bool waitReady(bool stream);
+    void publishHeld();  // what the server holds now, to the signals
+    void lost();         // mainloop thread: the connection or the stream failed
+    void recovered();    // mainloop thread: a new stream is ready
 
     Render render_;
+    std::shared_ptr<OutputSignals> signals_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     pa_time_event* retry_ = nullptr;
+    pa_time_event* reconnect_ = nullptr;
     // Under the mainloop lock.
+    bool opened_ = false;      // open() succeeded: a failure from now on is a loss
     bool playing_ = false;     // render() is pulled
     bool corked_ = true;       // the stream is corked (as it starts)
     bool draining_ = false;    // cork once what the server holds has played
     bool underflowed_ = true;  // the server holds nothing (nothing written since it ran dry)
     bool closing_ = false;     // close() is tearing down: a failing state is no loss
-    std::unique_ptr<AudioOutput> silent_;  // stands in once the server is lost
-    std::atomic<bool> lost_{false};        // silent_ is there (for any thread)
+    bool recovering_ = false;  // lost: silent_ plays, a new connection is being made
+    bool serverGone_ = false;  // ... because the server went away (posted as such)
+    std::unique_ptr<AudioOutput> silent_;  // stands in while recovering_
 };
 
 std::unique_ptr<AudioOutput> makePulseOutput();

@@ -1,0 +1,78 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// What the output still holds (a sound server's buffer, not yet heard) counts against what was
+// mixed: the position is what is heard, and an element at the end of its sound stays "playing"
+// until the output holds no more than 200 ms of it, then stops (and drains the output).
+
+#include "mci_test_support.h"
+
+namespace mcitest {
+namespace {
+
+constexpr std::size_t kSecond = mci::kSampleRate;
+
+class HeardPosition : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(writeMedia(path, "wav", 1.0)); }
+    std::string status(const std::string& item) {
+        return dev.send("status " + e + " " + item).reply;
+    }
+
+    TempDir dir;
+    const fs::path path = dir / "one.wav";
+    const std::string e = quoted(path);
+    ManualDevice dev;
+};
+
+TEST_F(HeardPosition, ThePositionLeavesOutWhatTheOutputHolds) {
+    ASSERT_TRUE(dev.send("open " + e).ok());
+    ASSERT_TRUE(dev.send("play " + e).ok());
+    dev.render(kSecond / 2);
+    struct Case {
+        std::size_t held;
+        const char* position;
+    } cases[] = {
+        {0, "500"},
+        {kSecond / 4, "250"},
+        {kSecond, "0"},  // the whole of it still in the output: nothing heard yet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        dev.out().setHeld(c.held);
+        EXPECT_EQ(status("position"), c.position);
+    }
+    // Rewound and played again, the output's old contents are dropped with it.
+    dev.out().setHeld(kSecond / 4);
+    ASSERT_TRUE(dev.send("seek " + e + " to start").ok());
+    ASSERT_TRUE(dev.send("play " + e).ok());
+    dev.render(kSecond / 10);
+    EXPECT_EQ(status("position"), "100");
+}
+
+TEST_F(HeardPosition, AnElementStopsAsItsEndIsAboutToBeHeard) {
+    ASSERT_TRUE(dev.send("open " + e).ok());
+    ASSERT_TRUE(dev.send("play " + e).ok());
+    dev.out().setHeld(kSecond / 2);  // a server that holds half a second
+    dev.render(kSecond + 4 * mci::ManualOutput::kPeriodFrames);  // all of it mixed
+    EXPECT_EQ(status("mode"), "playing") << "stopped while half a second is still to be heard";
+    // Paused meanwhile, it goes on to its end when played again.
+    ASSERT_TRUE(dev.send("pause " + e).ok());
+    EXPECT_EQ(status("mode"), "paused");
+    ASSERT_TRUE(dev.send("play " + e).ok());
+    EXPECT_EQ(status("mode"), "playing");
+    dev.out().setHeld(mci::framesFromMs(210));
+    dev.render(mci::ManualOutput::kPeriodFrames);
+    EXPECT_EQ(status("mode"), "playing");
+    dev.out().setHeld(mci::framesFromMs(190));
+    dev.render(mci::ManualOutput::kPeriodFrames);
+    EXPECT_EQ(status("mode"), "stopped");
+    EXPECT_FALSE(dev.out().waitStarted(false));
+    const std::vector<std::string> calls = dev.out().takeCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "drain") << "its tail is to be heard in full";
+    EXPECT_EQ(status("position"), "810");  // 1 s less the 190 ms still held
+}
+
+}  // namespace
+}  // namespace mcitest
