@@ -95,6 +95,27 @@ class TracedProgram {
         }
         pending_.remove(0, start);
     }
+    // Runs `helper` (xdotool, wm-close, ...) to its end, at most waitMs, and gives what it wrote
+    // on standard output, trimmed; the program's trace is read all the while. A test waits on
+    // any other process through this: the program writes its trace into a pipe, and while
+    // nobody reads it, it stops at its next line once the pipe is full (64 KiB: a few hundred
+    // tries of a broken library, a fraction of a second), with its window as it was then.
+    QByteArray runBeside(const QString& helper, const QStringList& args) {
+        QProcess other;
+        other.start(helper, args);
+        QDeadlineTimer deadline(waitMs);
+        while (other.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            if (other.waitForFinished(10)) break;
+            process.waitForReadyRead(10);
+            collect();
+        }
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished();
+        }
+        collect();
+        return other.readAllStandardOutput().trimmed();
+    }
     // Reads what the program writes for `ms` milliseconds.
     void drain(int ms = 300) {
         QDeadlineTimer deadline(ms);

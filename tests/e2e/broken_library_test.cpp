@@ -3,20 +3,19 @@
 
 // The real program (under Xvfb, silent output) over a library of 20000 broken files (random
 // bytes named .wma) and one good 0.5 s track at its end, in sequential order. It follows the
-// command trace: the first pass tries every broken file once without holding up the window (a
-// close in the middle of it is honoured at once), and later passes try none of them again.
+// command trace: the first pass tries every broken file once without holding up the window (it
+// is shown and titled while the pass goes on, and a close in the middle of it is honoured at
+// once), and later passes try none of them again.
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
-#include <functional>
 
-#include "run_tool.h"
 #include "testkit/media_fixtures.h"
 #include "testkit/traced_program.h"
 
@@ -26,25 +25,22 @@ namespace fs = std::filesystem;
 constexpr int kWaitMs = 60000;
 constexpr int kBroken = 20000;
 
-// Tools wait as long as the program does here.
-QByteArray run(const QString& program, const QStringList& args) {
-    return testsupport::run(program, args, kWaitMs);
-}
-
 // The program with its command trace on standard error, and a close as a window manager's.
 struct TracedProgram : testkit::TracedProgram {
     explicit TracedProgram(const QString& file)
         : testkit::TracedProgram(file, {}, testkit::silentOutputEnvironment()) {
         waitMs = kWaitMs;  // the first pass over 20000 files takes a while on a loaded machine
     }
-    // Closes the window as a window manager does and waits for the program to end.
-    bool closeWindow() {
-        const QByteArray window =
-            run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Sorvinta"})
-                .split('\n')
-                .first();
+    // The window once it is shown and titled (the first tick has run), or empty after waitMs.
+    QByteArray findWindow() {
+        return runBeside("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Sorvinta"})
+            .split('\n')
+            .first();
+    }
+    // Closes `window` as a window manager does and waits for the program to end.
+    bool closeWindow(const QByteArray& window) {
         if (window.isEmpty()) return false;
-        run(QStringLiteral(WM_CLOSE_PROGRAM), {window});
+        runBeside(QStringLiteral(WM_CLOSE_PROGRAM), {QString::fromLatin1(window)});
         const bool ended = process.waitForFinished(waitMs);
         collect();
         return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -98,19 +94,24 @@ TEST_F(BrokenLibrary, EveryBrokenFileIsTriedOnceAndTheGoodTrackPlaysOnAndOn) {
             << "pass " << pass;
         at = next;
     }
-    ASSERT_TRUE(player.closeWindow());
+    ASSERT_TRUE(player.closeWindow(player.findWindow()));
     EXPECT_EQ(testkit::readBytes(root / "muini.dat"), "1," + std::to_string(kBroken + 1) + "\r\n");
 }
 
 TEST_F(BrokenLibrary, ACloseInTheMiddleOfTheFirstPassIsHonouredAtOnce) {
     TracedProgram player(program);
-    // Some hundreds of broken files tried: the window is up and the pass goes on.
-    ASSERT_GE(player.waitFor(0, [](const QByteArray& l) { return l.startsWith("Open "); }), 0);
-    for (int n = 0; n < 300;) {
-        ASSERT_GE(player.waitFor(player.lines.size(), [](const QByteArray&) { return true; }), 0);
-        n = player.countFrom(0, "Open ");
-    }
-    ASSERT_TRUE(player.closeWindow());
+    // The window is up and titled while the first pass goes on: before the good track's turn.
+    const QByteArray window = player.findWindow();
+    ASSERT_FALSE(window.isEmpty()) << "no window shown and titled";
+    EXPECT_EQ(player.countFrom(0, good), 0) << "the window came only after the first pass";
+    // Some hundreds of broken files tried, the last hundred of them with the window up.
+    const int wanted = std::max(300, player.countFrom(0, "Open ") + 100);
+    int tried = 0;
+    ASSERT_GE(
+        player.waitFor(
+            0, [&](const QByteArray& l) { return l.startsWith("Open ") && ++tried >= wanted; }),
+        0);
+    ASSERT_TRUE(player.closeWindow(window));
     // It ended well before the pass could have reached the good track, and nothing was tried
     // after the shutdown's stop and close.
     const int opens = player.countFrom(0, "Open ");
@@ -125,6 +126,26 @@ TEST_F(BrokenLibrary, ACloseInTheMiddleOfTheFirstPassIsHonouredAtOnce) {
     const int track = std::stoi(saved.substr(2));
     EXPECT_GE(track, 1);
     EXPECT_LE(track, opens);  // tracks 1..opens were tried
+}
+
+// A test waits on xdotool or wm-close through runBeside: the program, which writes a line for
+// every file it tries, goes on meanwhile. (Run beside a trace nobody read, a wait for the window
+// once stopped the program at a full pipe before the title had reached the X server.)
+TEST(TracedProgram, AHelperRunsWhileTheTraceIsRead) {
+    QTemporaryDir dir;
+    const QString mark = dir.filePath("mark");
+    // 1 MiB of trace lines, far more than a pipe holds, then a mark that the helper waits for.
+    testkit::TracedProgram writer(
+        "sh",
+        {"-c", QStringLiteral("yes 'sorvinta.mci: Open \"x\" => error 5' | head -c 1048576 >&2; "
+                              ": >'%1'; exec sleep 60")
+                   .arg(mark)},
+        QProcessEnvironment::systemEnvironment());
+    writer.waitMs = 10000;
+    const QString waitForMark =
+        QStringLiteral("until [ -e '%1' ]; do sleep 0.01; done; echo marked").arg(mark);
+    EXPECT_EQ(writer.runBeside("sh", {"-c", waitForMark}).toStdString(), "marked");
+    EXPECT_GT(writer.countFrom(0, "Open "), 20000);
 }
 
 }  // namespace
