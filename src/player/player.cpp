@@ -195,6 +195,8 @@ bool Player::OpenTrack() {
     SoundFile = '"' + FileList.path(Pare, a2) + '"';
     int code = 0;
     SendMci(port_, "Open " + SoundFile, false, &code);
+    openUnconfirmed_ = code == 0;
+    openedTrack_ = a2;
     return code == 0;
 }
 
@@ -261,7 +263,18 @@ void Player::showDeviceMode(const QByteArray& reply) {
     DeviceMode = reply;
 }
 
+void Player::noteBackgroundOpen() {
+    if (!openUnconfirmed_) return;
+    if (DeviceMode == "not ready") return;
+    openUnconfirmed_ = false;
+    // The element answers: it opened. No answer: the open failed after "Open" had returned.
+    if (!DeviceMode.isEmpty() || openedTrack_ < 1 || openedTrack_ > nmax) return;
+    failed_.markFailed(openedTrack_, FileList.path(Pare, openedTrack_));
+    seeking_ = true;
+}
+
 bool Player::recheckAndSeek() {
+    noteBackgroundOpen();
     // The slow round over the tracks that failed: one whose file changed is tried again when
     // the play order comes to it.
     failed_.recheck(kRecheckVisits, kRecheckStats,

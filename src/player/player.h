@@ -131,6 +131,9 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     void passOverFailed();
     // While seeking(): the next bounded tries, from a tick or from the event loop.
     void goOnSeeking();
+    // After this tick's mode query: an open that went on in the background ("not ready") and
+    // has now failed counts as a failed open of its track; the tries go on as after one.
+    void noteBackgroundOpen();
     // The round over the failed tracks, each tick: at most this many tracks visited and
     // files looked at (a stat each), so 20000 failed files are all looked at every 8 s.
     static constexpr int kRecheckVisits = 4096;
@@ -157,6 +160,10 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     int maxOpens_ = 0;
     bool goOnAtOnce_ = true;
     bool goOnQueued_ = false;  // a go-on of the tries waits in the event loop
+    // The last "Open" succeeded but no mode query has yet shown the element ready: the sound
+    // layer may still be opening it in the background (a slow share). Its track number.
+    bool openUnconfirmed_ = false;
+    int openedTrack_ = 0;
     TransportButtons buttons_{*this, port_};
     PlaybackMonitor monitor_{*this, port_, *this};
 };
