@@ -22,6 +22,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xauth x11-utils xdotool desktop-file-utils pulseaudio pulseaudio-utils)
   packages+=(dbus-daemon playerctl)  # a private session bus and an MPRIS client
   packages+=(weston qt6-wayland)      # a Wayland desktop: a compositor, Qt's Wayland platform
+  packages+=(fuse3 python3-fusepy)    # the tests' slow share (a FUSE passthrough with latency)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth python3 time
