@@ -16,8 +16,6 @@ namespace sorvinta {
 
 namespace {
 
-constexpr int kCount = int(std::size(SignalShutdown::kSignals));
-
 // The pipe lives as long as the process: a handler may run during the teardown, and a closed
 // descriptor's number could by then belong to another file.
 int pipeFds[2] = {-1, -1};
