@@ -96,9 +96,10 @@ TEST(BackgroundOpen, AFileThatDoesNotOpenFailsAtItsNextCommandAndIsGone) {
     const std::string e = mcitest::quoted(fs::path(path));
     ManualDevice dev(0ms);
     const mci::Result opened = dev.send("open " + e);
-    if (opened.ok()) {          // it went on in the background
-        dev.send("play " + e);  // taken, or already failed
-        const mci::Result r = settled(dev, e);
+    if (opened.ok()) {  // it went on in the background
+        // Taken, or already failed: the first command that finds the failure says why.
+        mci::Result r = dev.send("play " + e);
+        if (r.ok()) r = settled(dev, e);
         EXPECT_EQ(r.code, Code::CannotOpen);
         EXPECT_NE(r.error.find("cannot open"), std::string::npos) << r.error;
         EXPECT_TRUE(r.reply.empty());
