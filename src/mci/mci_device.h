@@ -10,13 +10,13 @@
 //
 // Command words match without regard to case. The element is the text between the first and
 // the last double quote, whatever it holds. Modes: "stopped", "playing", "paused", "not ready".
-// Length and position are whole milliseconds in decimal: the length as the file states it ("0" when
-// it states none), the position as the frames played since "open" or the last rewind. A command for
-// an element that is not open fails without effect and replies empty.
+// Length and position are whole milliseconds in decimal: the length as the file states it
+// ("0" when it states none), the position as the frames played since "open" or the last
+// rewind. A command for an element that is not open fails without effect and replies empty.
 //
-// "open" opens and probes the file on a thread of its own and waits for it a few milliseconds
-// (DeviceOptions::openWait, 100 ms). An open that takes longer succeeds at once with the element in
-// the mode "not ready": every command for it is answered at once and takes effect in order
+// "open" opens and probes the file on a thread of its own and waits for it at most
+// DeviceOptions::openWait (100 ms). An open that takes longer succeeds at once with the element
+// in the mode "not ready": every command for it is answered at once and takes effect in order
 // ("play" plays as soon as its sound is there). If the file then turns out not to open, the
 // next command for the element fails with CannotOpen and the reason, and the element is gone.
 //
