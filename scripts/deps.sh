@@ -24,6 +24,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(weston qt6-wayland)      # a Wayland desktop: a compositor, Qt's Wayland platform
   packages+=(at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca)  # a screen reader: bus, client, Orca
   packages+=(pipewire wireplumber pipewire-pulse)  # a private PipeWire restarted under the player
+  packages+=(fuse3 python3-fusepy)    # the tests' slow share (a FUSE passthrough with latency)
 fi
 if [[ "${1:-}" == "--package" || "${1:-}" == "--test" ]]; then
   # The Debian package (scripts/package.sh) and its checks; a fresh Debian root for the install

@@ -3,9 +3,14 @@
 
 // The program: one window over the music folders next to the program file.
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QThread>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "desktop/desktop_integration.h"
 #include "desktop/desktop_notices.h"
@@ -37,9 +42,26 @@ void shutDownAtExit() {
     if (running && QThread::currentThread() == running->thread()) running->Form_Unload();
 }
 
+// Once the shutdown has saved what it must, the teardown (the sound device joins its decoder
+// thread, which may be reading from a share that stopped answering) gets this long before the
+// process leaves without it.
+constexpr std::chrono::seconds kTeardownLimit{2};
+
+void leaveIfTeardownHangs(int status) {
+    std::thread([status] {
+        std::this_thread::sleep_for(kTeardownLimit);
+        std::fflush(nullptr);
+        ::_exit(status);
+    }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The ending signals are caught from here until the process exits: one that comes before
+    // the event loop runs is noted for the shutdown after start-up, one that comes during the
+    // teardown changes nothing.
+    sorvinta::catchEndingSignals();
     // The music folder is the one that holds the name the program was started by.
     sorvinta::noteStartName(argc > 0 ? argv[0] : nullptr);
     // --help and --version answer and end, before the lock and before any window.
@@ -65,6 +87,7 @@ int main(int argc, char** argv) {
     // Every ending is the shutdown of closing the window, once: SIGTERM, SIGINT and SIGHUP
     // (noted during start-up, run once it has returned), and whatever quits the application.
     sorvinta::SignalShutdown signalShutdown([&player] { player.Form_Unload(); });
+    player.setEndRequested(&sorvinta::endingSignalCaught);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &player,
                      [&player] { player.Form_Unload(); });
     player.Form_Load();
@@ -78,5 +101,7 @@ int main(int argc, char** argv) {
     running = nullptr;
     sorvinta::finishUserNotices(kCloseNoticeLimitMs);
     sorvinta::setUserNoticeSink(nullptr);
-    return code;
+    const int status = code != 0 ? code : player.exitStatus();
+    leaveIfTeardownHangs(status);
+    return status;
 }

@@ -4,6 +4,7 @@
 #include "desktop/mpris_adaptors.h"
 
 #include <QGuiApplication>
+#include <QMetaObject>
 
 #include "desktop/playback_view.h"
 #include "desktop/remote_control.h"
@@ -18,6 +19,13 @@ MprisRootAdaptor::MprisRootAdaptor(QObject* object, RemoteControl& remote)
     : QDBusAbstractAdaptor(object), remote_(remote) {}
 
 void MprisRootAdaptor::Raise() {
+    if (raiseQueued_) return;
+    raiseQueued_ = true;
+    QMetaObject::invokeMethod(this, &MprisRootAdaptor::raiseNow, Qt::QueuedConnection);
+}
+
+void MprisRootAdaptor::raiseNow() {
+    raiseQueued_ = false;
     remote_.raise();
 }
 

@@ -39,11 +39,16 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
     QStringList none() const { return {}; }
 
   public slots:
+    // Coalesced: however many calls come, the window is shown and raised once per pass of the
+    // event loop, so a client that calls it without pause cannot starve the monitor's ticks.
     void Raise();
     void Quit();
 
   private:
+    void raiseNow();
+
     RemoteControl& remote_;
+    bool raiseQueued_ = false;  // a raise waits in the event loop
 };
 
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor {

@@ -126,6 +126,7 @@ bool replaceFile(const QByteArray& folder, const char* name, const QByteArray& b
                  std::string& error, WhenFolderIsReadOnly readOnly) {
     const int err = replaceFileErrno(folder, name, bytes, readOnly);
     if (err != 0) error = std::strerror(err);
+    errno = err;  // the reason's number too, for callers that word it themselves
     return err == 0;
 }
 

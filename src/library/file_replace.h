@@ -20,7 +20,7 @@ enum class WhenFolderIsReadOnly {
 };
 
 // Writes `bytes` as folder + "/" + name. False if it could not, with the system's reason in
-// `error`.
+// `error` (and its number in errno).
 bool replaceFile(const QByteArray& folder, const char* name, const QByteArray& bytes,
                  std::string& error, WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
 

@@ -41,7 +41,7 @@ void FolderListing::sortByName(std::vector<Name>* names) const {
     });
 }
 
-bool FolderListing::read(const QByteArray& path) {
+bool FolderListing::read(const QByteArray& path, const std::function<bool()>& stop) {
     clear();
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -52,6 +52,11 @@ bool FolderListing::read(const QByteArray& path) {
     }
     bool ok = true;
     for (;;) {
+        // Each entry may cost a call to a slow file system (the stat below).
+        if (stop && stop()) {
+            ok = false;
+            break;
+        }
         errno = 0;
         const dirent* e = ::readdir(dir);
         if (!e) {

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <functional>
 #include <vector>
 
 namespace sorvinta {
@@ -18,8 +19,9 @@ class FolderListing {
     // Reads the folder at `path`. Subfolders are the entries that are folders or symbolic links
     // to folders; files are the regular files and links to regular files. Anything else
     // (fifos, sockets, devices, dangling links, "." and "..") is neither. False if the folder
-    // cannot be opened or read to its end; the listing is then empty.
-    bool read(const QByteArray& path);
+    // cannot be opened or read to its end; the listing is then empty. `stop`, when given, is
+    // asked after every entry: once it says true the read ends there, as a failed one.
+    bool read(const QByteArray& path, const std::function<bool()>& stop = {});
 
     qsizetype folderCount() const { return qsizetype(folders_.size()); }
     qsizetype fileCount() const { return qsizetype(files_.size()); }

@@ -25,22 +25,24 @@ bool isMusicFileName(const QByteArray& name) {
            endsWith(name, "mp2") || endsWith(name, "mid") || endsWith(name, "midi");
 }
 
-ScanResult scanLibrary(const QByteArray& appFolder, const std::function<void()>& yield) {
+ScanResult scanLibrary(const QByteArray& appFolder, const std::function<void()>& yield,
+                       const std::function<bool()>& stop) {
     ScanResult result;
     FolderListing top;
-    if (!top.read(appFolder)) return result;
+    if (!top.read(appFolder, stop)) return result;
 
     FolderListing sub;
     QByteArray subPath = appFolder;
     QByteArrayView lastAccepted;
     for (qsizetype f = 0; f < top.folderCount(); ++f) {
+        if (stop && stop()) break;
         const QByteArrayView folderName = top.folder(f);
         subPath.truncate(appFolder.size());
         subPath.append('/');
         subPath.append(folderName);
         // A folder that cannot be read (gone since the top folder was listed, no permission,
         // an I/O error) is passed over.
-        if (!sub.read(subPath)) continue;
+        if (!sub.read(subPath, stop)) continue;
         int folder = -1;
         for (qsizetype i = 0; i < sub.fileCount(); ++i) {
             const QByteArrayView name = sub.file(i);

@@ -22,6 +22,9 @@ bool isMusicFileName(const QByteArray& name);
 
 // Scans `appFolder`. `yield` runs after every file examined, accepted or not, except after the
 // 50000th accepted one, where the scan ends. A folder that cannot be read is passed over.
-ScanResult scanLibrary(const QByteArray& appFolder, const std::function<void()>& yield);
+// `stop`, when given, is asked before every folder and every entry read (each may cost a call
+// to a slow file system): once it says true the scan ends with what it has found so far.
+ScanResult scanLibrary(const QByteArray& appFolder, const std::function<void()>& yield,
+                       const std::function<bool()>& stop = {});
 
 }  // namespace sorvinta

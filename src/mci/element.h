@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// One open device element: its decoder stream and the PCM decoded ahead of playback.
+// One open device element: its decoder stream and the PCM decoded ahead of playback. An element
+// whose open goes on in the background (opener.h) is "not ready": it takes commands as any
+// other, and its stream comes from `opening` once the opener has made it.
 
 #include <condition_variable>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <mutex>
 
 #include "mci/decoder.h"
+#include "mci/opener.h"
 #include "mci/pcm_fifo.h"
 
 namespace mci {
@@ -22,17 +25,24 @@ struct Element {
     explicit Element(std::unique_ptr<DecoderStream> s)
         : stream(std::move(s)),
           decodesWhileIdle(stream->decodesAheadWhileIdle()),
+          ready(true),
           fifo(kFifoFrames) {}
+    explicit Element(std::shared_ptr<PendingOpen> job)
+        : opening(std::move(job)), fifo(kFifoFrames) {}
 
     // Decoder thread only (and whichever thread drops the last reference, which the device
-    // arranges to be the decoder thread).
+    // arranges to be the decoder thread). Null until the element is ready.
     std::unique_ptr<DecoderStream> stream;
-    const bool decodesWhileIdle;  // stream->decodesAheadWhileIdle(), for any thread
+    // The open in the background, set at construction and kept (any thread may look at it
+    // under its own mutex); null for an element that opened at once.
+    const std::shared_ptr<PendingOpen> opening;
 
     // Guards everything below. Held only for flags and memcpy-sized work, never across I/O or
     // decoding, so the caller thread and the output's render never wait on the decoder.
     std::mutex mutex;
     std::condition_variable dataCv;  // the decoder added data or reached the end
+    bool decodesWhileIdle = true;    // stream->decodesAheadWhileIdle(), for any thread
+    bool ready = false;              // the stream is there (set once, by the decoder thread)
     PcmFifo fifo;
     Mode mode = Mode::Stopped;
     bool atEnd = false;          // the decoder has delivered the last frame (this generation)

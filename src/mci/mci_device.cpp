@@ -5,6 +5,7 @@
 
 #include "mci/command_parser.h"
 #include "mci/decoder_registry.h"
+#include "mci/opener.h"
 #include "mci/outputs/output_table.h"
 #include "mci/pcm_format.h"
 #include "mci/sound_engine.h"
@@ -83,8 +84,10 @@ std::unique_ptr<AudioOutput> chooseOutput(const DeviceOptions& options) {
 class Device::Impl {
   public:
     explicit Impl(DeviceOptions options)
-        : context_(makeDecoderContext(options.soundfontPath)),
-          engine_(chooseOutput(options), options.idleOutputCloseDelay) {}
+        : context_(std::make_shared<DecoderContext>(makeDecoderContext(options.soundfontPath))),
+          engine_(chooseOutput(options), options.idleOutputCloseDelay),
+          opener_([this](std::shared_ptr<PendingOpen> job) { engine_.dropLater(std::move(job)); }),
+          openWait_(options.openWait) {}
 
     Result send(std::string_view command) {
         const ParsedCommand cmd = parseCommand(command);
@@ -98,6 +101,13 @@ class Device::Impl {
         const std::string& name = cmd.element;
         if (cmd.verb == Verb::Open) return open(name);
         if (!engine_.contains(name)) return fail(Code::NotOpen, name);
+        // An open that went on in the background and failed: the element ends here, and the
+        // command that finds it says why, as the "open" would have.
+        std::string openError;
+        if (engine_.openState(name, &openError) == SoundEngine::OpenState::Failed) {
+            engine_.remove(name);
+            return fail(Code::CannotOpen, openError);
+        }
 
         Result r;
         switch (cmd.verb) {
@@ -133,6 +143,7 @@ class Device::Impl {
     std::string statusReply(const std::string& name, StatusItem item) const {
         switch (item) {
             case StatusItem::Mode:
+                if (engine_.openState(name) == SoundEngine::OpenState::NotReady) return "not ready";
                 return modeWord(*engine_.mode(name));
             case StatusItem::Length:
                 return std::to_string(msFromFrames(*engine_.lengthFrames(name)));
@@ -144,16 +155,40 @@ class Device::Impl {
         return {};
     }
 
+    // The file is opened and probed on the opener's thread: what finishes within openWait_
+    // (a local disk) is answered as ever; a slower open leaves the element "not ready".
     Result open(const std::string& name) {
-        if (engine_.contains(name)) return fail(Code::AlreadyOpen, name);
-        OpenedStream opened = openDecoder(name, context_);
-        if (!opened.stream) return fail(Code::CannotOpen, opened.error);
-        engine_.add(name, std::move(opened.stream));
+        if (engine_.contains(name)) {
+            if (engine_.openState(name) != SoundEngine::OpenState::Failed)
+                return fail(Code::AlreadyOpen, name);
+            engine_.remove(name);  // a failed background open nobody asked about yet
+        }
+        std::shared_ptr<PendingOpen> job = opener_.start([context = context_, name] {
+            OpenedStream opened = openDecoder(name, *context);
+            return Opener::Result{std::move(opened.stream), std::move(opened.error)};
+        });
+        if (!job->waitFor(openWait_)) {
+            engine_.addPending(name, std::move(job));
+            return {};
+        }
+        std::unique_ptr<DecoderStream> stream;
+        std::string error;
+        {
+            std::lock_guard lock(job->mutex);
+            stream = std::move(job->stream);
+            error = job->error;
+        }
+        if (!stream) return fail(Code::CannotOpen, error);
+        engine_.add(name, std::move(stream));
         return {};
     }
 
-    DecoderContext context_;  // outlives the engine, whose streams may use it
+    // Shared with the opener's jobs, so that one stuck on a share past the device's end still
+    // has it; the engine's streams use it too.
+    std::shared_ptr<DecoderContext> context_;
     SoundEngine engine_;
+    Opener opener_;  // ends before the engine, to which it hands its jobs back
+    const std::chrono::milliseconds openWait_;
 };
 
 Device::Device(DeviceOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}

@@ -9,12 +9,18 @@
 //   status "<path>" length   status "<path>" position
 //
 // Command words match without regard to case. The element is the text between the first and
-// the last double quote, whatever it holds. Modes: "stopped", "playing", "paused". Length and
-// position are whole milliseconds in decimal: the length as the file states it ("0" when it
-// states none), the position as the frames heard since "open" or the last rewind (mixed, less
-// what a sound server still holds of them). An element reports "stopped" at its end once what
-// the server still holds of it is down to about 200 ms.
+// the last double quote, whatever it holds. Modes: "stopped", "playing", "paused", "not ready".
+// Length and position are whole milliseconds in decimal: the length as the file states it ("0"
+// when it states none), the position as the frames heard since "open" or the last rewind (mixed,
+// less what a sound server still holds of them). An element reports "stopped" at its end once
+// what the server still holds of it is down to about 200 ms.
 // A command for an element that is not open fails without effect and replies empty.
+//
+// "open" opens and probes the file on a thread of its own and waits for it at most
+// DeviceOptions::openWait (100 ms). An open that takes longer succeeds at once with the element
+// in the mode "not ready": every command for it is answered at once and takes effect in order
+// ("play" plays as soon as its sound is there). If the file then turns out not to open, the
+// next command for the element fails with CannotOpen and the reason, and the element is gone.
 //
 // An element without quotes is the next word. "open" chooses the decoder from the file's
 // content, never its suffix; "stop" keeps the position and a later "play" goes on from it;
@@ -31,8 +37,9 @@
 // back, which it is by itself as soon as the server takes connections again.
 //
 // Threads: send() may be called from one thread at a time (the caller thread). It never waits
-// for playback; only "open" touches the file system. Decoding runs on the device's decoder
-// thread (which also opens and starts the output) and output on the output's own thread.
+// for playback, and for the file system at most openWait ("open"). Opening runs on the
+// device's opener thread (opener.h), decoding on its decoder thread (which also opens and
+// starts the output) and output on the output's own thread.
 
 #include <chrono>
 #include <memory>
@@ -72,6 +79,11 @@ struct DeviceOptions {
     // How long an output that costs CPU even while paused (SDL) stays open with nothing
     // playing before the device closes it; it opens again at the next play. Tests shorten it.
     std::chrono::milliseconds idleOutputCloseDelay{3000};
+    // How long "open" waits for the file to be opened and probed before it answers and leaves
+    // the element "not ready" (a slow or sleeping share). A local disk answers within it, the
+    // first MIDI open's SoundFont load and a loaded machine included; short enough that the
+    // monitor's ticks keep their pace (no gap over 250 ms) whatever the share does.
+    std::chrono::milliseconds openWait{100};
 };
 
 class Device {

@@ -62,6 +62,39 @@ void SoundEngine::add(const std::string& name, std::unique_ptr<DecoderStream> st
     wake();  // decode ahead at once
 }
 
+void SoundEngine::addPending(const std::string& name, std::shared_ptr<PendingOpen> job) {
+    auto element = std::make_shared<Element>(std::move(job));
+    {
+        std::lock_guard lock(tableMutex_);
+        elements_[name] = std::move(element);
+    }
+    wake();  // the job may have finished meanwhile
+}
+
+std::optional<SoundEngine::OpenState> SoundEngine::openState(const std::string& name,
+                                                             std::string* error) const {
+    auto e = find(name);
+    if (!e) return std::nullopt;
+    {
+        std::lock_guard lock(e->mutex);
+        if (e->ready) return OpenState::Ready;
+    }
+    // Not ready yet: the job tells whether it failed (a stream made is taken over soon).
+    std::lock_guard lock(e->opening->mutex);
+    if (!e->opening->done || e->opening->ok) return OpenState::NotReady;
+    if (error) *error = e->opening->error;
+    return OpenState::Failed;
+}
+
+void SoundEngine::dropLater(std::shared_ptr<void> reference) {
+    {
+        std::lock_guard lock(wakeMutex_);
+        dropped_.push_back(std::move(reference));
+        wakePending_ = true;
+    }
+    wakeCv_.notify_one();
+}
+
 void SoundEngine::remove(const std::string& name) {
     auto it = elements_.find(name);
     if (it == elements_.end()) return;
@@ -158,6 +191,10 @@ std::optional<Mode> SoundEngine::mode(const std::string& name) const {
 std::optional<std::uint64_t> SoundEngine::lengthFrames(const std::string& name) const {
     auto e = find(name);
     if (!e) return std::nullopt;
+    {
+        std::lock_guard lock(e->mutex);
+        if (!e->ready) return 0;
+    }
     return e->stream->lengthFrames();  // fixed at open; the stream lives while it is in the table
 }
 
@@ -210,6 +247,7 @@ void SoundEngine::run() {
     std::vector<float> buffer(kDecodeChunkFrames * kChannels);
     std::vector<std::shared_ptr<Element>> snapshot;
     std::vector<std::shared_ptr<Element>> retired;
+    std::vector<std::shared_ptr<void>> dropped;
     for (;;) {
         bool idleTooLong = false;
         {
@@ -223,7 +261,9 @@ void SoundEngine::run() {
                 wakeCv_.wait(lock, woken);
             wakePending_ = false;
             retired.swap(retired_);
+            dropped.swap(dropped_);
         }
+        dropped.clear();
         destroyRetired(retired);
         if (quit_) break;
         if (idleTooLong) {
@@ -259,6 +299,7 @@ bool SoundEngine::decodeStep(Element& e, std::vector<float>& buffer) {
     {
         std::lock_guard lock(e.mutex);
         if (e.closed) return false;
+        if (!e.ready) return takeOverOpen(e);
         // Such a stream is read (and rewound) only while it plays; play() wakes us.
         if (!e.decodesWhileIdle && e.mode != Mode::Playing) return false;
         if (e.rewindPending) {
@@ -282,6 +323,18 @@ bool SoundEngine::decodeStep(Element& e, std::vector<float>& buffer) {
             e.fifo.push(buffer.data(), got);
     }
     e.dataCv.notify_all();
+    return true;
+}
+
+// An element not ready (its lock held): takes its job's stream over once the opener has made
+// it; from then on the element decodes and plays as its commands so far left it. True if it
+// became ready.
+bool SoundEngine::takeOverOpen(Element& e) {
+    std::lock_guard lock(e.opening->mutex);
+    if (!e.opening->done || !e.opening->stream) return false;
+    e.stream = std::move(e.opening->stream);
+    e.decodesWhileIdle = e.stream->decodesAheadWhileIdle();
+    e.ready = true;
     return true;
 }
 

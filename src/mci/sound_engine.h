@@ -49,6 +49,16 @@ class SoundEngine {
 
     bool contains(const std::string& name) const { return elements_.count(name) != 0; }
     void add(const std::string& name, std::unique_ptr<DecoderStream> stream);
+    // An element whose open goes on in the background: "not ready" until the decoder thread
+    // takes the job's stream over (it plays from then on, as its commands so far left it), or
+    // failed when the job made none.
+    void addPending(const std::string& name, std::shared_ptr<PendingOpen> job);
+    enum class OpenState { Ready, NotReady, Failed };
+    // Nothing when the element is not open; `error` gets a failure's reason.
+    std::optional<OpenState> openState(const std::string& name, std::string* error = nullptr) const;
+    // Any thread: drops `reference` on the decoder thread, where streams end (the opener's
+    // reference to a job, which may hold a stream nobody took).
+    void dropLater(std::shared_ptr<void> reference);
     void remove(const std::string& name);
     void removeAll();
 
@@ -83,6 +93,7 @@ class SoundEngine {
     void openOutput();
     bool closesWhenIdle() const;
     bool decodeStep(Element& e, std::vector<float>& buffer);
+    bool takeOverOpen(Element& e);
     void noteRetired(const std::vector<std::shared_ptr<Element>>& retired);
     void forgetOutputContents(const std::vector<std::shared_ptr<Element>>& also);
     void updateOutput(const std::vector<std::shared_ptr<Element>>& elements);
@@ -98,6 +109,7 @@ class SoundEngine {
     std::condition_variable wakeCv_;
     bool wakePending_ = false;                       // under wakeMutex_
     std::vector<std::shared_ptr<Element>> retired_;  // references for the decoder thread to drop
+    std::vector<std::shared_ptr<void>> dropped_;     // ... that need no judging (dropLater)
     std::atomic<bool> quit_{false};
 
     // What the output holds and the events it posts (any thread; set up before it starts).

@@ -3,6 +3,8 @@
 
 #include "player/player.h"
 
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,6 +15,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 
 #include "library/file_replace.h"
 #include "library/library_scan.h"
@@ -22,6 +26,7 @@
 #include "player/main_window.h"
 #include "player/print_surface.h"
 #include "player/settings_file.h"
+#include "player/shutdown_save.h"
 
 namespace sorvinta {
 
@@ -114,10 +119,15 @@ Player::Player(MainWindow& window, MciPort& port, QByteArray appFolder, RandomSo
           *this, port_,
           SearchSteps{[this] { StepTrack(); },
                       [this](QString& reason) { return OpenTrack(&reason); },
-                      [this] { ShowTrack(); }, [this] { return ended_; }},
+                      [this] { ShowTrack(); }, [this] { return ended_; },
+                      [this] { return DeviceMode; }},
           [this] { return random_(); }, searchLimits) {
     Pare = std::move(appFolder);
     endProgram_ = [] { QCoreApplication::exit(0); };
+    leaveAtOnce_ = [](int status) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    };
     warn_ = [this](const QString& text) {
         QMessageBox::warning(&window_, QStringLiteral("Sorvinta"), text);
     };
@@ -176,20 +186,9 @@ void Player::Form_Load() {
     }
     window_.Combo1->setEditText(window_.Combo1->itemText(a1));  // runs Combo1_Change
 
-    // The scan yields after every file; pending events are served at most every 10 ms, so a
-    // large library scans at full speed while the ticks still come.
-    QElapsedTimer sinceYield;
-    sinceYield.start();
-    ScanResult scan = scanLibrary(Pare, [&sinceYield] {
-        if (sinceYield.elapsed() < 10) return;
-        QCoreApplication::processEvents();
-        sinceYield.restart();
-    });
-    FileList = std::move(scan.tracks);
-    ob = std::move(scan.ob);
-    nmax = FileList.count();
-    search_.reset(nmax);
-    if (nmax == 0) tellWhyLibraryIsEmpty(Pare);
+    // An ending signal stopped the scan: start-up ends here, nothing is open, and the shutdown
+    // that follows saves the play order and the track as they stand.
+    if (!scanAtStartUp()) return;
 
     a2 = clampAtStartUp(a2, nmax);
     search_.stepToPlayable();
@@ -203,10 +202,57 @@ void Player::Form_Unload() {
     window_.Timer1->stop();
     SendMci(port_, "stop " + SoundFile, true);
     SendMci(port_, "close " + SoundFile, true);
-    // The file is replaced in one step: a failure leaves the previous settings whole. Nothing
-    // is reported; the program ends either way.
-    writeSettingsFile(Pare, a1, a2);
+    saveAtShutdown();
     endProgram_();
+}
+
+bool Player::scanAtStartUp() {
+    // The scan yields after every file; pending events are served at most every 10 ms, so a
+    // large library scans at full speed while the ticks still come. An ending signal stops it
+    // once kEndGrace has passed since, at the next call to the file system.
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    QElapsedTimer sinceSignal;  // invalid until a signal is seen
+    bool stopped = false;
+    auto stop = [this, &sinceSignal, &stopped] {
+        if (!endRequested_ || !endRequested_()) return false;
+        if (!sinceSignal.isValid()) sinceSignal.start();
+        stopped = stopped || sinceSignal.elapsed() >= kEndGrace.count();
+        return stopped;
+    };
+    ScanResult scan = scanLibrary(
+        Pare,
+        [&sinceYield] {
+            if (sinceYield.elapsed() < 10) return;
+            QCoreApplication::processEvents();
+            sinceYield.restart();
+        },
+        stop);
+    FileList = std::move(scan.tracks);
+    ob = std::move(scan.ob);
+    nmax = FileList.count();
+    search_.reset(nmax);
+    if (nmax == 0 && !stopped) tellWhyLibraryIsEmpty(Pare);
+    return !stopped;
+}
+
+void Player::saveAtShutdown() {
+    // The file is replaced in one step: a failure, or a folder that does not answer, leaves
+    // the previous settings whole. The program ends either way, with status 1 and a word.
+    const ShutdownSave saved = saveSettingsWithin(Pare, a1, a2, kSaveLimit);
+    if (saved.outcome == ShutdownSave::Outcome::Saved) return;
+    exitStatus_ = 1;
+    const QString folder = QFile::decodeName(Pare);
+    if (saved.outcome == ShutdownSave::Outcome::Failed) {
+        tellUser(Notice::PlaceCannotBeSaved, NoticeDetails{folder, saved.error, {}, {}});
+        finishUserNotices(500);
+        return;
+    }
+    tellUser(Notice::FolderDidNotAnswer, NoticeDetails{folder, 0, {}, {}});
+    finishUserNotices(500);
+    // The writer, and maybe the decoder, are stuck on the share: a normal exit would wait for
+    // them (the sound device joins its threads), so the program leaves at once.
+    leaveAtOnce_(exitStatus_);
 }
 
 void Player::StepTrack() {

@@ -51,6 +51,19 @@ class Player : public QObject, public PlayerState, private MonitorHost {
 
     // How shutdown ends the program (default: leave the application's event loop).
     void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+    // How shutdown ends the program at once, with a status, when the folder did not answer:
+    // threads may be stuck on the share, so nothing else may be waited for (default: _exit,
+    // after the standard streams are flushed).
+    void setLeaveAtOnce(std::function<void(int)> leave) { leaveAtOnce_ = std::move(leave); }
+    // Asked during start-up's scan: true once an ending signal came. A start-up that then
+    // still takes longer than kEndGrace (a long scan on a slow share) stops where it is, and
+    // the shutdown that follows saves the state as it stands; a shorter one runs whole.
+    void setEndRequested(std::function<bool()> asked) { endRequested_ = std::move(asked); }
+    // 0, or 1 once the shutdown could not save the place (the program's exit status).
+    int exitStatus() const { return exitStatus_; }
+    static constexpr std::chrono::milliseconds kEndGrace{1500};
+    // How long the shutdown waits for the folder to take "muini.dat".
+    static constexpr std::chrono::milliseconds kSaveLimit{2000};
     // How the list export reports a failure (default: a small warning box over the window).
     void setWarning(std::function<void(const QString&)> warn) { warn_ = std::move(warn); }
     // True once shutdown has run: from then on no handler of the window runs again.
@@ -96,6 +109,10 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     bool recheckAndSearch() override { return search_.recheckAndSearch(); }
     void stepToPlayable() override { search_.stepToPlayable(); }
     void showTrack() override { ShowTrack(); }
+    // The shutdown's save of the place, bounded in time; says what went wrong.
+    void saveAtShutdown();
+    // The start-up scan with its yields; false if an ending signal stopped it (endRequested_).
+    bool scanAtStartUp();
     // The steps shared by the three play-order items.
     void choosePlayOrder(int code);
     // Runs `handler` for a signal of the window, unless shutdown has run.
@@ -108,6 +125,9 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     std::mt19937 generator_;
     std::function<void()> endProgram_;
     std::function<void(const QString&)> warn_;
+    std::function<void(int)> leaveAtOnce_;
+    std::function<bool()> endRequested_;
+    int exitStatus_ = 0;
     bool ended_ = false;
     PlayableTrackSearch search_;
     TransportButtons buttons_{*this, port_};

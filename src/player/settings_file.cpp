@@ -98,12 +98,14 @@ QByteArray settingsBytes(int a1, int a2) {
     return QByteArray::number(a1) + ',' + QByteArray::number(a2) + "\r\n";
 }
 
-bool writeSettingsFile(const QByteArray& appFolder, int a1, int a2) {
+bool writeSettingsFile(const QByteArray& appFolder, int a1, int a2, int* error) {
     // In a folder that takes no new file, a settings file that is itself writable is rewritten
     // in place rather than left with the last run's values.
-    std::string error;  // nothing reports it: the program ends either way
-    return replaceFile(appFolder, kSettingsFileName, settingsBytes(a1, a2), error,
-                       WhenFolderIsReadOnly::WriteInPlace);
+    std::string reason;  // the caller words it from the errno
+    const bool ok = replaceFile(appFolder, kSettingsFileName, settingsBytes(a1, a2), reason,
+                                WhenFolderIsReadOnly::WriteInPlace);
+    if (error) *error = ok ? 0 : errno;
+    return ok;
 }
 
 }  // namespace sorvinta

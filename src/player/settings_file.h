@@ -33,7 +33,7 @@ QByteArray settingsBytes(int a1, int a2);
 
 // Replaces the settings file with the line of `a1` and `a2`. The new file takes the old one's
 // place in one step (written aside, then renamed), so a failure part way leaves the previous
-// file whole. False if it could not be written.
-bool writeSettingsFile(const QByteArray& appFolder, int a1, int a2);
+// file whole. False if it could not be written, with the errno of the failure in `error`.
+bool writeSettingsFile(const QByteArray& appFolder, int a1, int a2, int* error = nullptr);
 
 }  // namespace sorvinta

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <utility>
 
 #include "playback/send_mci.h"
 #include "playback/user_notices.h"
@@ -53,6 +54,7 @@ bool PlayableTrackSearch::tryTracks(bool fromAMove) {
         if (s_.nmax >= 1 && failed_.usable() == 0) break;  // every track has failed
         QString reason;
         if (steps_.openTrack(reason)) {
+            unconfirmedTrack_ = s_.a2;
             searching_ = false;
             return true;
         }
@@ -86,7 +88,20 @@ bool PlayableTrackSearch::tryTracks(bool fromAMove) {
     return false;
 }
 
+void PlayableTrackSearch::noteBackgroundOpen() {
+    if (unconfirmedTrack_ == 0) return;
+    const QByteArray mode = steps_.deviceMode ? steps_.deviceMode() : QByteArray();
+    if (mode == "not ready") return;
+    const int track = std::exchange(unconfirmedTrack_, 0);
+    // The element answers: it opened. No answer: the open failed after "Open" had returned.
+    if (!mode.isEmpty() || track < 1 || track > s_.nmax) return;
+    failed_.markFailed(track, s_.FileList.path(s_.Pare, track));
+    if (failed_.usable() == 0) tellAllFailed();
+    searching_ = true;
+}
+
 bool PlayableTrackSearch::recheckAndSearch() {
+    noteBackgroundOpen();
     failed_.recheck(kRecheckVisits, kRecheckStats,
                     [this](int track) { return s_.FileList.path(s_.Pare, track); });
     if (!searching_) return false;

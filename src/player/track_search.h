@@ -54,6 +54,9 @@ struct SearchSteps {
     std::function<bool(QString& reason)> openTrack;
     std::function<void()> showTrack;  // ShowTrack, its plain form
     std::function<bool()> ended;      // shutdown has run: nothing more is tried
+    // The reply of this tick's mode query ("not ready": the sound layer still opens the element
+    // in the background; empty: the element is gone).
+    std::function<QByteArray()> deviceMode;
 };
 
 class PlayableTrackSearch {
@@ -87,6 +90,10 @@ class PlayableTrackSearch {
     void goOn();
     // Every track of the library has failed: tells the user, once.
     void tellAllFailed();
+    // After this tick's mode query: an "Open" that succeeded while the sound layer went on
+    // opening in the background, and that has since failed, counts as a failed open of its
+    // track, and the search goes on as after one.
+    void noteBackgroundOpen();
 
     // The round over the failed tracks, each tick: at most this many tracks visited and files
     // looked at (a stat each), so 20000 failed files are all looked at every 8 s.
@@ -103,6 +110,8 @@ class PlayableTrackSearch {
     bool searching_ = false;
     SearchWay way_ = SearchWay::WithPlayOrder;
     bool goOnQueued_ = false;  // a go-on after the rest waits in the event loop
+    // The track whose "Open" succeeded and that no mode query has yet shown ready (0: none).
+    int unconfirmedTrack_ = 0;
     QObject timerContext_;     // ends the waiting go-on with the search
 };
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -37,8 +38,10 @@ inline std::string quoted(const fs::path& p) {
 // A device whose output is the manual clock.
 class ManualDevice {
   public:
-    ManualDevice() {
+    // `openWait`: how long "open" waits before it leaves the element "not ready".
+    explicit ManualDevice(std::chrono::milliseconds openWait = mci::DeviceOptions{}.openWait) {
         mci::DeviceOptions options;
+        options.openWait = openWait;
         options.makeOutput = [this] {
             auto o = std::make_unique<mci::ManualOutput>();
             out_ = o.get();

@@ -140,9 +140,11 @@ TEST(SignalShutdown, EachSignalRunsTheShutdownOnceStartUpHasReturned) {
             QTest::qWait(100);
             EXPECT_EQ(runs, 1);
         }
-        struct sigaction now {};
-        ::sigaction(signal, nullptr, &now);
-        EXPECT_EQ(now.sa_handler, SIG_DFL);  // put back
+        // The handler stays until the process exits: a signal during the teardown is only
+        // noted, and the process is still here to say so.
+        EXPECT_TRUE(SignalShutdown([] {}).handles(signal));
+        ASSERT_EQ(::raise(signal), 0);
+        EXPECT_TRUE(endingSignalCaught());
     }
     // After start-up the shutdown runs at the first signal.
     int runs = 0;

@@ -12,9 +12,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "player/shutdown_save.h"
 
 namespace sorvinta {
 namespace {
@@ -80,6 +84,39 @@ TEST(SettingsFile, LivesInAFolderWhoseNameIsNotUtf8) {
     EXPECT_EQ(names, std::vector<std::string>{"muini.dat"});
     for (const std::string& name : names) unlink((folder + '/' + name.c_str()).constData());
     rmdir(folder.constData());
+}
+
+}  // namespace
+}  // namespace sorvinta
+
+namespace sorvinta {
+namespace {
+
+// The shutdown's bounded write: a folder that takes the file, and folders that answer with a
+// failure, whose errno is what the user is told. (A folder that does not answer at all is a
+// paused share: tests/e2e/slow_share_test.cpp.)
+TEST(ShutdownSave, SavesOrSaysWhyNot) {
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray file = folder + "/plain-file";
+    ASSERT_TRUE(writeSettingsFile(folder, 0, 0));
+    ASSERT_TRUE(QFile(QFile::decodeName(file)).open(QIODevice::WriteOnly));
+    const struct {
+        QByteArray folder;
+        ShutdownSave::Outcome outcome;
+        int error;
+    } cases[] = {
+        {folder, ShutdownSave::Outcome::Saved, 0},
+        {folder + "/missing", ShutdownSave::Outcome::Failed, ENOENT},
+        {file, ShutdownSave::Outcome::Failed, ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const ShutdownSave saved = saveSettingsWithin(c.folder, 2, 7, std::chrono::seconds(10));
+        EXPECT_EQ(saved.outcome, c.outcome);
+        EXPECT_EQ(saved.error, c.error);
+    }
+    EXPECT_EQ(readSettingsFile(folder).second, 7);
 }
 
 }  // namespace

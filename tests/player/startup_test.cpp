@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <cstdio>
 
 #include "player/print_surface.h"
 #include "player_rig.h"
@@ -141,6 +142,21 @@ TEST(Shutdown, StopsClosesAndSavesTheOrderAndTrack) {
     rig.window.Command1->click();
     rig.window.close();
     EXPECT_EQ(rig.port.log.size(), before + 2);
+}
+
+TEST(Shutdown, AFolderThatTakesNoFileEndsTheProgramWithStatusOne) {
+    PlayerRig rig(3, QByteArray("1,2\r\n"));
+    rig.load();
+    EXPECT_EQ(rig.player->exitStatus(), 0);
+    // The folder is gone by the time the window closes: the write fails, the program still
+    // ends, and says so with its status.
+    const QByteArray moved = rig.folder + ".moved";
+    ASSERT_EQ(::rename(rig.folder.constData(), moved.constData()), 0);
+    rig.window.close();
+    ASSERT_EQ(::rename(moved.constData(), rig.folder.constData()), 0);
+    EXPECT_TRUE(rig.ended);
+    EXPECT_EQ(rig.player->exitStatus(), 1);
+    EXPECT_EQ(rig.settingsFile(), QByteArray("1,2\r\n"));  // the old file, whole
 }
 
 TEST(Shutdown, ReplacesAnUnreadableSettingsFileAndKeepsCapitalisedOnes) {

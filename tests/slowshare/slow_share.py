@@ -1,0 +1,153 @@
+#!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+# A slow share for the tests: a FUSE passthrough of SOURCE at MOUNTPOINT that adds a set
+# latency to every file-system call, and that can be paused, as a NAS over Wi-Fi, an sshfs mount
+# or a disk that spins down.
+#
+#   slow_share.py SOURCE MOUNTPOINT LATENCY_MS
+#
+# Commands on standard input, one a line: "latency MS", and "pause": the server stops (SIGSTOP
+# to itself, once the calls under way have been answered at once), so that calls wait in the
+# kernel unanswered, as with a file server that went away; SIGCONT from the test resumes it. It
+# prints "ready" once mounted and "ok" after each command (before it stops). The test unmounts it
+# (fusermount -u -z) and ends it; the end of standard input also ends it.
+
+import errno
+import os
+import signal
+import sys
+import threading
+import time
+
+import fusepy as fuse
+
+LOG = bool(os.environ.get('SLOW_SHARE_LOG'))  # every call on stderr, for debugging
+
+
+class Gate:
+    def __init__(self, latency_ms):
+        self.latency = latency_ms / 1000.0
+
+    def wait(self):
+        if self.latency > 0:
+            time.sleep(self.latency)
+
+
+class SlowShare(fuse.Operations):
+    def __init__(self, root, gate):
+        self.root = root
+        self.gate = gate
+
+    def __call__(self, op, path, *args):
+        self.gate.wait()
+        if LOG:
+            print('%.3f %s %s' % (time.monotonic(), op, path), file=sys.stderr, flush=True)
+        return super().__call__(op, path, *args)
+
+    def _full(self, path):
+        return os.path.join(self.root, path.lstrip('/'))
+
+    def access(self, path, mode):
+        if not os.access(self._full(path), mode):
+            raise fuse.FuseOSError(errno.EACCES)
+
+    def getattr(self, path, fh=None):
+        st = os.lstat(self._full(path))
+        return {k: getattr(st, k) for k in ('st_atime', 'st_ctime', 'st_gid', 'st_mode',
+                                            'st_mtime', 'st_nlink', 'st_size', 'st_uid',
+                                            'st_ino')}
+
+    def readdir(self, path, fh):
+        return ['.', '..'] + os.listdir(self._full(path))
+
+    def readlink(self, path):
+        return os.readlink(self._full(path))
+
+    def statfs(self, path):
+        st = os.statvfs(self._full(path))
+        return {k: getattr(st, k) for k in ('f_bavail', 'f_bfree', 'f_blocks', 'f_bsize',
+                                            'f_favail', 'f_ffree', 'f_files', 'f_flag',
+                                            'f_frsize', 'f_namemax')}
+
+    def chmod(self, path, mode):
+        os.chmod(self._full(path), mode)
+
+    def chown(self, path, uid, gid):
+        os.chown(self._full(path), uid, gid)
+
+    def utimens(self, path, times=None):
+        os.utime(self._full(path), times)
+
+    def mkdir(self, path, mode):
+        os.mkdir(self._full(path), mode)
+
+    def rmdir(self, path):
+        os.rmdir(self._full(path))
+
+    def unlink(self, path):
+        os.unlink(self._full(path))
+
+    def rename(self, old, new):
+        os.rename(self._full(old), self._full(new))
+
+    def open(self, path, flags):
+        return os.open(self._full(path), flags)
+
+    def create(self, path, mode, fi=None):
+        return os.open(self._full(path), os.O_WRONLY | os.O_CREAT | os.O_EXCL, mode)
+
+    def read(self, path, size, offset, fh):
+        return os.pread(fh, size, offset)
+
+    def write(self, path, data, offset, fh):
+        return os.pwrite(fh, data, offset)
+
+    def truncate(self, path, length, fh=None):
+        os.truncate(self._full(path), length)
+
+    def flush(self, path, fh):
+        return 0
+
+    def release(self, path, fh):
+        os.close(fh)
+
+    def fsync(self, path, datasync, fh):
+        os.fsync(fh)
+
+
+def commands(gate):
+    print('ready', flush=True)
+    for line in sys.stdin:
+        words = line.split()
+        if words == ['pause']:
+            # Calls under way end at once; those that come next are not read while stopped.
+            # (A call the server had read would hold its caller until answered, whatever
+            # signal the caller gets; one left in the kernel's queue does not.)
+            gate.latency = 0
+            time.sleep(0.2)
+            print('ok', flush=True)
+            os.kill(os.getpid(), signal.SIGSTOP)
+            continue
+        if len(words) == 2 and words[0] == 'latency':
+            gate.latency = int(words[1]) / 1000.0
+        print('ok', flush=True)
+    os._exit(0)
+
+
+def main():
+    source, mountpoint, latency = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    gate = Gate(latency)
+    # Say "ready" once the mount is there (fuse_main blocks in C from the start).
+    def announce():
+        while not os.path.ismount(mountpoint):
+            time.sleep(0.01)
+        commands(gate)
+    threading.Thread(target=announce, daemon=True).start()
+    fuse.FUSE(SlowShare(source, gate), mountpoint, foreground=True, nothreads=False,
+              default_permissions=True)
+
+
+if __name__ == '__main__':
+    main()

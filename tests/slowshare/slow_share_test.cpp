@@ -1,0 +1,405 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The real program (under Xvfb, silent output) in a music folder on a slow share: the tests' own
+// FUSE passthrough (slow_share.py) adds a set latency to every file-system call and can be
+// paused, as a NAS over Wi-Fi or a disk that spins down. The program file itself is on the share,
+// as the program wants it. The tests follow the command trace, each line stamped as it arrives:
+// the window goes on ticking while a track opens; a broken file is tried once and passed over;
+// an ending while the share does not answer ends the program anyway, with the old "muini.dat"
+// whole; an ending during a long scan is honoured. Skipped where FUSE cannot be mounted.
+//
+// SLOW_SHARE_REPORT=1 prints, at 20 and at 100 ms per call, the longest gap between ticks, the
+// silence at each track change and the time from the start to the first sound.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testkit/media_fixtures.h"
+#include "testkit/temp_dir.h"
+#include "testkit/traced_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::TracedProgram;
+constexpr int kWaitMs = 60000;
+
+QByteArray run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(kWaitMs);
+    return p.readAllStandardOutput().trimmed();
+}
+
+// The passthrough of `source` at a mount point of its own, for as long as the object lives.
+class SlowShare {
+  public:
+    // Mounts; on failure `why` says what is missing (the test is then skipped).
+    bool mount(const fs::path& source, int latencyMs, std::string& why) {
+        if (!fs::exists("/dev/fuse")) return fail("no /dev/fuse", why);
+        if (QProcess::execute("/usr/bin/python3", {"-c", "import fusepy"}) != 0)
+            return fail("python3-fusepy is not installed", why);
+        process_.start("/usr/bin/python3",
+                       {QStringLiteral(SLOW_SHARE_SCRIPT), QString::fromStdString(source.string()),
+                        QString::fromStdString(dir_.path().string()), QString::number(latencyMs)});
+        if (!answer("ready", 10000)) return fail("the FUSE mount did not come up", why);
+        mounted_ = true;
+        return true;
+    }
+    ~SlowShare() {
+        if (process_.state() == QProcess::NotRunning) return;
+        resume();
+        if (mounted_) run("fusermount", {"-u", "-z", QString::fromStdString(dir_.path().string())});
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished();
+    }
+    // After "pause": the server goes on.
+    void resume() {
+        if (const qint64 pid = process_.processId(); pid > 0) ::kill(pid_t(pid), SIGCONT);
+    }
+    // "pause", "latency MS".
+    bool command(const QByteArray& line) {
+        process_.write(line + '\n');
+        return answer("ok", 5000);
+    }
+    const fs::path& root() const { return dir_.path(); }
+
+  private:
+    static bool fail(const char* reason, std::string& why) {
+        why = reason;
+        return false;
+    }
+    bool answer(const QByteArray& word, int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!process_.canReadLine()) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) return false;
+            process_.waitForReadyRead(50);
+        }
+        return process_.readLine().trimmed() == word;
+    }
+
+    testkit::TempDir dir_{"sorvinta-share"};
+    QProcess process_;
+    bool mounted_ = false;
+};
+
+// True once the main thread of process `pid` has ended (it is a zombie, or gone).
+bool leaderEnded(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+// The trace with the time each line arrived, in ms since the program started.
+struct TimedTrace {
+    explicit TimedTrace(TracedProgram& p) : program(p) { clock.start(); }
+    // Reads what comes until `done` says so, the program ends or `ms` pass.
+    void pumpUntil(const std::function<bool()>& done, int ms = kWaitMs) {
+        QDeadlineTimer deadline(ms);
+        while (!done() && !deadline.hasExpired() &&
+               program.process.state() != QProcess::NotRunning) {
+            program.process.waitForReadyRead(10);
+            program.collect();
+            while (at.size() < std::size_t(program.lines.size())) at.push_back(clock.elapsed());
+        }
+    }
+    // The index of the first line from `from` on that starts with `prefix`, or -1.
+    qsizetype find(const QByteArray& prefix, qsizetype from = 0) const {
+        for (qsizetype i = from; i < program.lines.size(); ++i)
+            if (program.lines[i].startsWith(prefix)) return i;
+        return -1;
+    }
+    int count(const QByteArray& prefix) const { return program.countFrom(0, prefix); }
+
+    TracedProgram& program;
+    QElapsedTimer clock;
+    std::vector<qint64> at;  // per line of program.lines
+};
+
+class SlowShareTest : public ::testing::Test {
+  protected:
+    // The program folder: the program file, "muini.dat" with `settings`, and `tracks` (name,
+    // encoding, rate, channels; an empty encoding name makes a broken file).
+    struct Track {
+        std::string name;
+        testkit::Encoding encoding;
+        int rate;
+        int channels;
+        bool broken = false;
+        double seconds = 0.8;
+    };
+    void makeFolder(const std::vector<Track>& tracks, const std::string& settings) {
+        ASSERT_FALSE(source_.path().empty());
+        fs::copy_file(SORVINTA_PROGRAM, source_ / "sorvinta");
+        fs::create_directory(source_ / "a");
+        for (const Track& t : tracks) {
+            std::string error;
+            if (t.broken) {
+                ASSERT_TRUE(testkit::writeBytes(source_ / "a" / t.name, std::string(8192, 'Z')));
+                continue;
+            }
+            ASSERT_TRUE(testkit::writeTone(source_ / "a" / t.name, t.encoding, t.seconds,
+                                           {t.rate, t.channels, {}}, error))
+                << error;
+        }
+        ASSERT_TRUE(testkit::writeBytes(source_ / "muini.dat", settings));
+    }
+    // Mounts the folder at `latencyMs` per call; skips the test where FUSE is not available.
+    void mount(int latencyMs) {
+        std::string why;
+        if (!share_.mount(source_.path(), latencyMs, why)) GTEST_SKIP() << why;
+    }
+    QString program() const {
+        return QString::fromStdString((share_.root() / "sorvinta").string());
+    }
+    QByteArray element(const std::string& name) const {
+        return '"' + QByteArray::fromStdString((share_.root() / "a" / name).string()) + '"';
+    }
+    QByteArray status(const std::string& name, const char* reply) const {
+        return "status " + element(name) + " mode => " + reply;
+    }
+
+    testkit::TempDir source_{"sorvinta-share-source"};
+    SlowShare share_;
+};
+
+using testkit::Encoding;
+
+// Sequential order from the last track, so that the first to play is track 1.
+std::string fromTheStart(std::size_t tracks) {
+    return "1," + std::to_string(tracks) + "\r\n";
+}
+
+// What one run at a latency shows: the longest gap between two ticks once the first track
+// plays, the silence at each track change (from the old track's last "playing" to the new
+// one's first), and the time from the start to the first "playing".
+struct Figures {
+    qint64 longestTickGap = 0;
+    std::vector<qint64> silences;
+    qint64 firstSound = -1;
+};
+
+Figures figuresOf(const TimedTrace& trace, const std::vector<QByteArray>& elements) {
+    Figures f;
+    const QByteArrayList& lines = trace.program.lines;
+    qint64 lastTick = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].startsWith("status ")) continue;
+        const qint64 t = trace.at[std::size_t(i)];
+        if (f.firstSound < 0 && lines[i].endsWith("=> playing")) f.firstSound = t;
+        if (f.firstSound >= 0 && lastTick >= 0)
+            f.longestTickGap = std::max(f.longestTickGap, t - lastTick);
+        if (f.firstSound >= 0) lastTick = t;
+    }
+    for (std::size_t k = 0; k + 1 < elements.size(); ++k) {
+        qint64 lastOld = -1, firstNew = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const qint64 t = trace.at[std::size_t(i)];
+            if (lines[i] == "status " + elements[k] + " mode => playing") lastOld = t;
+            if (firstNew < 0 && lastOld >= 0 &&
+                lines[i] == "status " + elements[k + 1] + " mode => playing")
+                firstNew = t;
+        }
+        if (lastOld >= 0 && firstNew >= 0) f.silences.push_back(firstNew - lastOld);
+    }
+    return f;
+}
+
+// At a latency that makes every open take over a second (a disk that is slow to wake), "Open"
+// answers at once, and each track plays once its sound is there. (The time from "Open" to the
+// next command is the UI thread's: a synchronous open here takes at least three calls, 1.8 s.)
+TEST_F(SlowShareTest, OpenDoesNotWaitForTheShare) {
+    ASSERT_NO_FATAL_FAILURE(makeFolder({{"t1.mp3", Encoding::Mp3, 44100, 2},
+                                        {"t2.wav", Encoding::Wav, 48000, 2},
+                                        {"t3.wma", Encoding::Wma, 32000, 1}},
+                                       fromTheStart(3)));
+    ASSERT_NO_FATAL_FAILURE(mount(0));  // the program starts at local speed
+    TracedProgram player(program(), {}, testkit::silentOutputEnvironment());
+    player.waitMs = kWaitMs;
+    TimedTrace trace(player);
+    trace.pumpUntil([&] { return trace.find(status("t1.mp3", "playing")) >= 0; });
+    ASSERT_GE(trace.find(status("t1.mp3", "playing")), 0) << player.all.toStdString();
+    ASSERT_TRUE(share_.command("latency 600"));
+    trace.pumpUntil([&] { return trace.find(status("t3.wma", "playing")) >= 0; });
+    for (const char* name : {"t2.wav", "t3.wma"}) {
+        SCOPED_TRACE(name);
+        const qsizetype open = trace.find("Open " + element(name));
+        ASSERT_GE(open, 0) << player.all.toStdString();
+        ASSERT_LT(open + 1, player.lines.size());
+        EXPECT_TRUE(player.lines[open + 1].startsWith("seek " + element(name)));
+        EXPECT_FALSE(player.lines[open].contains("=> error"));
+        EXPECT_LT(trace.at[std::size_t(open + 1)] - trace.at[std::size_t(open)], 1000);
+        EXPECT_GT(trace.find(status(name, "playing"), open), open);
+    }
+    ASSERT_TRUE(share_.command("latency 0"));
+    ASSERT_TRUE(player.send(SIGTERM));
+    ASSERT_TRUE(player.finish());
+    EXPECT_EQ(player.process.exitCode(), 0);
+}
+
+// A broken file on the slow share is tried once (its open fails after "Open" has returned) and
+// passed over on the next lap without a try.
+TEST_F(SlowShareTest, ABrokenFileIsTriedOnceAndPassedOver) {
+    ASSERT_NO_FATAL_FAILURE(makeFolder({{"t1.mp2", Encoding::Mp2, 48000, 1},
+                                        {"t2.mp3", Encoding::Mp3, 44100, 2, true},
+                                        {"t3.wav", Encoding::Wav, 22050, 1}},
+                                       fromTheStart(3)));
+    ASSERT_NO_FATAL_FAILURE(mount(0));
+    TracedProgram player(program(), {}, testkit::silentOutputEnvironment());
+    player.waitMs = kWaitMs;
+    TimedTrace trace(player);
+    trace.pumpUntil([&] { return trace.find(status("t1.mp2", "playing")) >= 0; });
+    ASSERT_TRUE(share_.command("latency 300"));
+    // Lap one: 1, 2 (fails), 3; lap two: 1, then 3 without trying 2.
+    trace.pumpUntil([&] { return trace.count("Open " + element("t3.wav")) >= 2; });
+    ASSERT_EQ(trace.count("Open " + element("t3.wav")), 2) << player.all.toStdString();
+    EXPECT_EQ(trace.count("Open " + element("t2.mp3")), 1);
+    // The failure was seen by a tick's query, after "Open" had succeeded.
+    const qsizetype open = trace.find("Open " + element("t2.mp3"));
+    ASSERT_GE(open, 0);
+    EXPECT_FALSE(player.lines[open].contains("=> error"));
+    EXPECT_GE(trace.find("status " + element("t2.mp3") + " mode => error 5", open), open);
+    ASSERT_TRUE(share_.command("latency 0"));
+    ASSERT_TRUE(player.send(SIGTERM));
+    ASSERT_TRUE(player.finish());
+}
+
+// The share stops answering while a track plays: after SIGTERM, and after the window's close,
+// the program says so on stderr and leaves within 3 s anyway, with exit status 1 and the old
+// "muini.dat" whole.
+TEST_F(SlowShareTest, AnEndingWhileTheShareDoesNotAnswerEndsAnyway) {
+    const std::string old = fromTheStart(2);
+    ASSERT_NO_FATAL_FAILURE(makeFolder({{"t1.mp3", Encoding::Mp3, 44100, 2, false, 6.0},
+                                        {"t2.wma", Encoding::Wma, 44100, 2, false, 6.0}},
+                                       old));
+    ASSERT_NO_FATAL_FAILURE(mount(20));
+    for (const char* ending : {"SIGTERM", "close"}) {
+        SCOPED_TRACE(ending);
+        ASSERT_TRUE(share_.command("latency 20"));
+        TracedProgram player(program(), {}, testkit::silentOutputEnvironment());
+        player.waitMs = kWaitMs;
+        TimedTrace trace(player);
+        trace.pumpUntil([&] { return trace.find(status("t1.mp3", "playing")) >= 0; });
+        ASSERT_GE(trace.find(status("t1.mp3", "playing")), 0) << player.all.toStdString();
+        QByteArray window;
+        if (std::string(ending) == "close") {
+            window = run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Sorvinta"})
+                         .split('\n')
+                         .first();
+            ASSERT_FALSE(window.isEmpty());
+        }
+        ASSERT_TRUE(share_.command("pause"));
+        QThread::msleep(300);
+        QElapsedTimer endingTook;
+        endingTook.start();
+        if (window.isEmpty())
+            ASSERT_TRUE(player.send(SIGTERM));
+        else
+            run(QStringLiteral(WM_CLOSE_PROGRAM), {window});
+        // Within 3 s the program has said so and left: its main thread has ended. The kernel
+        // then holds the exit until the server answers the flush of the files still open on
+        // it (a FUSE close waits for its server whatever signal comes), so the status comes
+        // once the share goes on.
+        const qint64 pid = player.process.processId();
+        bool left = false;
+        while (!left && endingTook.elapsed() < 10000) {
+            player.process.waitForReadyRead(20);
+            player.collect();
+            left = player.process.state() == QProcess::NotRunning ||
+                   (leaderEnded(pid) && player.all.contains("the folder did not answer"));
+        }
+        const qint64 took = endingTook.elapsed();
+        EXPECT_TRUE(left) << player.all.toStdString();
+        EXPECT_LE(took, 3000);
+        if (!qEnvironmentVariableIsEmpty("SLOW_SHARE_REPORT"))
+            std::printf("%s: left after %lld ms\n", ending, static_cast<long long>(took));
+        EXPECT_EQ(testkit::readBytes(source_ / "muini.dat"), old);  // read beside the share
+        share_.resume();
+        ASSERT_TRUE(player.process.waitForFinished(30000));
+        EXPECT_EQ(player.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(player.process.exitCode(), 1);
+        EXPECT_EQ(testkit::readBytes(source_ / "muini.dat"), old);
+    }
+}
+
+// An ending signal during a long scan on the slow share: start-up stops where it is (nothing is
+// opened) and the shutdown saves the state as it stood, within about 2 s.
+TEST_F(SlowShareTest, AnEndingDuringALongScanIsHonoured) {
+    ASSERT_NO_FATAL_FAILURE(makeFolder({{"t1.mp3", Encoding::Mp3, 44100, 2}}, "7,5\r\n"));
+    fs::create_directory(source_ / "b");
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_TRUE(testkit::writeBytes(source_ / "b" / ("n" + std::to_string(i) + ".txt"), "x"));
+    ASSERT_NO_FATAL_FAILURE(mount(30));
+    TracedProgram player(program(), {}, testkit::silentOutputEnvironment());
+    player.waitMs = kWaitMs;
+    // Once it ticks, the scan is under way (1500 files at 30 ms: 45 s); from then on every
+    // call costs 100 ms.
+    ASSERT_GE(player.waitForPrefix(0, "status "), 0) << player.all.toStdString();
+    ASSERT_TRUE(share_.command("latency 100"));
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(player.send(SIGTERM));
+    ASSERT_TRUE(player.process.waitForFinished(20000)) << "the scan went on";
+    const qint64 took = since.elapsed();
+    player.collect();
+    EXPECT_LE(took, 4000);
+    EXPECT_EQ(player.process.exitCode(), 0);
+    EXPECT_EQ(player.countFrom(0, "Open "), 0) << player.all.toStdString();
+    EXPECT_EQ(testkit::readBytes(source_ / "muini.dat"), "2,5\r\n");
+}
+
+// The figures of the report (SLOW_SHARE_REPORT=1): a lap of four tracks at 20 and 100 ms per call.
+TEST_F(SlowShareTest, Figures) {
+    if (qEnvironmentVariableIsEmpty("SLOW_SHARE_REPORT")) GTEST_SKIP() << "SLOW_SHARE_REPORT unset";
+    const std::vector<Track> tracks = {{"t1.mp3", Encoding::Mp3, 44100, 2},
+                                       {"t2.wav", Encoding::Wav, 48000, 2},
+                                       {"t3.wma", Encoding::Wma, 32000, 1},
+                                       {"t4.mp2", Encoding::Mp2, 48000, 1}};
+    ASSERT_NO_FATAL_FAILURE(makeFolder(tracks, fromTheStart(tracks.size())));
+    ASSERT_NO_FATAL_FAILURE(mount(0));
+    const QString programFile = qEnvironmentVariableIsEmpty("SLOW_SHARE_PROGRAM")
+                                    ? program()
+                                    : QString::fromLocal8Bit(qgetenv("SLOW_SHARE_PROGRAM"));
+    if (programFile != program()) {
+        fs::remove(source_ / "sorvinta");
+        fs::copy_file(programFile.toStdString(), source_ / "sorvinta");
+    }
+    for (int latency : {20, 100}) {
+        ASSERT_TRUE(testkit::writeBytes(source_ / "muini.dat", fromTheStart(tracks.size())));
+        ASSERT_TRUE(share_.command("latency " + QByteArray::number(latency)));
+        TracedProgram player(program(), {}, testkit::silentOutputEnvironment());
+        player.waitMs = kWaitMs;
+        TimedTrace trace(player);
+        trace.pumpUntil([&] { return trace.find(status("t4.mp2", "playing")) >= 0; }, 120000);
+        std::vector<QByteArray> elements;
+        for (const Track& t : tracks) elements.push_back(element(t.name));
+        const Figures f = figuresOf(trace, elements);
+        std::string silences;
+        for (qint64 s : f.silences) silences += " " + std::to_string(s);
+        std::printf(
+            "slow share %d ms/call: first sound %lld ms, longest tick gap %lld ms, "
+            "silences at track changes (ms):%s\n",
+            latency, static_cast<long long>(f.firstSound), static_cast<long long>(f.longestTickGap),
+            silences.c_str());
+        player.send(SIGTERM);
+        player.finish();
+    }
+}
+
+}  // namespace
