@@ -180,12 +180,13 @@ class Notices : public ::testing::Test {
         EXPECT_GE(p->waitForPrefix(0, "status "), 0) << "it did not start";
         return p;
     }
-    // Closes it as a log-out would and checks it ended well.
-    static void close(Program& p) {
+    // Closes it as a log-out would and checks how it ended: status 0, or 1 where the close's
+    // write of "muini.dat" failed.
+    static void close(Program& p, int status = 0) {
         ASSERT_TRUE(p.send(SIGTERM));
         ASSERT_TRUE(p.finish());
         EXPECT_EQ(p.process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.process.exitCode(), 0);
+        EXPECT_EQ(p.process.exitCode(), status);
     }
     static QByteArray stderrOf(const Program& p) { return p.other.join('\n'); }
 
@@ -266,7 +267,7 @@ TEST_F(Notices, AFolderThatCannotTakeTheCloseWriteIsToldAtStartUpAndPlaybackGoes
         EXPECT_TRUE(shown[0].body.contains(QStringLiteral("フォルダ: ") + folder.path()));
         EXPECT_TRUE(shown[0].body.contains(QStringLiteral("理由: ") + c.reason))
             << shown[0].body.toStdString();
-        close(*p);
+        close(*p, 1);  // the write failed as foretold: told once, at start-up
         EXPECT_TRUE(stderrOf(*p).contains("sorvinta: the place will not be saved at the close"));
         EXPECT_EQ(testkit::readBytes(folder.root / "muini.dat"), "1,0\r\n");
         EXPECT_EQ(recorder.after(300).size(), 1u);
