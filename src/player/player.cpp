@@ -117,10 +117,9 @@ Player::Player(MainWindow& window, MciPort& port, QByteArray appFolder, RandomSo
       random_(random ? std::move(random) : RandomSource([this] { return drawFrom(generator_); })),
       search_(
           *this, port_,
-          SearchSteps{[this] { StepTrack(); },
-                      [this](QString& reason) { return OpenTrack(&reason); },
-                      [this] { ShowTrack(); }, [this] { return ended_; },
-                      [this] { return DeviceMode; }},
+          SearchSteps{
+              [this] { StepTrack(); }, [this](QString& reason) { return OpenTrack(&reason); },
+              [this] { ShowTrack(); }, [this] { return ended_; }, [this] { return DeviceMode; }},
           [this] { return random_(); }, searchLimits) {
     Pare = std::move(appFolder);
     endProgram_ = [] { QCoreApplication::exit(0); };

@@ -112,7 +112,7 @@ class PlayableTrackSearch {
     bool goOnQueued_ = false;  // a go-on after the rest waits in the event loop
     // The track whose "Open" succeeded and that no mode query has yet shown ready (0: none).
     int unconfirmedTrack_ = 0;
-    QObject timerContext_;     // ends the waiting go-on with the search
+    QObject timerContext_;  // ends the waiting go-on with the search
 };
 
 }  // namespace sorvinta
