@@ -312,7 +312,7 @@ TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusAndTheButtons) {
                                    .out;
     const QString address = QString::fromUtf8(a11yBus.mid(2, a11yBus.lastIndexOf('\'') - 2));
     ASSERT_FALSE(address.isEmpty()) << a11yBus.toStdString();
-    QDeadlineTimer ready(kWaitMs);
+    QDeadlineTimer ready(4 * kWaitMs);  // Orca starts slowly on a loaded machine (Python, GTK)
     while (!run("gdbus",
                 {"call", "--address", address, "--dest", "org.a11y.atspi.Registry", "--object-path",
                  "/org/a11y/atspi/registry", "--method",

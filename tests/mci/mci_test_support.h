@@ -35,11 +35,17 @@ inline std::string quoted(const fs::path& p) {
     return "\"" + p.string() + "\"";
 }
 
+// An open wait that no open of the tests' files reaches.
+inline constexpr std::chrono::milliseconds kOpenAtOnce{120000};
+
 // A device whose output is the manual clock.
 class ManualDevice {
   public:
-    // `openWait`: how long "open" waits before it leaves the element "not ready".
-    explicit ManualDevice(std::chrono::milliseconds openWait = mci::DeviceOptions{}.openWait) {
+    // `openWait`: how long "open" waits before it leaves the element "not ready". By default as
+    // long as the open takes, as on a local disk on a quiet machine: the tests on the manual clock
+    // are about what plays, and a loaded machine (a parallel test run) must not turn their opens
+    // into background ones; the background open has tests of its own that pass a short wait.
+    explicit ManualDevice(std::chrono::milliseconds openWait = kOpenAtOnce) {
         mci::DeviceOptions options;
         options.openWait = openWait;
         options.makeOutput = [this] {

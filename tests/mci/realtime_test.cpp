@@ -18,12 +18,19 @@
 namespace mcitest {
 namespace {
 
+// The default output (SORVINTA_OUTPUT), each open answered before "open" returns.
+mci::DeviceOptions openingAtOnce() {
+    mci::DeviceOptions options;
+    options.openWait = kOpenAtOnce;
+    return options;
+}
+
 TEST(NullOutput, KeepsRoughlyRealTime) {
     ::setenv("SORVINTA_OUTPUT", "null", 1);
     TempDir dir;
     const fs::path wav = dir / "half.wav";
     ASSERT_TRUE(writeMedia(wav, "wav", 0.5));
-    mci::Device device;
+    mci::Device device(openingAtOnce());
     ASSERT_TRUE(device.send("open " + quoted(wav)).ok());
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(device.send("play " + quoted(wav)).ok());
@@ -67,6 +74,7 @@ class CountingOutput final : public mci::AudioOutput {
 mci::DeviceOptions countingOptions(const std::shared_ptr<CountingOutput::Counts>& counts,
                                    int fail_from = 1000) {
     mci::DeviceOptions options;
+    options.openWait = kOpenAtOnce;
     options.makeOutput = [=] { return std::make_unique<CountingOutput>(counts, fail_from); };
     options.idleOutputCloseDelay = std::chrono::milliseconds(50);
     return options;
@@ -145,7 +153,7 @@ TEST(SdlOutput, PlaysTheWholeSoundThroughSdl) {
     ::setenv("SDL_DISKAUDIOFILE", disk.c_str(), 1);
     ::setenv("SDL_DISKAUDIODELAY", "23", 1);  // ms per 1024-frame period: real time
     {
-        mci::Device device;
+        mci::Device device(openingAtOnce());
         ASSERT_TRUE(device.send("open " + quoted(wav)).ok());
         ASSERT_TRUE(device.send("play " + quoted(wav)).ok());
         for (int i = 0; i < 1000; ++i) {

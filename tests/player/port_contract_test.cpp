@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,7 @@ class PortContract : public ::testing::Test {
         playable_ = '"' + QByteArray::fromStdString(file) + '"';
         missing_ = '"' + dir_.filePath("missing.mp3").toUtf8() + '"';
         mci::DeviceOptions options;
+        options.openWait = std::chrono::minutes(2);  // every open answered at once, as the script's
         options.makeOutput = [this] {
             auto out = std::make_unique<mci::ManualOutput>();
             out_ = out.get();

@@ -11,6 +11,7 @@
 
 #include <QLoggingCategory>
 #include <QTemporaryFile>
+#include <chrono>
 #include <cstdio>
 
 #include "playback/device_port.h"
@@ -71,6 +72,7 @@ TEST(SendMciTrace, ShowsWhyTheDeviceRefusedACommand) {
     ASSERT_TRUE(empty.open());
     const QByteArray element = '"' + QFile::encodeName(empty.fileName()) + '"';
     mci::DeviceOptions options;
+    options.openWait = std::chrono::minutes(2);  // the refusal comes with "Open" itself
     options.makeOutput = [] { return std::make_unique<mci::ManualOutput>(); };
     DevicePort port(std::move(options));
 
