@@ -9,6 +9,7 @@
 // pyatspi or dbus-daemon (or, for its own test, Orca) is missing.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -296,6 +297,10 @@ TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusAndTheButtons) {
     ASSERT_FALSE(bus.address.isEmpty());
     ASSERT_TRUE(bus.enableAccessibility());
     const fs::path log = root / "home" / "orca.log";
+    // Orca runs once per user: it ends at once where another Orca of this user runs (a screen
+    // reader user's own, or another test run's).
+    if (run("pgrep", {"-u", QString::number(::getuid()), "-x", "orca"}, bus.env).code == 0)
+        GTEST_SKIP() << "another Orca runs for this user";
     QProcess orca;
     QProcessEnvironment orcaEnv = bus.env;
     orcaEnv.insert("LANG", "C.UTF-8");  // its own words in English
@@ -319,6 +324,8 @@ TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusAndTheButtons) {
                  "org.a11y.atspi.Registry.GetRegisteredEvents"},
                 bus.env)
                 .out.contains("Window:Activate")) {
+        if (orca.state() == QProcess::NotRunning)
+            GTEST_SKIP() << "Orca ended at once: another Orca of this user started meanwhile";
         ASSERT_FALSE(ready.hasExpired()) << "orca did not start listening";
         QThread::msleep(200);
     }
