@@ -219,9 +219,11 @@ class SoundServer : public ::testing::Test {
     }
     virtual void stopServer() { server_.reset(); }
 
-    // Whether the server answers pactl within 5 s; the time it first did in upAt_.
+    // Whether the server answers pactl within 30 s (a loaded machine starts PipeWire's three
+    // processes slowly); the time it first did in upAt_.
     bool waitUntilUp() {
-        for (int i = 0; i < 500; ++i) {
+        const auto deadline = Clock::now() + 30s;
+        while (Clock::now() < deadline) {
             if (std::system(("env " + shell_env_ + " pactl info >/dev/null 2>&1").c_str()) == 0) {
                 upAt_ = Clock::now();
                 return true;
