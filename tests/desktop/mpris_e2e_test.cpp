@@ -3,12 +3,16 @@
 
 // The real program on a private session bus, under Xvfb, with the real sound layer playing into
 // its silent output. playerctl is the MPRIS client; the command trace on the program's standard
-// error shows what each method sent; xdotool presses the media keys.
+// error shows what each method sent; xdotool presses the media keys. A client of the test's own
+// floods Raise, faster than any tool started per call could.
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -352,6 +356,55 @@ TEST_F(Session, PropertyWritesOfTheWrongTypeAreRefused) {
         << xml.constData();
     EXPECT_TRUE(xml.contains("<interface name=\"org.mpris.MediaPlayer2.Player\">"))
         << xml.constData();
+}
+
+TEST_F(Session, ARaiseFloodDoesNotStarveTheMonitor) {
+    PrivateBus bus;
+    useBus(bus);
+    Library lib;
+    ASSERT_TRUE(lib.ok);
+    Program p(lib.program, env);
+    waitPlaying(p, lib, 2);
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), "raise-flood");
+    ASSERT_TRUE(client.isConnected());
+    // Raise without waiting for the replies, about 10 000 a second for 4 s, while the ticks
+    // of the monitor are stamped as they come in the trace. A show and raise of the window for
+    // each call (no coalescing) leaves the monitor a tick or so a second.
+    const QDBusMessage raise =
+        QDBusMessage::createMethodCall("org.mpris.MediaPlayer2.sorvinta", "/org/mpris/MediaPlayer2",
+                                       "org.mpris.MediaPlayer2", "Raise");
+    std::vector<qint64> ticks;
+    QByteArray pending;
+    QElapsedTimer clock;
+    clock.start();
+    int sent = 0;
+    while (clock.elapsed() < 4000) {
+        while (sent < clock.elapsed() * 10) {
+            client.send(raise);
+            ++sent;
+        }
+        p.process.waitForReadyRead(1);
+        pending += p.process.readAllStandardError();
+        qsizetype nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(nl);
+            pending.remove(0, nl + 1);
+            if (line.startsWith("sorvinta.mci: status ") && line.contains(" mode =>"))
+                ticks.push_back(clock.elapsed());
+        }
+    }
+    QDBusConnection::disconnectFromBus("raise-flood");
+    // The gaps from the flood's start to the first tick and from the last one to its end count.
+    ticks.insert(ticks.begin(), 0);
+    ticks.push_back(clock.elapsed());
+    qint64 longest = 0;
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        longest = std::max(longest, ticks[i] - ticks[i - 1]);
+    std::printf("%d Raise calls; %zu ticks, longest gap %lld ms\n", sent, ticks.size(),
+                static_cast<long long>(longest));
+    EXPECT_GT(ticks.size(), 20u);
+    EXPECT_LT(longest, 300);
+    EXPECT_EQ(playerctl({"status"}), "Playing");
 }
 
 TEST_F(Session, MediaKeysAndTheSecondStart) {
