@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "desktop/mpris_adaptors.h"
+#include "desktop/mpris_properties.h"
 #include "desktop/playback_view.h"
 #include "desktop/running_copy.h"
 #include "player/player.h"
@@ -42,6 +43,8 @@ bool MprisService::start() {
     auto* object = new QObject(this);
     new MprisRootAdaptor(object, remote_);
     player_ = new MprisPlayerAdaptor(object, view_, remote_);
+    // Get, GetAll and Set of the two interfaces; Set refuses a value of the wrong type.
+    new MprisPropertiesAdaptor(object, bus_);
     if (!bus_.registerObject(kObjectPath, object, QDBusConnection::ExportAdaptors)) {
         warn(QStringLiteral("cannot register %1 on the session bus").arg(kObjectPath));
         return false;

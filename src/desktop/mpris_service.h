@@ -3,13 +3,14 @@
 
 #pragma once
 // Sorvinta on the session bus: the object /org/mpris/MediaPlayer2 with the MPRIS 2.2 root and
-// player interfaces, under org.mpris.MediaPlayer2.sorvinta (a second running copy, from another
-// program file, takes org.mpris.MediaPlayer2.sorvinta.instance<pid>) and under the program
-// file's own name (running_copy.h), through which a second start raises the window.
-// PropertiesChanged comes from comparing what the interfaces show before and after each tick
-// and each remote action, and when the tags of a new track have come (the Metadata change
-// waits for them, at most PlaybackView::kTagsWaitMs); Seeked(0) when a tick starts the same
-// track again from its start. UI thread only.
+// player interfaces (their Get, GetAll and Set through MprisPropertiesAdaptor), under
+// org.mpris.MediaPlayer2.sorvinta (a second running copy, from another program file, takes
+// org.mpris.MediaPlayer2.sorvinta.instance<pid>) and under the program file's own name
+// (running_copy.h), through which a second start raises the window. PropertiesChanged comes from
+// comparing what the interfaces show before and after each tick and each remote action, and when
+// the tags of a new track have come (the Metadata change waits for them, at most
+// PlaybackView::kTagsWaitMs); Seeked(0) when a tick starts the same track again from its start. UI
+// thread only.
 
 #include <QDBusConnection>
 #include <QObject>

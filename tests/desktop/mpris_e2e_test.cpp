@@ -3,12 +3,16 @@
 
 // The real program on a private session bus, under Xvfb, with the real sound layer playing into
 // its silent output. playerctl is the MPRIS client; the command trace on the program's standard
-// error shows what each method sent; xdotool presses the media keys.
+// error shows what each method sent; xdotool presses the media keys. A client of the test's own
+// floods Raise, faster than any tool started per call could.
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -279,6 +283,128 @@ TEST_F(Session, MethodsLandAsTheButtonsAndChangesAreSignalled) {
         tool->kill();
         tool->waitForFinished();
     }
+}
+
+// A property write answered by the program: gdbus call's output and error text together.
+QByteArray setProperty(const QProcessEnvironment& env, const QString& interface,
+                       const QString& name, const QString& value) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("gdbus", {"call", "--session", "--dest", "org.mpris.MediaPlayer2.sorvinta",
+                      "--object-path", "/org/mpris/MediaPlayer2", "--method",
+                      "org.freedesktop.DBus.Properties.Set", interface, name, value});
+    if (!p.waitForFinished(kWaitMs)) p.kill();
+    p.waitForFinished();
+    return p.readAll().trimmed();
+}
+
+TEST_F(Session, PropertyWritesOfTheWrongTypeAreRefused) {
+    PrivateBus bus;
+    useBus(bus);
+    Library lib;
+    ASSERT_TRUE(lib.ok);
+    Program p(lib.program, env);
+    waitPlaying(p, lib, 2);
+    const QString player = "org.mpris.MediaPlayer2.Player";
+    // Each value is a D-Bus variant in GVariant text: basic types of the wrong kind, and
+    // containers around a value of the right kind.
+    struct Write {
+        const char* property;
+        const char* value;
+    } wrong[] = {
+        {"Shuffle", "<'yes'>"},   {"Shuffle", "<int32 1>"},     {"Shuffle", "<byte 1>"},
+        {"Shuffle", "<[true]>"},  {"Shuffle", "<(true,)>"},     {"Shuffle", "<<true>>"},
+        {"LoopStatus", "<true>"}, {"LoopStatus", "<['None']>"}, {"LoopStatus", "<objectpath '/a'>"},
+        {"Rate", "<'2.0'>"},      {"Rate", "<int32 2>"},        {"Rate", "<uint64 2>"},
+        {"Volume", "<int32 0>"},  {"Volume", "<'0.5'>"},        {"Volume", "<{'a': 0.5}>"},
+    };
+    for (const Write& w : wrong) {
+        SCOPED_TRACE(std::string(w.property) + " = " + w.value);
+        const qsizetype mark = p.mark();
+        const QByteArray answer = setProperty(env, player, w.property, w.value);
+        EXPECT_TRUE(answer.contains("org.freedesktop.DBus.Error.InvalidArgs"))
+            << answer.constData();
+        EXPECT_EQ(playerctl({"shuffle"}), "Off");
+        EXPECT_EQ(playerctl({"loop"}), "Playlist");
+        EXPECT_TRUE(property("Rate").contains("double 1")) << property("Rate").constData();
+        EXPECT_EQ(playerctl({"volume"}), "1.000000");
+        EXPECT_EQ(p.commands(mark), QByteArrayList{});
+    }
+    // Read-only and unknown properties keep their own errors, whatever the type.
+    EXPECT_TRUE(setProperty(env, player, "CanGoNext", "<'no'>")
+                    .contains("org.freedesktop.DBus.Error.PropertyReadOnly"));
+    EXPECT_TRUE(setProperty(env, player, "Colour", "<true>")
+                    .contains("org.freedesktop.DBus.Error.UnknownProperty"));
+
+    // The right types work as before: Shuffle switches the order, the others are taken and
+    // change nothing.
+    EXPECT_EQ(setProperty(env, player, "Shuffle", "<true>"), "()");
+    EXPECT_EQ(playerctl({"shuffle"}), "On");
+    EXPECT_EQ(setProperty(env, player, "Volume", "<0.5>"), "()");
+    EXPECT_EQ(playerctl({"volume"}), "1.000000");
+    EXPECT_EQ(setProperty(env, player, "LoopStatus", "<'None'>"), "()");
+    EXPECT_EQ(playerctl({"loop"}), "Playlist");
+    // Reads and introspection are as Qt D-Bus gives them.
+    const QByteArray all =
+        busCall("org.mpris.MediaPlayer2.sorvinta", "org.freedesktop.DBus.Properties.GetAll",
+                {"string:org.mpris.MediaPlayer2"});
+    EXPECT_TRUE(all.contains("\"Identity\"") && all.contains("\"CanRaise\"")) << all.constData();
+    const QByteArray xml = busCall("org.mpris.MediaPlayer2.sorvinta",
+                                   "org.freedesktop.DBus.Introspectable.Introspect");
+    EXPECT_EQ(xml.count("<interface name=\"org.freedesktop.DBus.Properties\">"), 1)
+        << xml.constData();
+    EXPECT_TRUE(xml.contains("<interface name=\"org.mpris.MediaPlayer2.Player\">"))
+        << xml.constData();
+}
+
+TEST_F(Session, ARaiseFloodDoesNotStarveTheMonitor) {
+    PrivateBus bus;
+    useBus(bus);
+    Library lib;
+    ASSERT_TRUE(lib.ok);
+    Program p(lib.program, env);
+    waitPlaying(p, lib, 2);
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), "raise-flood");
+    ASSERT_TRUE(client.isConnected());
+    // Raise without waiting for the replies, about 10 000 a second for 4 s, while the ticks
+    // of the monitor are stamped as they come in the trace. A show and raise of the window for
+    // each call (no coalescing) leaves the monitor a tick or so a second.
+    const QDBusMessage raise =
+        QDBusMessage::createMethodCall("org.mpris.MediaPlayer2.sorvinta", "/org/mpris/MediaPlayer2",
+                                       "org.mpris.MediaPlayer2", "Raise");
+    std::vector<qint64> ticks;
+    QByteArray pending;
+    QElapsedTimer clock;
+    clock.start();
+    int sent = 0;
+    while (clock.elapsed() < 4000) {
+        while (sent < clock.elapsed() * 10) {
+            client.send(raise);
+            ++sent;
+        }
+        p.process.waitForReadyRead(1);
+        pending += p.process.readAllStandardError();
+        qsizetype nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(nl);
+            pending.remove(0, nl + 1);
+            if (line.startsWith("sorvinta.mci: status ") && line.contains(" mode =>"))
+                ticks.push_back(clock.elapsed());
+        }
+    }
+    QDBusConnection::disconnectFromBus("raise-flood");
+    // The gaps from the flood's start to the first tick and from the last one to its end count.
+    ticks.insert(ticks.begin(), 0);
+    ticks.push_back(clock.elapsed());
+    qint64 longest = 0;
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        longest = std::max(longest, ticks[i] - ticks[i - 1]);
+    std::printf("%d Raise calls; %zu ticks, longest gap %lld ms\n", sent, ticks.size(),
+                static_cast<long long>(longest));
+    EXPECT_GT(ticks.size(), 20u);
+    EXPECT_LT(longest, 300);
+    EXPECT_EQ(playerctl({"status"}), "Playing");
 }
 
 TEST_F(Session, MediaKeysAndTheSecondStart) {
