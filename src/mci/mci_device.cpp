@@ -3,6 +3,10 @@
 
 #include "mci/mci_device.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "mci/command_parser.h"
 #include "mci/decoder_registry.h"
 #include "mci/opener.h"
@@ -79,6 +83,45 @@ std::unique_ptr<AudioOutput> chooseOutput(const DeviceOptions& options) {
     return options.makeOutput ? withSilentFallback(options.makeOutput()) : makeChosenOutput();
 }
 
+// What says that a file is still the one prepared: its size and modification time, looked at
+// through a handle kept from the preparation, so that the look at "open" costs one call on a
+// share (a path would cost a lookup of each of its folders as well).
+class FileStamp {
+  public:
+    FileStamp() = default;
+    ~FileStamp() {
+        if (fd_ >= 0) ::close(fd_);  // a path handle: nothing for the share to do
+    }
+    FileStamp(const FileStamp&) = delete;
+    FileStamp& operator=(const FileStamp&) = delete;
+
+    // Opener thread: takes the handle and the stamp of `path`.
+    void take(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+        known_ = fd_ >= 0 && ::fstat(fd_, &taken_) == 0;
+    }
+    // Opener thread: whether the file is as it was when taken.
+    bool unchanged() const {
+        struct stat now {};
+        if (!known_ || ::fstat(fd_, &now) != 0) return false;
+        return now.st_size == taken_.st_size && now.st_mtim.tv_sec == taken_.st_mtim.tv_sec &&
+               now.st_mtim.tv_nsec == taken_.st_mtim.tv_nsec;
+    }
+
+  private:
+    int fd_ = -1;
+    bool known_ = false;
+    struct stat taken_ {};
+};
+
+// The file of a hint, opened ahead: what the opener made of it, and the stamp taken before.
+struct PreparedSource {
+    std::string name;
+    std::shared_ptr<PendingOpen> job;
+    std::shared_ptr<FileStamp> stamp;  // written by the preparing work, read by the taking one
+    std::chrono::steady_clock::time_point since;
+};
+
 }  // namespace
 
 class Device::Impl {
@@ -98,6 +141,7 @@ class Device::Impl {
                                                        : cmd.rest.empty();
         if (!syntaxOk) return fail(Code::BadSyntax, "unexpected words after the element");
 
+        dropStalePreparation();
         const std::string& name = cmd.element;
         if (cmd.verb == Verb::Open) return open(name);
         if (!engine_.contains(name)) return fail(Code::NotOpen, name);
@@ -135,6 +179,28 @@ class Device::Impl {
         return r;
     }
 
+    ~Impl() { dropPreparation(); }
+
+    void prepare(const std::string& name, std::chrono::milliseconds deferBy) {
+        dropPreparation();
+        if (name.empty() || engine_.contains(name)) return;
+        auto stamp = std::make_shared<FileStamp>();
+        auto job = opener_.start(
+            [context = context_, name, stamp] {
+                stamp->take(name);
+                OpenedStream opened = openDecoder(name, *context);
+                return Opener::Result{std::move(opened.stream), std::move(opened.error), {}};
+            },
+            deferBy);
+        prepared_ = {name, std::move(job), std::move(stamp), std::chrono::steady_clock::now()};
+    }
+
+    bool isPrepared(const std::string& name) const {
+        if (!prepared_.job || prepared_.name != name) return false;
+        std::lock_guard lock(prepared_.job->mutex);
+        return prepared_.job->stream != nullptr;
+    }
+
     void closeAll() { engine_.removeAll(); }
     unsigned takeOutputEvents() { return engine_.takeOutputEvents(); }
 
@@ -163,26 +229,68 @@ class Device::Impl {
                 return fail(Code::AlreadyOpen, name);
             engine_.remove(name);  // a failed background open nobody asked about yet
         }
-        std::shared_ptr<PendingOpen> job = opener_.start([context = context_, name] {
-            OpenedStream opened = openDecoder(name, *context);
-            return Opener::Result{std::move(opened.stream), std::move(opened.error)};
-        });
+        std::shared_ptr<PendingOpen> job = opener_.start(openWork(name));
         if (!job->waitFor(openWait_)) {
             engine_.addPending(name, std::move(job));
             return {};
         }
         std::unique_ptr<DecoderStream> stream;
         std::string error;
+        std::shared_ptr<DecoderStream> unused;
         {
             std::lock_guard lock(job->mutex);
             stream = std::move(job->stream);
             error = job->error;
+            unused = std::move(job->unused);
         }
+        if (unused) engine_.dropLater(std::move(unused));
         if (!stream) return fail(Code::CannotOpen, error);
         engine_.add(name, std::move(stream));
         return {};
     }
 
+    // The work of an "open" of `name`: the prepared source when it is of this file and the file
+    // is as it was then (its preparation ran before, the opener going in order), else a fresh
+    // open. A prepared source that goes unused leaves with the job, on the decoder thread.
+    Opener::Work openWork(const std::string& name) {
+        if (prepared_.name != name || !prepared_.job) {
+            dropPreparation();
+            return [context = context_, name] {
+                OpenedStream opened = openDecoder(name, *context);
+                return Opener::Result{std::move(opened.stream), std::move(opened.error), {}};
+            };
+        }
+        PreparedSource prepared = std::move(prepared_);
+        prepared_ = {};
+        engine_.dropLater(prepared.job);  // the device's reference; the work keeps its own
+        return [context = context_, name, job = std::move(prepared.job),
+                stamp = std::move(prepared.stamp)] {
+            std::unique_ptr<DecoderStream> ready;
+            {
+                std::lock_guard lock(job->mutex);
+                ready = std::move(job->stream);
+            }
+            if (ready && stamp->unchanged()) return Opener::Result{std::move(ready), {}, {}};
+            OpenedStream opened = openDecoder(name, *context);
+            return Opener::Result{std::move(opened.stream), std::move(opened.error),
+                                  std::move(ready)};
+        };
+    }
+
+    // The prepared source, if any, goes (its stream ends on the decoder thread).
+    void dropPreparation() {
+        if (prepared_.job) engine_.dropLater(std::move(prepared_.job));
+        prepared_ = {};
+    }
+    void dropStalePreparation() {
+        if (prepared_.job && std::chrono::steady_clock::now() - prepared_.since > kPreparedKeep)
+            dropPreparation();
+    }
+
+    // How long a prepared source waits for its "open" before it is let go.
+    static constexpr std::chrono::minutes kPreparedKeep{30};
+
+    PreparedSource prepared_;  // caller thread
     // Shared with the opener's jobs, so that one stuck on a share past the device's end still
     // has it; the engine's streams use it too.
     std::shared_ptr<DecoderContext> context_;
@@ -196,6 +304,14 @@ Device::~Device() = default;
 
 Result Device::send(std::string_view command) {
     return impl_->send(command);
+}
+
+void Device::prepare(const std::string& path, std::chrono::milliseconds deferBy) {
+    impl_->prepare(path, deferBy);
+}
+
+bool Device::isPrepared(const std::string& path) const {
+    return impl_->isPrepared(path);
 }
 
 void Device::closeAll() {

@@ -95,6 +95,20 @@ class Device {
 
     Result send(std::string_view command);
 
+    // A hint: `path` is likely the next element to be opened ("open" with exactly that text).
+    // After `deferBy`, and unless another "open" comes first, the opener opens and probes it
+    // ahead; a later "open" of it takes that source at once if the file is as it was (same
+    // file, size and modification time), else opens it afresh. It changes nothing of what
+    // plays, of the replies or of their order. One such source at a time: a new hint drops the
+    // one before (closing what it opened), and so does an "open" of another file; unused, it
+    // goes after 30 minutes. Caller thread, like send(); it never waits.
+    void prepare(const std::string& path,
+                 std::chrono::milliseconds deferBy = std::chrono::milliseconds{2000});
+
+    // Whether the source of a hint for `path` is opened and waits for its "open" (tests).
+    // Caller thread.
+    bool isPrepared(const std::string& path) const;
+
     // Closes every open element (end of a session of the command tool, end of the program).
     void closeAll();
 

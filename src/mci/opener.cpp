@@ -20,7 +20,12 @@ struct Opener::Shared {
     std::mutex mutex;
     std::condition_variable wake;  // a job came, or the end
     std::condition_variable idle;  // the thread finished a job or ended
-    std::deque<std::pair<std::shared_ptr<PendingOpen>, Work>> queue;
+    struct Job {
+        std::shared_ptr<PendingOpen> job;
+        Work work;
+        std::chrono::milliseconds deferBy;
+    };
+    std::deque<Job> queue;
     HandBack handBack;  // cleared at the end: nothing is handed back after that
     bool quit = false;
     bool busy = false;
@@ -41,11 +46,18 @@ Opener::Opener(HandBack handBack) : shared_(std::make_shared<Shared>()) {
         for (;;) {
             shared->wake.wait(lock, [&] { return shared->quit || !shared->queue.empty(); });
             if (shared->quit) break;
-            auto [job, work] = std::move(shared->queue.front());
+            auto [job, work, deferBy] = std::move(shared->queue.front());
             shared->queue.pop_front();
+            const bool givenUp = deferBy.count() > 0 && shared->wake.wait_for(lock, deferBy, [&] {
+                return shared->quit || !shared->queue.empty();
+            });
             shared->busy = true;
             lock.unlock();
-            Result result = work();
+            Result result;
+            if (givenUp)
+                result.error = "given up for another open";
+            else
+                result = work();
             work = nullptr;  // its captures go here, on this thread
             {
                 std::lock_guard jobLock(job->mutex);
@@ -53,6 +65,7 @@ Opener::Opener(HandBack handBack) : shared_(std::make_shared<Shared>()) {
                 job->ok = result.stream != nullptr;
                 job->stream = std::move(result.stream);
                 job->error = std::move(result.error);
+                job->unused = std::move(result.unused);
             }
             job->finished.notify_all();
             lock.lock();
@@ -78,11 +91,11 @@ Opener::~Opener() {
     shared_->idle.wait_for(lock, kEndWait, [this] { return shared_->ended; });
 }
 
-std::shared_ptr<PendingOpen> Opener::start(Work work) {
+std::shared_ptr<PendingOpen> Opener::start(Work work, std::chrono::milliseconds deferBy) {
     auto job = std::make_shared<PendingOpen>();
     {
         std::lock_guard lock(shared_->mutex);
-        shared_->queue.emplace_back(job, std::move(work));
+        shared_->queue.push_back({job, std::move(work), deferBy});
     }
     shared_->wake.notify_one();
     return job;

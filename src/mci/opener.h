@@ -34,6 +34,9 @@ struct PendingOpen {
     bool ok = false;                        // ... and made a stream
     std::unique_ptr<DecoderStream> stream;  // taken by whoever takes the sound over
     std::string error;                      // why it failed
+    // A stream the work had and did not use (a prepared one found stale): whoever holds the
+    // job last drops it with the job, on the decoder thread (see the handBack below).
+    std::unique_ptr<DecoderStream> unused;
 
     // Caller thread: waits at most `limit` for the work; true if it has run.
     bool waitFor(std::chrono::milliseconds limit);
@@ -44,6 +47,7 @@ class Opener {
     struct Result {
         std::unique_ptr<DecoderStream> stream;  // null on failure
         std::string error;
+        std::unique_ptr<DecoderStream> unused;  // see PendingOpen::unused
     };
     using Work = std::function<Result()>;
     using HandBack = std::function<void(std::shared_ptr<PendingOpen>)>;
@@ -53,8 +57,11 @@ class Opener {
     Opener(const Opener&) = delete;
     Opener& operator=(const Opener&) = delete;
 
-    // Queues `work`; the job it will fill.
-    std::shared_ptr<PendingOpen> start(Work work);
+    // Queues `work`; the job it will fill. With `deferBy`, the work waits that long once its
+    // turn has come, and is given up (the job done, without a stream, `work` never run) if
+    // another job is queued meanwhile: a preparation ahead never delays an open asked for.
+    std::shared_ptr<PendingOpen> start(
+        Work work, std::chrono::milliseconds deferBy = std::chrono::milliseconds{0});
 
   private:
     struct Shared;

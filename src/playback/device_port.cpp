@@ -16,6 +16,10 @@ MciAnswer DevicePort::send(const QByteArray& command) {
             QByteArray(r.error.data(), qsizetype(r.error.size()))};
 }
 
+void DevicePort::prepareNext(const QByteArray& path) {
+    device_.prepare(std::string(path.constData(), static_cast<size_t>(path.size())));
+}
+
 SoundEvents DevicePort::takeSoundEvents() {
     namespace ev = mci::output_event;
     const unsigned bits = device_.takeOutputEvents();

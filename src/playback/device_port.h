@@ -14,6 +14,7 @@ class DevicePort final : public MciPort {
     explicit DevicePort(mci::DeviceOptions options = {}) : device_(std::move(options)) {}
     MciAnswer send(const QByteArray& command) override;
     SoundEvents takeSoundEvents() override;
+    void prepareNext(const QByteArray& path) override;
     mci::Device& device() { return device_; }
 
   private:

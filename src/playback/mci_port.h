@@ -31,6 +31,10 @@ class MciPort {
     virtual MciAnswer send(const QByteArray& command) = 0;
     // UI thread. The output's events since the last call; none for a port without an output.
     virtual SoundEvents takeSoundEvents() { return {}; }
+    // UI thread. A hint, not a command: the file `path` is likely the next to be opened, so the
+    // sound layer may open it ahead. Changes nothing of what plays nor of any answer; a port
+    // without a sound layer ignores it. Never waits.
+    virtual void prepareNext(const QByteArray& path) { (void)path; }
 };
 
 }  // namespace sorvinta

@@ -270,7 +270,16 @@ bool Player::OpenTrack(QString* reason) {
     QByteArray error;
     SendMci(port_, "Open " + SoundFile, false, &code, &error);
     if (code != 0 && reason) *reason = QString::fromUtf8(error);
+    if (code == 0) hintNextTrack();
     return code == 0;
+}
+
+void Player::hintNextTrack() {
+    // In sequential and reverse order the next track is known now, so the sound layer may open
+    // it ahead (a slow share then costs no silence at the change); random order knows nothing.
+    if (a1 == kRandomOrder || a2 < 1 || a2 > nmax) return;
+    const int next = stepTrack(a1, a2, a3, 0, nmax, random_).a2;
+    if (next != a2) port_.prepareNext(FileList.path(Pare, next));
 }
 
 bool Player::yieldToEvents() {

@@ -94,6 +94,9 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     // Makes SoundFile the element of track a2 and opens it. True if the element opened;
     // otherwise `reason`, when given, receives the sound layer's reason.
     bool OpenTrack(QString* reason = nullptr);
+    // After an open: tells the sound layer which track comes next in sequential or reverse
+    // order, so that it can open that file ahead (nothing in random order).
+    void hintNextTrack();
     // True while no track is open because the search has not yet found one that opens (see
     // PlayableTrackSearch).
     bool searching() const { return search_.searching(); }

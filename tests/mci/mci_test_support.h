@@ -61,6 +61,7 @@ class ManualDevice {
         return send("status \"" + element + "\" mode").reply;
     }
     mci::ManualOutput& out() { return *out_; }
+    mci::Device& device() { return *device_; }
 
     // Renders `frames` frames and returns them.
     std::vector<float> render(std::size_t frames) {

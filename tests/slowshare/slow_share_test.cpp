@@ -364,13 +364,37 @@ TEST_F(SlowShareTest, AnEndingDuringALongScanIsHonoured) {
     EXPECT_EQ(testkit::readBytes(source_ / "muini.dat"), "2,5\r\n");
 }
 
+// In sequential order the next track is opened ahead while one plays: at 100 ms per call a
+// track change is silent for at most 400 ms (the open itself costs seven calls or more), and
+// the ticks keep their pace.
+TEST_F(SlowShareTest, ASequentialTrackChangeIsShort) {
+    const std::vector<Track> tracks = {{"t1.wma", Encoding::Wma, 32000, 1, false, 5.0},
+                                       {"t2.mp3", Encoding::Mp3, 44100, 2, false, 5.0},
+                                       {"t3.wav", Encoding::Wav, 48000, 2, false, 5.0}};
+    ASSERT_NO_FATAL_FAILURE(makeFolder(tracks, fromTheStart(tracks.size())));
+    ASSERT_NO_FATAL_FAILURE(mount(100));
+    TracedProgram player(program(), {}, testkit::silentOutputEnvironment());
+    player.waitMs = kWaitMs;
+    TimedTrace trace(player);
+    trace.pumpUntil([&] { return trace.find(status("t3.wav", "playing")) >= 0; }, 120000);
+    std::vector<QByteArray> elements;
+    for (const Track& t : tracks) elements.push_back(element(t.name));
+    const Figures f = figuresOf(trace, elements);
+    ASSERT_EQ(f.silences.size(), tracks.size() - 1) << player.all.toStdString();
+    for (qint64 silence : f.silences) EXPECT_LE(silence, 400);
+    EXPECT_LE(f.longestTickGap, 250);
+    player.send(SIGTERM);
+    player.finish();
+}
+
 // The figures of the report (SLOW_SHARE_REPORT=1): a lap of four tracks at 20 and 100 ms per call.
 TEST_F(SlowShareTest, Figures) {
     if (qEnvironmentVariableIsEmpty("SLOW_SHARE_REPORT")) GTEST_SKIP() << "SLOW_SHARE_REPORT unset";
-    const std::vector<Track> tracks = {{"t1.mp3", Encoding::Mp3, 44100, 2},
-                                       {"t2.wav", Encoding::Wav, 48000, 2},
-                                       {"t3.wma", Encoding::Wma, 32000, 1},
-                                       {"t4.mp2", Encoding::Mp2, 48000, 1}};
+    // Tracks long enough for the next one to be opened ahead while they play.
+    const std::vector<Track> tracks = {{"t1.mp3", Encoding::Mp3, 44100, 2, false, 5.0},
+                                       {"t2.wav", Encoding::Wav, 48000, 2, false, 5.0},
+                                       {"t3.wma", Encoding::Wma, 32000, 1, false, 5.0},
+                                       {"t4.mp2", Encoding::Mp2, 48000, 1, false, 5.0}};
     ASSERT_NO_FATAL_FAILURE(makeFolder(tracks, fromTheStart(tracks.size())));
     ASSERT_NO_FATAL_FAILURE(mount(0));
     const QString programFile = qEnvironmentVariableIsEmpty("SLOW_SHARE_PROGRAM")
