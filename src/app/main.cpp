@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
 
     sorvinta::WindowPlatform platform(argc, argv);
     QApplication app(argc, argv);
+    sorvinta::releaseDisplayCheck();  // Qt holds the display now
     platform.applied();
     sorvinta::applyDesktopIdentity(sorvinta::applicationFolder());
     // What the program cannot do goes to the desktop's notifications too, from start-up on.

@@ -18,6 +18,7 @@ namespace sorvinta {
 namespace {
 
 QtMessageHandler previous = nullptr;
+xcb_connection_t* heldConnection = nullptr;  // the display check's, until Qt has its own
 
 void filter(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg &&
@@ -47,14 +48,18 @@ bool waylandSocketThere() {
 // socket is local, so the answer is immediate. A display on another host is taken as it is (a
 // host that is down could keep a connection attempt waiting for minutes).
 //
-// A connection that answered stays open for the rest of the run, unused: an X server with no
-// other client (a bare Xvfb or xinit) resets itself when its last client leaves, and Qt's own
-// connection, made right after, would meet that reset and fail.
+// A connection that answered stays open, unused, until Qt has made its own
+// (releaseDisplayCheck): an X server with no other client (a bare Xvfb or xinit) resets itself
+// when its last client leaves, and Qt's connection, made right after, would meet that reset and
+// fail.
 bool xDisplayAnswers(const QByteArray& display) {
     if (!display.startsWith(':') && !display.startsWith("unix:")) return true;
     int screen = 0;
     xcb_connection_t* connection = xcb_connect(display.constData(), &screen);
-    if (xcb_connection_has_error(connection) == 0) return true;  // kept, see above
+    if (xcb_connection_has_error(connection) == 0) {
+        heldConnection = connection;  // kept, see above
+        return true;
+    }
     xcb_disconnect(connection);
     return false;
 }
@@ -67,6 +72,11 @@ void dropRuntimeDirWarning() {
         return true;
     }();
     (void)installed;
+}
+
+void releaseDisplayCheck() {
+    if (heldConnection) xcb_disconnect(heldConnection);
+    heldConnection = nullptr;
 }
 
 bool haveGraphicalSession(int argc, char** argv) {

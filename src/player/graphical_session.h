@@ -26,4 +26,8 @@ void dropRuntimeDirWarning();
 // with status 1, touching nothing.
 bool haveGraphicalSession(int argc, char** argv);
 
+// Closes the display check's own connection; call once the QApplication (and so Qt's own
+// connection to the display) is made.
+void releaseDisplayCheck();
+
 }  // namespace sorvinta
