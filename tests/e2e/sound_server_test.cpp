@@ -188,6 +188,19 @@ class Recorder {
 
 class SoundServer : public ::testing::Test {
   protected:
+    // A music folder `lib` with the program file and the wav tracks a/<name>, `seconds` each;
+    // false, with the reason, if a file could not be made.
+    static bool makeLibrary(const fs::path& lib, const std::vector<std::string>& names,
+                            double seconds, std::string& error) {
+        fs::create_directories(lib / "a");
+        for (const std::string& name : names)
+            if (!testkit::writeTone(lib / "a" / name, testkit::Encoding::Wav, seconds, error))
+                return false;
+        std::error_code ec;
+        fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta", ec);
+        if (ec) error = ec.message();
+        return !ec;
+    }
     void SetUp() override {
         char pattern[] = "/tmp/sorvinta-pa-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -619,11 +632,8 @@ std::string output(const std::string& command) {
 TEST_F(SoundServer, TheRealPlayerIsHeardAndItsButtonsSteerIt) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const fs::path lib = dir_ / "lib";
-    fs::create_directories(lib / "a");
     std::string error;
-    ASSERT_TRUE(testkit::writeTone(lib / "a" / "tone.wav", testkit::Encoding::Wav, 30, error))
-        << error;
-    fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta");
+    ASSERT_TRUE(makeLibrary(lib, {"tone.wav"}, 30, error)) << error;
     Recorder rec(env_);
     ASSERT_TRUE(rec.ok());
     {
@@ -670,11 +680,8 @@ TEST_F(SoundServer, TheRealPlayerPausesForACall) {
     ASSERT_FALSE(
         pactl("load-module module-role-cork trigger_roles=phone cork_roles=music").empty());
     const fs::path lib = dir_ / "lib";
-    fs::create_directories(lib / "a");
     std::string error;
-    ASSERT_TRUE(testkit::writeTone(lib / "a" / "tone.wav", testkit::Encoding::Wav, 60, error))
-        << error;
-    fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta");
+    ASSERT_TRUE(makeLibrary(lib, {"tone.wav"}, 60, error)) << error;
     Recorder rec(env_);
     ASSERT_TRUE(rec.ok());
     std::vector<std::string> env = env_;
@@ -717,12 +724,8 @@ TEST_F(SoundServer, TheRealPlayerPausesForACall) {
 TEST_F(SoundServer, TheRealPlayerMovesOnWithoutAGap) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const fs::path lib = dir_ / "lib";
-    fs::create_directories(lib / "a");
     std::string error;
-    for (const char* name : {"1.wav", "2.wav", "3.wav"})
-        ASSERT_TRUE(testkit::writeTone(lib / "a" / name, testkit::Encoding::Wav, 2.5, error))
-            << error;
-    fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta");
+    ASSERT_TRUE(makeLibrary(lib, {"1.wav", "2.wav", "3.wav"}, 2.5, error)) << error;
     Recorder rec(env_);
     ASSERT_TRUE(rec.ok());
     std::vector<std::string> env = env_;
