@@ -85,9 +85,12 @@ program=${program%\"}
 [[ "$program" == /home/listener/Music/sorvinta ]] || fail "unexpected Exec line: $exec_line"
 
 echo "== the program from the entry's Exec line, under Xvfb"
-in_root sh -c "Xvfb :7 -nolisten tcp >/dev/null 2>&1 & echo \$! >/tmp/xvfb.pid"
-sleep 1
-in_root env DISPLAY=:7 SORVINTA_OUTPUT=null QT_LOGGING_RULES=sorvinta.mci.debug=true \
+# Xvfb picks a free display itself: the root shares the machine's abstract X sockets.
+in_root sh -c "Xvfb -displayfd 3 -nolisten tcp 3>/tmp/display >/dev/null 2>&1 & echo \$! >/tmp/xvfb.pid"
+for _ in $(seq 100); do [[ -s "$root/tmp/display" ]] && break; sleep 0.1; done
+display=":$(head -n1 "$root/tmp/display" 2>/dev/null || true)"
+[[ "$display" != ":" ]] || fail "Xvfb did not start"
+in_root env DISPLAY="$display" SORVINTA_OUTPUT=null QT_LOGGING_RULES=sorvinta.mci.debug=true \
   DBUS_SESSION_BUS_ADDRESS=unix:path=/tmp/no-bus \
   sh -c "'$program' >/tmp/player.log 2>&1 & echo \$! >/tmp/player.pid"
 played=0
@@ -96,7 +99,7 @@ for _ in $(seq 100); do
   sleep 0.2
 done
 ((played)) || { cat "$root/tmp/player.log" >&2; fail "the program did not play"; }
-in_root env DISPLAY=:7 xdotool search --sync --onlyvisible --name '^Sorvinta' >/dev/null ||
+in_root env DISPLAY="$display" xdotool search --sync --onlyvisible --name '^Sorvinta' >/dev/null ||
   fail "no window"
 kill -TERM "$(cat "$root/tmp/player.pid")"
 for _ in $(seq 50); do kill -0 "$(cat "$root/tmp/player.pid")" 2>/dev/null || break; sleep 0.1; done
