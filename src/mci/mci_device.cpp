@@ -129,8 +129,10 @@ class Device::Impl {
     explicit Impl(DeviceOptions options)
         : context_(std::make_shared<DecoderContext>(makeDecoderContext(options.soundfontPath))),
           engine_(chooseOutput(options), options.idleOutputCloseDelay),
-          opener_([this](std::shared_ptr<PendingOpen> job) { engine_.dropLater(std::move(job)); }),
-          openWait_(options.openWait) {}
+          opener_(
+              [this](std::shared_ptr<void> reference) { engine_.dropLater(std::move(reference)); }),
+          openWait_(options.openWait),
+          openFile_(options.openFile ? std::move(options.openFile) : openDecoder) {}
 
     Result send(std::string_view command) {
         const ParsedCommand cmd = parseCommand(command);
@@ -144,13 +146,15 @@ class Device::Impl {
         dropStalePreparation();
         const std::string& name = cmd.element;
         if (cmd.verb == Verb::Open) return open(name);
-        if (!engine_.contains(name)) return fail(Code::NotOpen, name);
+        // One look at the element answers the command: whether it is open, failed or not
+        // ready, and its mode, are of one moment (the opener and the decoder thread go on).
+        const std::optional<SoundEngine::Look> look = engine_.look(name);
+        if (!look) return fail(Code::NotOpen, name);
         // An open that went on in the background and failed: the element ends here, and the
         // command that finds it says why, as the "open" would have.
-        std::string openError;
-        if (engine_.openState(name, &openError) == SoundEngine::OpenState::Failed) {
+        if (look->open == SoundEngine::OpenState::Failed) {
             engine_.remove(name);
-            return fail(Code::CannotOpen, openError);
+            return fail(Code::CannotOpen, look->error);
         }
 
         Result r;
@@ -171,7 +175,7 @@ class Device::Impl {
                 engine_.remove(name);
                 break;
             case Verb::Status:
-                r.reply = statusReply(name, statusItemOf(cmd.rest));
+                r.reply = statusReply(name, *look, statusItemOf(cmd.rest));
                 break;
             default:
                 break;
@@ -186,9 +190,10 @@ class Device::Impl {
         if (name.empty() || engine_.contains(name)) return;
         auto stamp = std::make_shared<FileStamp>();
         auto job = opener_.start(
-            [context = context_, name, stamp] {
+            name,
+            [context = context_, openFile = openFile_, name, stamp] {
                 stamp->take(name);
-                OpenedStream opened = openDecoder(name, *context);
+                OpenedStream opened = openFile(name, *context);
                 return Opener::Result{std::move(opened.stream), std::move(opened.error), {}};
             },
             deferBy);
@@ -206,11 +211,15 @@ class Device::Impl {
 
   private:
     // The reply of "status" for an open element: the mode word, or a time in milliseconds.
-    std::string statusReply(const std::string& name, StatusItem item) const {
+    // A not-ready element is "not ready" until a "stop" makes it "stopped" (at once, so that
+    // a player moves on from a file that does not answer).
+    std::string statusReply(const std::string& name, const SoundEngine::Look& look,
+                            StatusItem item) const {
         switch (item) {
             case StatusItem::Mode:
-                if (engine_.openState(name) == SoundEngine::OpenState::NotReady) return "not ready";
-                return modeWord(*engine_.mode(name));
+                if (look.open == SoundEngine::OpenState::NotReady && !look.stopAsked)
+                    return "not ready";
+                return modeWord(look.mode);
             case StatusItem::Length:
                 return std::to_string(msFromFrames(*engine_.lengthFrames(name)));
             case StatusItem::Position:
@@ -224,12 +233,11 @@ class Device::Impl {
     // The file is opened and probed on the opener's thread: what finishes within openWait_
     // (a local disk) is answered as ever; a slower open leaves the element "not ready".
     Result open(const std::string& name) {
-        if (engine_.contains(name)) {
-            if (engine_.openState(name) != SoundEngine::OpenState::Failed)
-                return fail(Code::AlreadyOpen, name);
+        if (const auto look = engine_.look(name)) {
+            if (look->open != SoundEngine::OpenState::Failed) return fail(Code::AlreadyOpen, name);
             engine_.remove(name);  // a failed background open nobody asked about yet
         }
-        std::shared_ptr<PendingOpen> job = opener_.start(openWork(name));
+        std::shared_ptr<PendingOpen> job = opener_.start(name, openWork(name));
         if (!job->waitFor(openWait_)) {
             engine_.addPending(name, std::move(job));
             return {};
@@ -255,15 +263,15 @@ class Device::Impl {
     Opener::Work openWork(const std::string& name) {
         if (prepared_.name != name || !prepared_.job) {
             dropPreparation();
-            return [context = context_, name] {
-                OpenedStream opened = openDecoder(name, *context);
+            return [context = context_, openFile = openFile_, name] {
+                OpenedStream opened = openFile(name, *context);
                 return Opener::Result{std::move(opened.stream), std::move(opened.error), {}};
             };
         }
         PreparedSource prepared = std::move(prepared_);
         prepared_ = {};
         engine_.dropLater(prepared.job);  // the device's reference; the work keeps its own
-        return [context = context_, name, job = std::move(prepared.job),
+        return [context = context_, openFile = openFile_, name, job = std::move(prepared.job),
                 stamp = std::move(prepared.stamp)] {
             std::unique_ptr<DecoderStream> ready;
             {
@@ -271,7 +279,7 @@ class Device::Impl {
                 ready = std::move(job->stream);
             }
             if (ready && stamp->unchanged()) return Opener::Result{std::move(ready), {}, {}};
-            OpenedStream opened = openDecoder(name, *context);
+            OpenedStream opened = openFile(name, *context);
             return Opener::Result{std::move(opened.stream), std::move(opened.error),
                                   std::move(ready)};
         };
@@ -297,6 +305,7 @@ class Device::Impl {
     SoundEngine engine_;
     Opener opener_;  // ends before the engine, to which it hands its jobs back
     const std::chrono::milliseconds openWait_;
+    const OpenFile openFile_;  // copied into each open's work, which may outlive the device
 };
 
 Device::Device(DeviceOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}

@@ -21,6 +21,11 @@
 // in the mode "not ready": every command for it is answered at once and takes effect in order
 // ("play" plays as soon as its sound is there). If the file then turns out not to open, the
 // next command for the element fails with CannotOpen and the reason, and the element is gone.
+// "stop" makes a "not ready" element "stopped" at once (the open goes on; a later "play" plays
+// once the sound is there), and "close" closes it at once (what the open makes is dropped when
+// it comes). Opens of one file wait for each other, opens of different files do not; while
+// opens of four files are under way, an "open" of a fifth fails at once with CannotOpen, "the
+// folder does not answer".
 //
 // An element without quotes is the next word. "open" chooses the decoder from the file's
 // content, never its suffix; "stop" keeps the position and a later "play" goes on from it;
@@ -38,14 +43,16 @@
 //
 // Threads: send() may be called from one thread at a time (the caller thread). It never waits
 // for playback, and for the file system at most openWait ("open"). Opening runs on the
-// device's opener thread (opener.h), decoding on its decoder thread (which also opens and
-// starts the output) and output on the output's own thread.
+// device's opener threads (one per file being opened, opener.h), decoding on its decoder thread
+// (which also opens and starts the output) and output on the output's own thread.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "mci/decoder_registry.h"
 #include "mci/outputs/audio_output.h"
 
 namespace mci {
@@ -69,6 +76,8 @@ struct Result {
     bool ok() const { return code == Code::Ok; }
 };
 
+using OpenFile = std::function<OpenedStream(const std::string& path, DecoderContext& context)>;
+
 struct DeviceOptions {
     // General MIDI SoundFont (Debian's alternative points it at the installed one).
     std::string soundfontPath = "/usr/share/sounds/sf2/default-GM.sf2";
@@ -84,6 +93,9 @@ struct DeviceOptions {
     // first MIDI open's SoundFont load and a loaded machine included; short enough that the
     // monitor's ticks keep their pace (no gap over 250 ms) whatever the share does.
     std::chrono::milliseconds openWait{100};
+    // How a file is opened and probed, on the opener's threads. Empty: by its content
+    // (decoder_registry.h). Tests put one in that waits as a share that does not answer.
+    OpenFile openFile;
 };
 
 class Device {

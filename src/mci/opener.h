@@ -3,20 +3,28 @@
 
 #pragma once
 // The device's opener: runs each "open" (the file's open, its checks and the decoder's probe,
-// every call of which may wait on a slow or sleeping share) on a thread of its own, one open
-// after the other in the order asked. The caller waits for the result a few milliseconds at
-// most (so opens from a local disk stay synchronous) and otherwise goes on; the sound engine
-// takes the stream over once it is there (sound_engine.h, the element "not ready").
+// every call of which may wait on a slow or sleeping share) off the caller thread. The caller
+// waits for the result a few milliseconds at most (so opens from a local disk stay synchronous)
+// and otherwise goes on; the sound engine takes the stream over once it is there (element.h,
+// "not ready").
+//
+// Each file has a lane of its own: the jobs of one file run one after the other, in the order
+// asked, on a thread that the lane has while it has jobs; jobs of different files run side by
+// side, so a file that hangs holds up nothing but its own later jobs. A file that never
+// answers so costs one stuck thread, and at most `maxLanes` lanes are busy at a time: a job of
+// a further file is refused at once, done without a stream, with kNoAnswer as its reason.
 //
 // Threads: start() and the destructor on the caller thread (the one that sends commands). The
-// work runs on the opener's thread. `handBack` is called on the opener's thread after each job,
-// with the opener's own reference to it, so that the reference can be dropped where streams
-// must end (the decoder thread); it is never called once the destructor has returned. A job
-// stuck in the kernel when the opener is destroyed is left to the end of the process; it owns
-// what it uses (the work's captures), so nothing it touches goes away under it.
+// work runs on its lane's thread. `handBack` is called on a lane's thread after each job, with
+// the opener's own reference to it, so that the reference can be dropped where streams must
+// end (the decoder thread); also on the caller thread, for the work of a refused job. It is
+// never called once the destructor has returned. A job stuck in the kernel when the opener is
+// destroyed is left to the end of the process; it owns what it uses (the work's captures), so
+// nothing it touches goes away under it.
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,18 +58,29 @@ class Opener {
         std::unique_ptr<DecoderStream> unused;  // see PendingOpen::unused
     };
     using Work = std::function<Result()>;
-    using HandBack = std::function<void(std::shared_ptr<PendingOpen>)>;
+    // Takes a reference to drop where streams end: a finished job, or a refused job's work.
+    using HandBack = std::function<void(std::shared_ptr<void>)>;
 
-    explicit Opener(HandBack handBack);
+    // The reason of a job refused because `maxLanes` files are being opened already (on a
+    // share that does not answer, as a rule).
+    static constexpr const char* kNoAnswer = "the folder does not answer";
+    static constexpr std::size_t kDefaultMaxLanes = 4;
+
+    explicit Opener(HandBack handBack, std::size_t maxLanes = kDefaultMaxLanes);
     ~Opener();
     Opener(const Opener&) = delete;
     Opener& operator=(const Opener&) = delete;
 
-    // Queues `work`; the job it will fill. With `deferBy`, the work waits that long once its
-    // turn has come, and is given up (the job done, without a stream, `work` never run) if
-    // another job is queued meanwhile: a preparation ahead never delays an open asked for.
+    // Queues `work` on the lane of `file`; the job it will fill. With `deferBy`, the work waits
+    // that long once its turn has come, and is given up (the job done, without a stream, `work`
+    // never run) if another job is queued meanwhile, of any file: a preparation ahead never
+    // delays an open asked for. A lane waiting so does not count against `maxLanes`.
     std::shared_ptr<PendingOpen> start(
-        Work work, std::chrono::milliseconds deferBy = std::chrono::milliseconds{0});
+        const std::string& file, Work work,
+        std::chrono::milliseconds deferBy = std::chrono::milliseconds{0});
+
+    // How many lanes have a thread now (tests).
+    std::size_t lanes() const;
 
   private:
     struct Shared;

@@ -71,19 +71,20 @@ void SoundEngine::addPending(const std::string& name, std::shared_ptr<PendingOpe
     wake();  // the job may have finished meanwhile
 }
 
-std::optional<SoundEngine::OpenState> SoundEngine::openState(const std::string& name,
-                                                             std::string* error) const {
+std::optional<SoundEngine::Look> SoundEngine::look(const std::string& name) const {
     auto e = find(name);
     if (!e) return std::nullopt;
-    {
-        std::lock_guard lock(e->mutex);
-        if (e->ready) return OpenState::Ready;
-    }
-    // Not ready yet: the job tells whether it failed (a stream made is taken over soon).
-    std::lock_guard lock(e->opening->mutex);
-    if (!e->opening->done || e->opening->ok) return OpenState::NotReady;
-    if (error) *error = e->opening->error;
-    return OpenState::Failed;
+    Look look;
+    std::lock_guard lock(e->mutex);
+    look.mode = e->mode;
+    look.stopAsked = e->stopAsked;
+    if (e->ready) return look;
+    // Not ready yet: the job tells whether it failed (a stream made is taken over soon). Its
+    // lock inside the element's, as where the decoder thread takes the stream over.
+    std::lock_guard jobLock(e->opening->mutex);
+    look.open = e->opening->done && !e->opening->ok ? OpenState::Failed : OpenState::NotReady;
+    if (look.open == OpenState::Failed) look.error = e->opening->error;
+    return look;
 }
 
 void SoundEngine::dropLater(std::shared_ptr<void> reference) {
@@ -130,6 +131,7 @@ std::optional<Mode> SoundEngine::play(const std::string& name) {
         // At the end of the sound (and not rewound), playing ends again at once. One paused
         // while its end was still to be heard goes on to that end.
         if (!(e->fifo.empty() && e->atEnd && e->ended)) e->mode = Mode::Playing;
+        e->stopAsked = false;
         mode = e->mode;
     }
     wake();
@@ -155,6 +157,9 @@ std::optional<Mode> SoundEngine::stop(const std::string& name) {
     {
         std::lock_guard lock(e->mutex);
         e->mode = Mode::Stopped;  // the FIFO is kept: a later play goes on from here
+        // Not ready: stopped all the same (so a player moves on at once); the open goes on,
+        // and a later play plays once the sound is there.
+        if (!e->ready) e->stopAsked = true;
     }
     wake();
     return Mode::Stopped;
@@ -226,7 +231,7 @@ void SoundEngine::openOutput() {
 // Whether the output is open, paused and costing CPU that way: it is closed at
 // idleSince_ + idleCloseDelay_ unless something plays before.
 bool SoundEngine::closesWhenIdle() const {
-    return outputOpen_ && !outputStarted_ && output_->costsWhilePaused();
+    return outputOpen_ && outputUse_ != OutputUse::Playing && output_->costsWhilePaused();
 }
 
 // Closed elements: what the output still holds of them is judged, then their streams end here
@@ -269,6 +274,7 @@ void SoundEngine::run() {
         if (idleTooLong) {
             output_->close();
             outputOpen_ = false;
+            outputUse_ = OutputUse::Paused;
             forgetOutputContents({});
             continue;
         }
@@ -373,6 +379,11 @@ void SoundEngine::forgetOutputContents(const std::vector<std::shared_ptr<Element
 // for a later play). Before an element's sound goes in, the output drops what it holds that
 // would play first and is no longer wanted: sound of a closed or rewound element, or of
 // another element than the one starting (a paused one's, say).
+//
+// The choice is made from what the elements are now, read in one go under the table lock (so
+// render, which mixes under it, is seen before or after a period, never within), and from what
+// the output was last asked: an element that ended while the output was paused (render had
+// mixed its last frame before a pause, say) has its tail drained at this pass all the same.
 void SoundEngine::updateOutput(const std::vector<std::shared_ptr<Element>>& elements) {
     bool playing = false;
     bool fresh = false;      // an element plays whose sound the output does not hold yet
@@ -380,38 +391,48 @@ void SoundEngine::updateOutput(const std::vector<std::shared_ptr<Element>>& elem
     bool heldIdle = false;   // ... of an element that does not play now
     bool heldTail = tailHeld_;
     bool stale = discardPending_;
-    for (const auto& e : elements) {
-        std::lock_guard lock(e->mutex);
-        const bool plays = e->mode == Mode::Playing;
-        playing = playing || plays;
-        fresh = fresh || (plays && !e->inOutput);
-        // Closed since the snapshot was taken and cut short: its retirement is on the way.
-        stale = stale || e->discardOutput || (e->closed && e->inOutput && !e->ended);
-        if (e->inOutput && e->ended) heldTail = true;
-        if (e->inOutput && !e->ended) {
-            heldSound = true;
-            heldIdle = heldIdle || !plays;
+    {
+        std::lock_guard table(tableMutex_);
+        for (const auto& e : elements) {
+            std::lock_guard lock(e->mutex);
+            const bool plays = e->mode == Mode::Playing;
+            playing = playing || plays;
+            fresh = fresh || (plays && !e->inOutput);
+            // Closed since the snapshot was taken and cut short: its retirement is on the way.
+            stale = stale || e->discardOutput || (e->closed && e->inOutput && !e->ended);
+            if (e->inOutput && e->ended) heldTail = true;
+            if (e->inOutput && !e->ended) {
+                heldSound = true;
+                heldIdle = heldIdle || !plays;
+            }
         }
     }
-    const bool starting = playing && !outputStarted_;
+    const bool starting = playing && outputUse_ != OutputUse::Playing;
     if (stale || (playing && heldSound && (fresh || (starting && heldIdle)))) {
         if (outputOpen_) output_->discard();
         forgetOutputContents(elements);
         heldTail = heldSound = false;
     }
-    if (playing == outputStarted_) return;
-    outputStarted_ = playing;
+    const bool onlyTail = heldTail && !heldSound;
     if (playing) {
+        if (outputUse_ == OutputUse::Playing) return;
         if (!outputOpen_) openOutput();  // closed for being idle
         tailHeld_ = false;
+        outputUse_ = OutputUse::Playing;
         output_->play();
-    } else {
-        if (heldTail && !heldSound)
-            output_->drain();
-        else
-            output_->pause();
-        idleSince_ = std::chrono::steady_clock::now();
+        return;
     }
+    // Nothing plays: from playing, drain or pause; paused with only a tail left, drain it.
+    if (outputUse_ == OutputUse::Draining || (outputUse_ == OutputUse::Paused && !onlyTail)) return;
+    if (!outputOpen_) return;
+    if (onlyTail) {
+        outputUse_ = OutputUse::Draining;
+        output_->drain();
+    } else {
+        outputUse_ = OutputUse::Paused;
+        output_->pause();
+    }
+    idleSince_ = std::chrono::steady_clock::now();
 }
 
 // ---- output thread ----

@@ -18,7 +18,8 @@
 // decoder thread, at the next play.
 //
 // Threads: the public functions are for the caller thread (one at a time); they never wait for
-// the decoder or the output. render() runs on the output's thread.
+// the decoder or the output. render() runs on the output's thread. What each thread may change
+// of an element, and every command's effect in each of its lives: element.h.
 
 #include <atomic>
 #include <chrono>
@@ -54,8 +55,15 @@ class SoundEngine {
     // failed when the job made none.
     void addPending(const std::string& name, std::shared_ptr<PendingOpen> job);
     enum class OpenState { Ready, NotReady, Failed };
-    // Nothing when the element is not open; `error` gets a failure's reason.
-    std::optional<OpenState> openState(const std::string& name, std::string* error = nullptr) const;
+    // An element's life and mode at one moment (element.h): what a command's answer is made of.
+    struct Look {
+        OpenState open = OpenState::Ready;
+        Mode mode = Mode::Stopped;
+        bool stopAsked = false;  // not ready, and a "stop" came since the last "play"
+        std::string error;       // a failure's reason
+    };
+    // Nothing when the element is not open.
+    std::optional<Look> look(const std::string& name) const;
     // Any thread: drops `reference` on the decoder thread, where streams end (the opener's
     // reference to a job, which may hold a stream nobody took).
     void dropLater(std::shared_ptr<void> reference);
@@ -119,7 +127,10 @@ class SoundEngine {
     std::unique_ptr<AudioOutput> output_;
     const std::chrono::milliseconds idleCloseDelay_;
     bool outputOpen_ = false;
-    bool outputStarted_ = false;
+    // What the output was last asked: to play, to pause, or to drain (play out what it holds,
+    // the end of a sound, and then stand still).
+    enum class OutputUse { Paused, Playing, Draining };
+    OutputUse outputUse_ = OutputUse::Paused;
     bool tailHeld_ = false;        // the output holds the end of a closed element's sound
     bool discardPending_ = false;  // ... or sound of one closed before its end: drop it
     std::chrono::steady_clock::time_point idleSince_;  // when the output last paused or opened

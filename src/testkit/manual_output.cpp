@@ -42,6 +42,7 @@ void ManualOutput::drain() {
 void ManualOutput::discard() {
     std::lock_guard lock(mutex_);
     calls_.push_back("discard");
+    cv_.notify_all();
     if (signals_) signals_->setHeld(0, false);
 }
 
@@ -95,6 +96,11 @@ bool ManualOutput::waitStarted(bool want, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     cv_.wait_for(lock, timeout, [&] { return started_ == want; });
     return started_;
+}
+
+bool ManualOutput::waitLastCall(const std::string& call, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, timeout, [&] { return !calls_.empty() && calls_.back() == call; });
 }
 
 }  // namespace mci

@@ -57,6 +57,10 @@ class ManualOutput final : public AudioOutput {
     // Test thread. What the device asked of the output since the last call, in order: "open",
     // "play", "pause", "drain", "discard", "close".
     std::vector<std::string> takeCalls();
+    // Test thread. Waits up to `timeout` until the device's calls since the last takeCalls()
+    // end with `call`; true if they do.
+    bool waitLastCall(const std::string& call,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
   private:
     std::mutex mutex_;

@@ -50,28 +50,51 @@ TEST_F(HeardPosition, ThePositionLeavesOutWhatTheOutputHolds) {
     EXPECT_EQ(status("position"), "100");
 }
 
+// A real output renders only while the device has it started; so here each render comes once
+// the device has started the output (waitStarted), and what the device asks of the output is
+// read once it has asked (waitLastCall), not when the output merely stands still.
 TEST_F(HeardPosition, AnElementStopsAsItsEndIsAboutToBeHeard) {
     ASSERT_TRUE(dev.send("open " + e).ok());
     ASSERT_TRUE(dev.send("play " + e).ok());
+    ASSERT_TRUE(dev.out().waitStarted(true));
     dev.out().setHeld(kSecond / 2);  // a server that holds half a second
     dev.render(kSecond + 4 * mci::ManualOutput::kPeriodFrames);  // all of it mixed
     EXPECT_EQ(status("mode"), "playing") << "stopped while half a second is still to be heard";
     // Paused meanwhile, it goes on to its end when played again.
     ASSERT_TRUE(dev.send("pause " + e).ok());
     EXPECT_EQ(status("mode"), "paused");
+    ASSERT_TRUE(dev.out().waitLastCall("pause"));
     ASSERT_TRUE(dev.send("play " + e).ok());
     EXPECT_EQ(status("mode"), "playing");
+    ASSERT_TRUE(dev.out().waitStarted(true));
     dev.out().setHeld(mci::framesFromMs(210));
     dev.render(mci::ManualOutput::kPeriodFrames);
     EXPECT_EQ(status("mode"), "playing");
     dev.out().setHeld(mci::framesFromMs(190));
     dev.render(mci::ManualOutput::kPeriodFrames);
     EXPECT_EQ(status("mode"), "stopped");
-    EXPECT_FALSE(dev.out().waitStarted(false));
-    const std::vector<std::string> calls = dev.out().takeCalls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "drain") << "its tail is to be heard in full";
+    EXPECT_TRUE(dev.out().waitLastCall("drain")) << "its tail is to be heard in full";
     EXPECT_EQ(status("position"), "810");  // 1 s less the 190 ms still held
+}
+
+// The end of an element can come while the output stands paused (here the render runs before
+// the device has started the output again, as a test's clock can): the tail it holds is
+// drained all the same, not left paused in the output.
+TEST_F(HeardPosition, AnEndThatComesWhileTheOutputIsPausedIsDrained) {
+    ASSERT_TRUE(dev.send("open " + e).ok());
+    ASSERT_TRUE(dev.send("play " + e).ok());
+    ASSERT_TRUE(dev.out().waitStarted(true));
+    dev.out().setHeld(kSecond / 2);
+    dev.render(kSecond + 4 * mci::ManualOutput::kPeriodFrames);
+    ASSERT_TRUE(dev.send("pause " + e).ok());
+    ASSERT_TRUE(dev.out().waitLastCall("pause"));
+    dev.out().takeCalls();
+    // Playing again, and its end heard, with no wait for the device to start the output.
+    ASSERT_TRUE(dev.send("play " + e).ok());
+    dev.out().setHeld(mci::framesFromMs(190));
+    dev.render(mci::ManualOutput::kPeriodFrames);
+    EXPECT_EQ(status("mode"), "stopped");
+    EXPECT_TRUE(dev.out().waitLastCall("drain")) << "its tail is to be heard in full";
 }
 
 }  // namespace

@@ -45,9 +45,12 @@ class ManualDevice {
     // long as the open takes, as on a local disk on a quiet machine: the tests on the manual clock
     // are about what plays, and a loaded machine (a parallel test run) must not turn their opens
     // into background ones; the background open has tests of its own that pass a short wait.
-    explicit ManualDevice(std::chrono::milliseconds openWait = kOpenAtOnce) {
+    // `openFile`: how files are opened (DeviceOptions::openFile); by default by their content.
+    explicit ManualDevice(std::chrono::milliseconds openWait = kOpenAtOnce,
+                          mci::OpenFile openFile = {}) {
         mci::DeviceOptions options;
         options.openWait = openWait;
+        options.openFile = std::move(openFile);
         options.makeOutput = [this] {
             auto o = std::make_unique<mci::ManualOutput>();
             out_ = o.get();
