@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+# Hunts tests that fail by chance: the sound layer's tests under ThreadSanitizer (build-tsan/)
+# many rounds, then the tests of the real program (build/) some rounds, each pinned to a few
+# cores beside busy loops on the same cores, so that the threads of the sound layer and of the
+# program are preempted at any point. Prints the failures counted per test and exits 1 if there
+# was any. Run it after touching a thread; it is no part of CI (CI runs every test once and never
+# retries one).
+#
+#   scripts/flake-hunt.sh [--tsan-rounds N] [--program-rounds N] [--cores LIST] [--busy N]
+#                         [--jobs N] [--filter REGEX] [--no-build]
+#
+# --tsan-rounds (default 200): rounds of every test of mci_tests and mci_midi_tests (one
+# --gtest_repeat run each, so a failing round does not stop the others). --program-rounds
+# (default 20): rounds of the ctest tests of the real program (labelled
+# "program" by sorvinta_program_test()). --cores (default 0,1): the cores
+# the tests and the busy loops share (taskset). --busy (default 2): how many busy loops.
+# --jobs (default 4): the build's parallelism. --filter: a gtest filter for the TSan rounds
+# (default: every test). Either count may be 0. The logs stay in build-tsan/flake-hunt/ and
+# build/flake-hunt/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tsan_rounds=200
+program_rounds=20
+cores=0,1
+busy=2
+jobs=4
+filter='*'
+build=1
+while (($#)); do
+  case "$1" in
+    --tsan-rounds) tsan_rounds="$2"; shift 2 ;;
+    --program-rounds) program_rounds="$2"; shift 2 ;;
+    --cores) cores="$2"; shift 2 ;;
+    --busy) busy="$2"; shift 2 ;;
+    --jobs) jobs="$2"; shift 2 ;;
+    --filter) filter="$2"; shift 2 ;;
+    --no-build) build=0; shift ;;
+    -h | --help) sed -n '5,22p' "$0"; exit 0 ;;
+    *) echo "flake-hunt: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+busy_pids=()
+stop_busy() {
+  for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${busy_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  busy_pids=()
+}
+trap stop_busy EXIT
+start_busy() {
+  for ((i = 0; i < busy; ++i)); do
+    taskset -c "$cores" sh -c 'while :; do :; done' &
+    busy_pids+=("$!")
+  done
+}
+
+failures=0
+declare -A failed_tests=()
+note_failure() {  # test name
+  failed_tests["$1"]=$((${failed_tests["$1"]:-0} + 1))
+  failures=$((failures + 1))
+}
+
+if ((tsan_rounds > 0)); then
+  if ((build)); then
+    cmake --preset tsan >/dev/null
+    cmake --build build-tsan --target mci_tests mci_midi_tests -- -j"$jobs"
+  fi
+  source scripts/sanitizer_env.sh
+  log_dir=build-tsan/flake-hunt
+  rm -rf "$log_dir" && mkdir -p "$log_dir"
+  start_busy
+  for binary in build-tsan/tests/mci/mci_tests build-tsan/tests/mci/decoders/midi/mci_midi_tests; do
+    name="$(basename "$binary")"
+    echo "== ${name}: ${tsan_rounds} rounds under ThreadSanitizer on cores ${cores}, at ${SECONDS} s"
+    # The environment the tests have under ctest (tests/mci/CMakeLists.txt).
+    (cd "$(dirname "$binary")" &&
+      OMP_WAIT_POLICY=passive SORVINTA_OUTPUT=null taskset -c "$cores" "./$name" \
+        --gtest_filter="$filter" --gtest_repeat="$tsan_rounds" --gtest_brief=1 \
+        >"$OLDPWD/$log_dir/$name.log" 2>&1) || true
+    # Each failing test prints "[  FAILED  ] Suite.Test (N ms)" once per failing round; a
+    # sanitizer's report ends the run, which then counts as a failure of its own.
+    while read -r test; do note_failure "$test"; done < <(
+      grep -E '^\[  FAILED  \] [A-Za-z0-9_/.]+ \(' "$log_dir/$name.log" | awk '{print $4}')
+    if grep -q 'ThreadSanitizer' "$log_dir/$name.log"; then
+      note_failure "${name}: ThreadSanitizer report (see $log_dir/$name.log)"
+    fi
+    rounds_done=$(grep -c '^Repeating all tests' "$log_dir/$name.log" || true)
+    echo "   rounds started: ${rounds_done:-1} of ${tsan_rounds}"
+  done
+  stop_busy
+fi
+
+if ((program_rounds > 0)); then
+  if ((build)); then
+    cmake --preset default >/dev/null
+    cmake --build build -- -j"$jobs"
+  fi
+  # The tests of the real program: sorvinta_program_test() labels them "program".
+  count=$(cd build && ctest -N -L '^program$' | sed -n 's/^Total Tests: //p')
+  log_dir=build/flake-hunt
+  rm -rf "$log_dir" && mkdir -p "$log_dir"
+  echo "== ${count} tests of the real program: ${program_rounds} rounds on cores ${cores}, at ${SECONDS} s"
+  start_busy
+  for ((round = 1; round <= program_rounds; ++round)); do
+    (cd build && taskset -c "$cores" ctest -L '^program$' -j1 --output-on-failure \
+      >"$OLDPWD/$log_dir/round-$round.log" 2>&1) || true
+    while read -r test; do note_failure "$test"; done < <(
+      sed -n 's/^ *[0-9]* - \([^ ]*\) (.*/\1/p' "$log_dir/round-$round.log")
+    echo "   round ${round}: $(grep -E 'tests passed' "$log_dir/round-$round.log" || echo 'no summary')"
+  done
+  stop_busy
+fi
+
+echo "== Failures by test (${failures} in all), after ${SECONDS} s"
+for test in "${!failed_tests[@]}"; do printf '%6d  %s\n' "${failed_tests[$test]}" "$test"; done | sort -rn
+((failures == 0))
