@@ -338,6 +338,60 @@ TEST_F(SlowShareTest, AnEndingWhileTheShareDoesNotAnswerEndsAnyway) {
     }
 }
 
+// The share stops answering while a track plays: ">>" moves on to the next track, whose open
+// does not answer either, and ">>" again skips it at once (its element "stopped", closed, the
+// next one opened, all while the share is still paused). Once the share answers, that next
+// track plays, and the skipped one never does.
+TEST_F(SlowShareTest, AHangingTrackIsSkipped) {
+    ASSERT_NO_FATAL_FAILURE(makeFolder({{"t1.mp3", Encoding::Mp3, 44100, 2, false, 6.0},
+                                        {"t2.wav", Encoding::Wav, 48000, 2, false, 6.0},
+                                        {"t3.mp2", Encoding::Mp2, 48000, 1, false, 6.0}},
+                                       fromTheStart(3)));
+    ASSERT_NO_FATAL_FAILURE(mount(0));
+    TracedProgram player(program(), {}, testkit::silentOutputEnvironment());
+    player.waitMs = kWaitMs;
+    TimedTrace trace(player);
+    trace.pumpUntil([&] { return trace.find(status("t1.mp3", "playing")) >= 0; });
+    ASSERT_GE(trace.find(status("t1.mp3", "playing")), 0) << player.all.toStdString();
+    const QByteArray window =
+        run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Sorvinta"})
+            .split('\n')
+            .first();
+    ASSERT_FALSE(window.isEmpty());
+    int height = 0;
+    for (const QByteArray& l : run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n'))
+        if (l.startsWith("HEIGHT=")) height = l.mid(7).toInt();
+    ASSERT_GT(height, 64);
+    auto next = [&] {  // ">>", in the client area at the window's bottom
+        run("xdotool", {"mousemove", "--window", window, "600", QString::number(height - 64 + 36),
+                        "click", "1"});
+    };
+
+    ASSERT_TRUE(share_.command("pause"));
+    next();
+    trace.pumpUntil([&] { return trace.find(status("t2.wav", "not ready")) >= 0; });
+    const qsizetype hanging = trace.find(status("t2.wav", "not ready"));
+    ASSERT_GE(hanging, 0) << player.all.toStdString();
+    next();
+    trace.pumpUntil([&] { return trace.find("Open " + element("t3.mp2"), hanging) >= 0; });
+    const qsizetype stop = trace.find("stop " + element("t2.wav"), hanging);
+    const qsizetype close = trace.find("close " + element("t2.wav"), hanging);
+    const qsizetype open = trace.find("Open " + element("t3.mp2"), hanging);
+    ASSERT_GE(open, 0) << "still stuck on the hanging track\n" << player.all.toStdString();
+    EXPECT_GT(close, stop);
+    EXPECT_GT(open, close);
+    EXPECT_GE(trace.find(status("t2.wav", "stopped"), stop), stop);
+    EXPECT_FALSE(player.lines[open].contains("=> error"));
+
+    share_.resume();
+    trace.pumpUntil([&] { return trace.find(status("t3.mp2", "playing"), open) >= 0; });
+    EXPECT_GE(trace.find(status("t3.mp2", "playing"), open), open) << player.all.toStdString();
+    EXPECT_EQ(trace.find(status("t2.wav", "playing")), -1);
+    ASSERT_TRUE(player.send(SIGTERM));
+    ASSERT_TRUE(player.finish());
+    EXPECT_EQ(player.process.exitCode(), 0);
+}
+
 // An ending signal during a long scan on the slow share: start-up stops where it is (nothing is
 // opened) and the shutdown saves the state as it stood, within about 2 s.
 TEST_F(SlowShareTest, AnEndingDuringALongScanIsHonoured) {
