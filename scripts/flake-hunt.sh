@@ -10,16 +10,17 @@
 # retries one).
 #
 #   scripts/flake-hunt.sh [--tsan-rounds N] [--program-rounds N] [--cores LIST] [--busy N]
-#                         [--jobs N] [--filter REGEX] [--no-build]
+#                         [--jobs N] [--filter PATTERN] [--no-build]
 #
-# --tsan-rounds (default 200): rounds of every test of mci_tests and mci_midi_tests (one
+# --tsan-rounds (default 200): rounds of the tests of mci_tests and mci_midi_tests (one
 # --gtest_repeat run each, so a failing round does not stop the others). --program-rounds
-# (default 20): rounds of the ctest tests of the real program (labelled
-# "program" by sorvinta_program_test()). --cores (default 0,1): the cores
-# the tests and the busy loops share (taskset). --busy (default 2): how many busy loops.
-# --jobs (default 4): the build's parallelism. --filter: a gtest filter for the TSan rounds
-# (default: every test). Either count may be 0. The logs stay in build-tsan/flake-hunt/ and
-# build/flake-hunt/.
+# (default 20): rounds of the ctest tests of the real program (labelled "program" by
+# sorvinta_program_test()). --cores (default 0,1): the cores the tests and the busy loops share
+# (taskset); groups parted by "/" (0,1/2,3) run the TSan tests in as many shards side by side,
+# one on each group, and the program's tests on all of them. --busy (default 2): busy loops on
+# each group. --jobs (default 4): the build's parallelism. --filter: a GoogleTest filter for the
+# TSan rounds (default: every test). Either count may be 0. The logs stay in
+# build-tsan/flake-hunt/ and build/flake-hunt/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,7 +40,7 @@ while (($#)); do
     --jobs) jobs="$2"; shift 2 ;;
     --filter) filter="$2"; shift 2 ;;
     --no-build) build=0; shift ;;
-    -h | --help) sed -n '5,22p' "$0"; exit 0 ;;
+    -h | --help) sed -n '5,23p' "$0"; exit 0 ;;
     *) echo "flake-hunt: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -51,10 +52,12 @@ stop_busy() {
   busy_pids=()
 }
 trap stop_busy EXIT
-start_busy() {
-  for ((i = 0; i < busy; ++i)); do
-    taskset -c "$cores" sh -c 'while :; do :; done' &
-    busy_pids+=("$!")
+start_busy() {  # on every group of cores
+  for group in ${cores//\// }; do
+    for ((i = 0; i < busy; ++i)); do
+      taskset -c "$group" sh -c 'while :; do :; done' &
+      busy_pids+=("$!")
+    done
   done
 }
 
@@ -73,24 +76,35 @@ if ((tsan_rounds > 0)); then
   source scripts/sanitizer_env.sh
   log_dir=build-tsan/flake-hunt
   rm -rf "$log_dir" && mkdir -p "$log_dir"
+  groups=(${cores//\// })
   start_busy
   for binary in build-tsan/tests/mci/mci_tests build-tsan/tests/mci/decoders/midi/mci_midi_tests; do
     name="$(basename "$binary")"
     echo "== ${name}: ${tsan_rounds} rounds under ThreadSanitizer on cores ${cores}, at ${SECONDS} s"
-    # The environment the tests have under ctest (tests/mci/CMakeLists.txt).
-    (cd "$(dirname "$binary")" &&
-      OMP_WAIT_POLICY=passive SORVINTA_OUTPUT=null taskset -c "$cores" "./$name" \
-        --gtest_filter="$filter" --gtest_repeat="$tsan_rounds" --gtest_brief=1 \
-        >"$OLDPWD/$log_dir/$name.log" 2>&1) || true
-    # Each failing test prints "[  FAILED  ] Suite.Test (N ms)" once per failing round; a
-    # sanitizer's report ends the run, which then counts as a failure of its own.
-    while read -r test; do note_failure "$test"; done < <(
-      grep -E '^\[  FAILED  \] [A-Za-z0-9_/.]+ \(' "$log_dir/$name.log" | awk '{print $4}')
-    if grep -q 'ThreadSanitizer' "$log_dir/$name.log"; then
-      note_failure "${name}: ThreadSanitizer report (see $log_dir/$name.log)"
-    fi
-    rounds_done=$(grep -c '^Repeating all tests' "$log_dir/$name.log" || true)
-    echo "   rounds started: ${rounds_done:-1} of ${tsan_rounds}"
+    # One shard of the tests on each group of cores, side by side; the environment the tests
+    # have under ctest (tests/mci/CMakeLists.txt).
+    shard_pids=()
+    for shard in "${!groups[@]}"; do
+      (cd "$(dirname "$binary")" &&
+        GTEST_TOTAL_SHARDS=${#groups[@]} GTEST_SHARD_INDEX=$shard \
+          OMP_WAIT_POLICY=passive SORVINTA_OUTPUT=null taskset -c "${groups[$shard]}" "./$name" \
+          --gtest_filter="$filter" --gtest_repeat="$tsan_rounds" --gtest_brief=1 \
+          >"$OLDPWD/$log_dir/$name.$shard.log" 2>&1) &
+      shard_pids+=("$!")
+    done
+    for pid in "${shard_pids[@]}"; do wait "$pid" || true; done
+    for shard in "${!groups[@]}"; do
+      log="$log_dir/$name.$shard.log"
+      # Each failing test prints "[  FAILED  ] Suite.Test (N ms)" once per failing round; a
+      # sanitizer's report ends the run, which then counts as a failure of its own.
+      while read -r test; do note_failure "$test"; done < <(
+        grep -E '^\[  FAILED  \] [A-Za-z0-9_/.]+ \(' "$log" | awk '{print $4}')
+      if grep -q 'ThreadSanitizer' "$log"; then
+        note_failure "${name}: ThreadSanitizer report (see $log)"
+      fi
+      rounds_done=$(grep -c '^\[==========\] .* ran\.' "$log" || true)
+      echo "   shard ${shard} (cores ${groups[$shard]}): rounds run: ${rounds_done} of ${tsan_rounds}"
+    done
   done
   stop_busy
 fi
@@ -107,7 +121,7 @@ if ((program_rounds > 0)); then
   echo "== ${count} tests of the real program: ${program_rounds} rounds on cores ${cores}, at ${SECONDS} s"
   start_busy
   for ((round = 1; round <= program_rounds; ++round)); do
-    (cd build && taskset -c "$cores" ctest -L '^program$' -j1 --output-on-failure \
+    (cd build && taskset -c "${cores//\//,}" ctest -L '^program$' -j1 --output-on-failure \
       >"$OLDPWD/$log_dir/round-$round.log" 2>&1) || true
     while read -r test; do note_failure "$test"; done < <(
       sed -n 's/^ *[0-9]* - \([^ ]*\) (.*/\1/p' "$log_dir/round-$round.log")

@@ -266,6 +266,7 @@ TEST(BackgroundOpen, OpensOfFilesThatHangAreBounded) {
     EXPECT_EQ(settled(dev, quoted(element(1))).code, Code::CannotOpen);
     ASSERT_TRUE(dev.send("open " + quoted(element(5))).ok());
     EXPECT_EQ(dev.mode(element(5).string()), "not ready");
+    share.releaseAll();  // the device's end then finds its lanes ending
 }
 
 }  // namespace
