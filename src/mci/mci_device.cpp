@@ -83,33 +83,28 @@ std::unique_ptr<AudioOutput> chooseOutput(const DeviceOptions& options) {
     return options.makeOutput ? withSilentFallback(options.makeOutput()) : makeChosenOutput();
 }
 
-// What says that a file is still the one prepared: its size and modification time, looked at
-// through a handle kept from the preparation, so that the look at "open" costs one call on a
-// share (a path would cost a lookup of each of its folders as well).
+// What says that a path still names the file prepared: its device, inode, size and
+// modification time, taken through a handle at the preparation, against one look-up of the
+// path at "open". A file renamed over (a tag editor's save), deleted or changed in place since
+// is opened afresh from its name; the look-up costs one call on a share.
 class FileStamp {
   public:
-    FileStamp() = default;
-    ~FileStamp() {
-        if (fd_ >= 0) ::close(fd_);  // a path handle: nothing for the share to do
-    }
-    FileStamp(const FileStamp&) = delete;
-    FileStamp& operator=(const FileStamp&) = delete;
-
-    // Opener thread: takes the handle and the stamp of `path`.
+    // Opener thread: takes the stamp of `path` through a handle of its own.
     void take(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-        known_ = fd_ >= 0 && ::fstat(fd_, &taken_) == 0;
+        const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+        known_ = fd >= 0 && ::fstat(fd, &taken_) == 0;
+        if (fd >= 0) ::close(fd);  // a path handle: nothing for the share to do
     }
-    // Opener thread: whether the file is as it was when taken.
-    bool unchanged() const {
+    // Opener thread: whether `path` names the file as it was when taken.
+    bool unchanged(const std::string& path) const {
         struct stat now {};
-        if (!known_ || ::fstat(fd_, &now) != 0) return false;
-        return now.st_size == taken_.st_size && now.st_mtim.tv_sec == taken_.st_mtim.tv_sec &&
+        if (!known_ || ::stat(path.c_str(), &now) != 0) return false;
+        return now.st_dev == taken_.st_dev && now.st_ino == taken_.st_ino &&
+               now.st_size == taken_.st_size && now.st_mtim.tv_sec == taken_.st_mtim.tv_sec &&
                now.st_mtim.tv_nsec == taken_.st_mtim.tv_nsec;
     }
 
   private:
-    int fd_ = -1;
     bool known_ = false;
     struct stat taken_ {};
 };
@@ -278,7 +273,7 @@ class Device::Impl {
                 std::lock_guard lock(job->mutex);
                 ready = std::move(job->stream);
             }
-            if (ready && stamp->unchanged()) return Opener::Result{std::move(ready), {}, {}};
+            if (ready && stamp->unchanged(name)) return Opener::Result{std::move(ready), {}, {}};
             OpenedStream opened = openFile(name, *context);
             return Opener::Result{std::move(opened.stream), std::move(opened.error),
                                   std::move(ready)};

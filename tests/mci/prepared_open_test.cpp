@@ -79,6 +79,58 @@ TEST(PreparedOpen, AnOpenOfTheHintedFileTakesThePreparedSourceUnlessTheFileChang
     }
 }
 
+// A tag editor saves by writing a new file and renaming it over the old name; a file may also be
+// deleted. The prepared source is of the old file, whose handle sees neither: the "open" goes by
+// what the name names now.
+TEST(PreparedOpen, AnOpenOfANameThatNamesAnotherFileNowOpensItAfresh) {
+    enum class Change { RenamedOverLonger, RenamedOverLookAlike, Deleted };
+    const struct {
+        const char* what;
+        Change change;
+        int minLength;  // of the fresh open; 0: it fails
+    } cases[] = {
+        {"renamed over by a longer track", Change::RenamedOverLonger, 1900},
+        {"renamed over by one of the same size and time", Change::RenamedOverLookAlike, 0},
+        {"deleted", Change::Deleted, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path path = dir / "next.wav";
+        const fs::path saved = dir / ".next.wav.new";
+        ASSERT_TRUE(writeMedia(path, "wav", 1.0));
+        const std::string e = mcitest::quoted(path);
+        ManualDevice dev(kSyncOpen);
+        dev.device().prepare(path.string(), 0ms);
+        ASSERT_TRUE(waitPrepared(dev, path.string()));
+        switch (c.change) {
+            case Change::RenamedOverLonger:
+                ASSERT_TRUE(writeMedia(saved, "wav", 2.0));
+                fs::rename(saved, path);
+                break;
+            case Change::RenamedOverLookAlike:
+                // Bytes no decoder knows, with the old file's size and modification time: only
+                // the inode tells them apart.
+                ASSERT_TRUE(testkit::writeBytes(saved, std::string(fs::file_size(path), 'Z')));
+                fs::last_write_time(saved, fs::last_write_time(path));
+                fs::rename(saved, path);
+                break;
+            case Change::Deleted:
+                fs::remove(path);
+                break;
+        }
+        const mci::Result opened = dev.send("open " + e);
+        EXPECT_FALSE(dev.device().isPrepared(path.string()));
+        if (c.minLength == 0) {
+            EXPECT_EQ(opened.code, Code::CannotOpen) << opened.error;
+            continue;
+        }
+        ASSERT_TRUE(opened.ok()) << opened.error;
+        EXPECT_GE(std::stoi(dev.send("status " + e + " length").reply), c.minLength);
+        EXPECT_TRUE(dev.send("close " + e).ok());
+    }
+}
+
 TEST(PreparedOpen, AHintNeverFollowedChangesNothing) {
     TempDir dir;
     const fs::path hinted = dir / "hinted.wav";
