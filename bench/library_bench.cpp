@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "library/folder_handle.h"
 #include "library/library_scan.h"
 #include "library/track_list_export.h"
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
         std::string error;
         t0 = std::chrono::steady_clock::now();
-        if (!sorvinta::exportTrackList(exportTo, held.tracks, error)) {
+        if (!sorvinta::exportTrackList(sorvinta::FolderHandle(exportTo).fd(), held.tracks, error)) {
             std::fprintf(stderr, "export failed: %s\n", error.c_str());
             return 1;
         }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/folder_refusal.h"
 #include "desktop/desktop_integration.h"
 #include "desktop/desktop_notices.h"
 #include "desktop/running_copy.h"
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
     if (const auto code = sorvinta::answerCommandLine(argc, argv)) return *code;
 
     sorvinta::dropRuntimeDirWarning();
+    // The package's own folder, or a folder of the system's: say how to choose a music folder.
+    if (const auto why = sorvinta::applicationFolderRefusal(); why != sorvinta::FolderRefusal::None)
+        return sorvinta::refuseMusicFolder(argc, argv, why);
     // Another copy of this program file runs: raise its window and end at once, touching
     // nothing else.
     if (!sorvinta::claimSingleInstance()) return sorvinta::raiseRunningCopy(argc, argv);
@@ -84,7 +88,8 @@ int main(int argc, char** argv) {
     sorvinta::setUserNoticeSink(&notices);
     sorvinta::DevicePort port;
     sorvinta::MainWindow window;
-    sorvinta::Player player(window, port, sorvinta::applicationFolder());
+    sorvinta::Player player(window, port, sorvinta::applicationFolder(), {}, {},
+                            sorvinta::applicationFolderFd());
     // Every ending is the shutdown of closing the window, once: SIGTERM, SIGINT and SIGHUP
     // (noted during start-up, run once it has returned), and whatever quits the application.
     sorvinta::SignalShutdown signalShutdown([&player] { player.Form_Unload(); });

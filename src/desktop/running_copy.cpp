@@ -14,10 +14,8 @@
 namespace sorvinta {
 
 QString programFileBusName() {
-    QByteArray folder = applicationFolder();
-    if (folder.isEmpty()) folder = "/";
     struct stat st {};
-    if (::stat(folder.constData(), &st) != 0) return {};
+    if (::fstat(applicationFolderFd(), &st) != 0) return {};
     return QStringLiteral("org.sorvinta.Sorvinta.Folder_%1_%2")
         .arg(qulonglong(st.st_dev), 0, 16)
         .arg(qulonglong(st.st_ino), 0, 16);

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "library/folder_handle.h"
+
 namespace sorvinta {
 
 namespace {
@@ -68,71 +70,111 @@ bool isTempNameOf(const QByteArray& entry, const char* name) {
 
 namespace {
 
-// Creates a fresh temporary file for `name` in `folder` (O_EXCL, so nothing that exists is
-// ever opened). Gives its descriptor and path, or -1 with errno set.
-int createTemp(const QByteArray& folder, const char* name, QByteArray* temp) {
+// Creates a fresh temporary file for `name` in the folder (O_EXCL and O_NOFOLLOW, so nothing that
+// exists is ever opened). Gives its descriptor and name, or -1 with errno set.
+int createTemp(int folderFd, const char* name, QByteArray* temp) {
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        *temp = folder + '/' + tempName(name);
+        *temp = tempName(name);
         // Mode 0666 less the umask, as any new file of the user's: the replaced file keeps it.
-        fd = ::open(temp->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::openat(folderFd, temp->constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
+    }
+    return fd;
+}
+
+// 0 if a new file may take the place of `name` (there is none, or a regular file, or a link,
+// which the rename replaces and never follows), else the errno that refuses it.
+int placeTakesNewFile(int folderFd, const char* name) {
+    struct stat st;
+    if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return 0;
+    return S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+}
+
+// Opens `name` for a rewrite in place: only a regular file (not a link, a FIFO, a device) owned
+// by the user who runs the program. Gives the descriptor, or -1.
+int openForRewrite(int folderFd, const char* name) {
+    struct stat before;
+    if (::fstatat(folderFd, name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode) ||
+        before.st_uid != ::geteuid())
+        return -1;
+    // O_NONBLOCK: should the name have become a FIFO meanwhile, the open does not wait for it.
+    const int fd = ::openat(folderFd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != before.st_dev ||
+        opened.st_ino != before.st_ino || opened.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
     }
     return fd;
 }
 
 }  // namespace
 
-int replaceFileErrno(const QByteArray& folder, const char* name, const QByteArray& bytes,
+int replaceFileErrno(int folderFd, const char* name, const QByteArray& bytes,
                      WhenFolderIsReadOnly readOnly) {
-    const QByteArray target = folder + '/' + name;
+    if (const int err = folderDetached(folderFd)) return err;
+    if (const int err = placeTakesNewFile(folderFd, name)) return err;
     QByteArray temp;
-    int fd = createTemp(folder, name, &temp);
+    int fd = createTemp(folderFd, name, &temp);
     if (fd < 0) {
         const int err = errno;
         if (err != EACCES || readOnly != WhenFolderIsReadOnly::WriteInPlace) return err;
         // The folder takes no new file; the file itself may still be writable.
-        fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        return fd < 0 ? err : writeAllAndClose(fd, bytes);
+        fd = openForRewrite(folderFd, name);
+        if (fd < 0) return err;
+        if (::ftruncate(fd, 0) != 0) {
+            const int truncErr = errno;
+            ::close(fd);
+            return truncErr;
+        }
+        return writeAllAndClose(fd, bytes);
     }
     int err = writeAllAndClose(fd, bytes);
-    if (err == 0 && ::rename(temp.constData(), target.constData()) != 0) err = errno;
-    if (err != 0) ::unlink(temp.constData());
+    if (err == 0 && ::renameat(folderFd, temp.constData(), folderFd, name) != 0) err = errno;
+    if (err != 0) ::unlinkat(folderFd, temp.constData(), 0);
     return err;
 }
 
-int predictReplaceFailure(const QByteArray& folder, const char* name, qsizetype size,
+int predictReplaceFailure(int folderFd, const char* name, qsizetype size,
                           WhenFolderIsReadOnly readOnly) {
+    if (const int err = folderDetached(folderFd)) return err;
+    if (const int err = placeTakesNewFile(folderFd, name)) return err;
     QByteArray temp;
-    const int fd = createTemp(folder, name, &temp);
+    const int fd = createTemp(folderFd, name, &temp);
     if (fd < 0) {
         const int err = errno;
         if (err != EACCES || readOnly != WhenFolderIsReadOnly::WriteInPlace) return err;
         // Opened for writing without truncating and closed at once: the file is not changed.
-        const QByteArray target = folder + '/' + name;
-        const int existing = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        const int existing = openForRewrite(folderFd, name);
         if (existing < 0) return err;
-        struct stat st;
-        const bool regular = ::fstat(existing, &st) == 0 && S_ISREG(st.st_mode);
         ::close(existing);
-        return regular ? 0 : err;
+        return 0;
     }
     const int err = writeAllAndClose(fd, QByteArray(size, ' '));
-    ::unlink(temp.constData());
+    ::unlinkat(folderFd, temp.constData(), 0);
     return err;
 }
 
-bool replaceFile(const QByteArray& folder, const char* name, const QByteArray& bytes,
-                 std::string& error, WhenFolderIsReadOnly readOnly) {
-    const int err = replaceFileErrno(folder, name, bytes, readOnly);
+bool replaceFile(int folderFd, const char* name, const QByteArray& bytes, std::string& error,
+                 WhenFolderIsReadOnly readOnly) {
+    const int err = replaceFileErrno(folderFd, name, bytes, readOnly);
     if (err != 0) error = std::strerror(err);
     errno = err;  // the reason's number too, for callers that word it themselves
     return err == 0;
 }
 
-int removeReplaceLeftovers(const QByteArray& folder, std::initializer_list<const char*> names) {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir) return 0;
+int removeReplaceLeftovers(int folderFd, std::initializer_list<const char*> names) {
+    const int listing = reopenFolderForListing(folderFd);
+    DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (!dir) {
+        if (listing >= 0) ::close(listing);
+        return 0;
+    }
     int removed = 0;
     while (const dirent* d = ::readdir(dir)) {
         const QByteArray entry(d->d_name);
@@ -141,10 +183,10 @@ int removeReplaceLeftovers(const QByteArray& folder, std::initializer_list<const
         if (!ours) continue;
         struct stat st;
         // Only a regular file of the user's own: never a link, a folder, or another's file.
-        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        if (::fstatat(folderFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
             continue;
-        if (::unlinkat(::dirfd(dir), d->d_name, 0) == 0) ++removed;
+        if (::unlinkat(folderFd, d->d_name, 0) == 0) ++removed;
     }
     ::closedir(dir);
     return removed;

@@ -4,9 +4,12 @@
 #pragma once
 // Replaces a file of the application folder in one step: the new bytes go into a fresh hidden
 // file beside it, which is then renamed over the old one, so the old file stays whole until the
-// new one is complete, whatever fails on the way. Paths are bytes (names need not be UTF-8).
-// No fsync: the rename protects against the program's own failures, and a sync to a slow disk
-// would hold up the window's thread. Any thread.
+// new one is complete, whatever fails on the way. The folder is given as a directory descriptor
+// (folder_handle.h) and every file is reached through it, never followed through a link: a
+// "muini.dat" that is a link is replaced by a regular file where the folder takes a new file,
+// and never written through. Names are bytes (they need not be UTF-8). No fsync: the rename
+// protects against the program's own failures, and a sync to a slow disk would hold up the
+// window's thread. Any thread.
 
 #include <QByteArray>
 #include <initializer_list>
@@ -16,32 +19,37 @@ namespace sorvinta {
 
 enum class WhenFolderIsReadOnly {
     Fail,          // nothing is written
-    WriteInPlace,  // an existing file that is itself writable is rewritten where it stands
+    WriteInPlace,  // an existing regular file of the user's own (not a link), itself writable, is
+                   // rewritten where it stands
 };
 
-// Writes `bytes` as folder + "/" + name. False if it could not, with the system's reason in
-// `error` (and its number in errno).
-bool replaceFile(const QByteArray& folder, const char* name, const QByteArray& bytes,
-                 std::string& error, WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
+// Writes `bytes` as `name` in the folder `folderFd` holds. False if it could not, with the
+// system's reason in `error` (and its number in errno). Where `name` is there as something other
+// than a regular file or a link (a folder, a FIFO, a device), nothing is written (EISDIR or
+// EEXIST); so it is where the folder's file system has been unmounted since it was opened
+// (ENODEV: what would be written could not be found again).
+bool replaceFile(int folderFd, const char* name, const QByteArray& bytes, std::string& error,
+                 WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
 
 // replaceFile, giving 0 or the errno of what failed.
-int replaceFileErrno(const QByteArray& folder, const char* name, const QByteArray& bytes,
+int replaceFileErrno(int folderFd, const char* name, const QByteArray& bytes,
                      WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
 
-// Foretells whether replaceFile(folder, name, <`size` bytes>, readOnly) would succeed now,
+// Foretells whether replaceFile(folderFd, name, <`size` bytes>, readOnly) would succeed now,
 // without touching the file: it creates one temporary file of its own the way replaceFile does,
 // writes `size` bytes into it (so a full disk or quota shows) and removes it; where the folder
-// takes no new file and readOnly is WriteInPlace, it checks that the file itself opens for
-// writing. Gives 0 or the errno replaceFile would meet.
-int predictReplaceFailure(const QByteArray& folder, const char* name, qsizetype size,
+// takes no new file and readOnly is WriteInPlace, it checks that the file itself would be
+// rewritten in place (a regular file of the user's that opens for writing, not through a link).
+// Gives 0 or the errno replaceFile would meet.
+int predictReplaceFailure(int folderFd, const char* name, qsizetype size,
                           WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
 
 // Removes the hidden temporary files of replaceFile for each of `names` that an earlier run
-// left in `folder` when it was killed between creating one and renaming it: regular files of
-// the user's own named exactly "." + name + ".sorvinta-tmp-" + six of 0-9 A-Z a-z. Nothing
-// else is ever removed (a user's ".list.csv.old" or "muini.dat~" stays, and so do leftovers of
-// older namings). Only while no other process can be replacing these files (the program runs
-// once). Returns how many went.
-int removeReplaceLeftovers(const QByteArray& folder, std::initializer_list<const char*> names);
+// left in the folder `folderFd` holds when it was killed between creating one and renaming it:
+// regular files of the user's own named exactly "." + name + ".sorvinta-tmp-" + six of 0-9 A-Z
+// a-z. Nothing else is ever removed (a user's ".list.csv.old" or "muini.dat~" stays, and so do
+// leftovers of older namings). Only while no other process can be replacing these files (the
+// program runs once). Returns how many went.
+int removeReplaceLeftovers(int folderFd, std::initializer_list<const char*> names);
 
 }  // namespace sorvinta

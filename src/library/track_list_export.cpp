@@ -42,9 +42,8 @@ QByteArray trackListBytes(const TrackTable& tracks) {
 }
 
 // Called on the window's thread.
-bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, std::string& error,
-                     int* errorNumber) {
-    const int err = replaceFileErrno(appFolder, "list.csv", trackListBytes(tracks));
+bool exportTrackList(int folderFd, const TrackTable& tracks, std::string& error, int* errorNumber) {
+    const int err = replaceFileErrno(folderFd, "list.csv", trackListBytes(tracks));
     if (errorNumber) *errorNumber = err;
     if (err == 0) return true;
     error = std::string("list.csv: ") + std::strerror(err);

@@ -15,9 +15,9 @@ namespace sorvinta {
 // The bytes of the list, as they go into the file.
 QByteArray trackListBytes(const TrackTable& tracks);
 
-// Replaces appFolder + "/list.csv" with the list. On failure the old list stays whole and
-// `error` says what failed, and `errorNumber` (if given) gets its errno.
-bool exportTrackList(const QByteArray& appFolder, const TrackTable& tracks, std::string& error,
+// Replaces "list.csv" in the folder `folderFd` holds (file_replace.h) with the list. On failure the
+// old list stays whole and `error` says what failed, and `errorNumber` (if given) gets its errno.
+bool exportTrackList(int folderFd, const TrackTable& tracks, std::string& error,
                      int* errorNumber = nullptr);
 
 }  // namespace sorvinta

@@ -52,6 +52,8 @@ Wording wordingOf(Notice cause) {
         case Notice::NoGraphicalSession:
             return {"Sorvinta needs a graphical session: no X display or Wayland compositor found",
                     "グラフィカルセッションが必要です", ""};
+        case Notice::NotAMusicFolder:
+            return {"this folder is not taken as a music folder", "音楽フォルダではありません", ""};
     }
     return {"", "", ""};
 }

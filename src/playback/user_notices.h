@@ -25,6 +25,7 @@ enum class Notice {
     EmptyLibrary,        // the scan found no track
     ListExportFailed,    // "list.csv" could not be written
     NoGraphicalSession,  // no display to open the window on: the program ends at start
+    NotAMusicFolder,     // the folder is the package's or the system's: the program ends at start
 };
 
 // What a notice names. Fields a cause does not use stay empty; each has a default, so that

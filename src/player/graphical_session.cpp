@@ -79,11 +79,15 @@ void releaseDisplayCheck() {
     heldConnection = nullptr;
 }
 
-bool haveGraphicalSession(int argc, char** argv) {
+bool graphicalSessionThere(int argc, char** argv) {
     if (platformAskedFor(argc, argv)) return true;  // the user's choice; Qt reports on it
     if (waylandSocketThere()) return true;          // Qt takes it where X does not answer
     const QByteArray display = qgetenv("DISPLAY");
-    if (!display.isEmpty() && xDisplayAnswers(display)) return true;
+    return !display.isEmpty() && xDisplayAnswers(display);
+}
+
+bool haveGraphicalSession(int argc, char** argv) {
+    if (graphicalSessionThere(argc, argv)) return true;
     tellUser(Notice::NoGraphicalSession);
     return false;
 }

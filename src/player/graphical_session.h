@@ -21,6 +21,9 @@ namespace sorvinta {
 // hands every other message to the handler that was there before.
 void dropRuntimeDirWarning();
 
+// True if a window can open; tells nothing.
+bool graphicalSessionThere(int argc, char** argv);
+
 // True if a window can open. Otherwise tells the user (Notice::NoGraphicalSession: one line on
 // stderr saying that Sorvinta needs a graphical session) and returns false; the caller then ends
 // with status 1, touching nothing.

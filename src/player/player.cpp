@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "library/file_replace.h"
+#include "library/folder_handle.h"
 #include "library/library_scan.h"
 #include "library/passed_over_music.h"
 #include "playback/send_mci.h"
@@ -35,9 +36,9 @@ namespace {
 // Says at start-up when the close will not be able to save the place: the shutdown's write is
 // foretold as it will really run (a writable "muini.dat" in a folder that takes no new file is
 // rewritten in place, which is no failure).
-void tellIfPlaceCannotBeSaved(const QByteArray& appFolder) {
+void tellIfPlaceCannotBeSaved(const QByteArray& appFolder, int folderFd) {
     const qsizetype longest = settingsBytes(kReverseOrder, TrackTable::kMaxTracks).size();
-    const int err = predictReplaceFailure(appFolder, kSettingsFileName, longest,
+    const int err = predictReplaceFailure(folderFd, kSettingsFileName, longest,
                                           WhenFolderIsReadOnly::WriteInPlace);
     if (err != 0) tellUser(Notice::PlaceCannotBeSaved, {QFile::decodeName(appFolder), err});
 }
@@ -52,8 +53,8 @@ QString filesPassedOver(int count, const char* where) {
 
 // Says why the library is empty: where the scan looked, and what music it passed over by its
 // rules (a bounded look, run only when the scan found nothing).
-void tellWhyLibraryIsEmpty(const QByteArray& appFolder) {
-    const PassedOverMusic passed = lookForPassedOverMusic(appFolder);
+void tellWhyLibraryIsEmpty(const QByteArray& appFolder, int folderFd) {
+    const PassedOverMusic passed = lookForPassedOverMusic(pathThroughHandle(folderFd));
     QStringList japanese{QStringLiteral(
         "このフォルダのすぐ下のフォルダ（1 階層だけ）で、名前が wav, wma, mp3, mp2, mid, midi "
         "で終わるファイル（大文字と小文字は区別します）を探しました。")};
@@ -111,9 +112,13 @@ float drawFrom(std::mt19937& generator) {
 }  // namespace
 
 Player::Player(MainWindow& window, MciPort& port, QByteArray appFolder, RandomSource random,
-               SearchLimits searchLimits)
+               SearchLimits searchLimits, int folderFd)
     : window_(window),
       port_(port),
+      ownFolder_(folderFd >= 0         ? FolderHandle()
+                 : appFolder.isEmpty() ? FolderHandle("/")
+                                       : FolderHandle(appFolder)),
+      folderFd_(folderFd < 0 ? ownFolder_.fd() : folderFd),
       random_(random ? std::move(random) : RandomSource([this] { return drawFrom(generator_); })),
       search_(
           *this, port_,
@@ -159,11 +164,11 @@ void Player::Form_Load() {
     // Pare was given at construction: the folder that holds the program file. A run killed
     // while it replaced the settings or the list leaves a hidden temporary file; none is being
     // written now (the program runs once), so any there is a leftover.
-    removeReplaceLeftovers(Pare, {"muini.dat", "list.csv"});
-    tellIfPlaceCannotBeSaved(Pare);
-    if (settingsFilePresent(Pare)) {
+    removeReplaceLeftovers(folderFd_, {"muini.dat", "list.csv"});
+    tellIfPlaceCannotBeSaved(Pare, folderFd_);
+    if (settingsFilePresent(folderFd_)) {
         // A file that cannot be read as two numbers counts as two empty items.
-        const SettingsItems saved = readSettingsFile(Pare);
+        const SettingsItems saved = readSettingsFile(folderFd_);
         a1 = saved.first;
         a2 = saved.second;
         if (a1 < kFirstPlayOrder) a1 = kFirstPlayOrder;
@@ -219,8 +224,9 @@ bool Player::scanAtStartUp() {
         stopped = stopped || sinceSignal.elapsed() >= kEndGrace.count();
         return stopped;
     };
+    // The scan lists the folder the descriptor holds; track paths are made from Pare.
     ScanResult scan = scanLibrary(
-        Pare,
+        pathThroughHandle(folderFd_),
         [&sinceYield] {
             if (sinceYield.elapsed() < 10) return;
             QCoreApplication::processEvents();
@@ -231,14 +237,14 @@ bool Player::scanAtStartUp() {
     ob = std::move(scan.ob);
     nmax = FileList.count();
     search_.reset(nmax);
-    if (nmax == 0 && !stopped) tellWhyLibraryIsEmpty(Pare);
+    if (nmax == 0 && !stopped) tellWhyLibraryIsEmpty(Pare, folderFd_);
     return !stopped;
 }
 
 void Player::saveAtShutdown() {
     // The file is replaced in one step: a failure, or a folder that does not answer, leaves
     // the previous settings whole. The program ends either way, with status 1 and a word.
-    const ShutdownSave saved = saveSettingsWithin(Pare, a1, a2, kSaveLimit);
+    const ShutdownSave saved = saveSettingsWithin(folderFd_, a1, a2, kSaveLimit);
     if (saved.outcome == ShutdownSave::Outcome::Saved) return;
     exitStatus_ = 1;
     const QString folder = QFile::decodeName(Pare);

@@ -24,6 +24,7 @@
 #include <functional>
 #include <random>
 
+#include "library/folder_handle.h"
 #include "playback/mci_port.h"
 #include "playback/monitor_host.h"
 #include "playback/playback_monitor.h"
@@ -46,8 +47,11 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     // `appFolder`: the folder that holds the program file, as the bytes of its path. Without a
     // `random`, StepTrack draws from a generator it reseeds from the clock on every step.
     // `searchLimits`: how far the search for a track that opens goes before it rests.
+    // `folderFd`: the folder's descriptor, through which the scan, the settings and the list
+    // reach it (the caller keeps it open while the player lives); -1: the player opens
+    // `appFolder` itself.
     Player(MainWindow& window, MciPort& port, QByteArray appFolder, RandomSource random = {},
-           SearchLimits searchLimits = {});
+           SearchLimits searchLimits = {}, int folderFd = -1);
 
     // How shutdown ends the program (default: leave the application's event loop).
     void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
@@ -124,6 +128,8 @@ class Player : public QObject, public PlayerState, private MonitorHost {
 
     MainWindow& window_;
     MciPort& port_;
+    FolderHandle ownFolder_;  // the folder, where the caller gave no descriptor
+    int folderFd_ = -1;       // every file of the folder is reached through it
     RandomSource random_;
     std::mt19937 generator_;
     std::function<void()> endProgram_;

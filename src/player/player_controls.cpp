@@ -59,7 +59,7 @@ void Player::Text1_Change() {
 void Player::lis_Click() {
     std::string error;
     int errorNumber = 0;
-    if (exportTrackList(Pare, FileList, error, &errorNumber)) return;
+    if (exportTrackList(folderFd_, FileList, error, &errorNumber)) return;
     std::fprintf(stderr, "sorvinta: %s (%s)\n", error.c_str(), Pare.constData());
     // The box speaks the window's language: the folder, and the reason in the user's words.
     warn_(QStringLiteral("list.csv を書き込めませんでした。\nフォルダ: %1\n理由: %2")

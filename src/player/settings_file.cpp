@@ -14,14 +14,19 @@
 #include <optional>
 
 #include "library/file_replace.h"
+#include "library/folder_handle.h"
 
 namespace sorvinta {
 
-bool settingsFilePresent(const QByteArray& appFolder) {
+bool settingsFilePresent(int folderFd) {
     // The folder is listed and the names compared byte for byte, so that a file "MUINI.DAT"
     // does not count even where the file system ignores letter case.
-    DIR* dir = opendir(appFolder.constData());
-    if (!dir) return false;
+    const int listing = reopenFolderForListing(folderFd);
+    DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (!dir) {
+        if (listing >= 0) ::close(listing);
+        return false;
+    }
     bool found = false;
     while (const dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, kSettingsFileName) != 0) continue;
@@ -80,9 +85,8 @@ SettingsItems parseSettings(const QByteArray& bytes) {
     return {*first, *second};
 }
 
-SettingsItems readSettingsFile(const QByteArray& appFolder) {
-    const QByteArray path = appFolder + '/' + kSettingsFileName;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+SettingsItems readSettingsFile(int folderFd) {
+    const int fd = ::openat(folderFd, kSettingsFileName, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
     // Two short numbers; a longer file is read only as far as they could reach.
     char buffer[4096];
@@ -98,11 +102,11 @@ QByteArray settingsBytes(int a1, int a2) {
     return QByteArray::number(a1) + ',' + QByteArray::number(a2) + "\r\n";
 }
 
-bool writeSettingsFile(const QByteArray& appFolder, int a1, int a2, int* error) {
+bool writeSettingsFile(int folderFd, int a1, int a2, int* error) {
     // In a folder that takes no new file, a settings file that is itself writable is rewritten
     // in place rather than left with the last run's values.
     std::string reason;  // the caller words it from the errno
-    const bool ok = replaceFile(appFolder, kSettingsFileName, settingsBytes(a1, a2), reason,
+    const bool ok = replaceFile(folderFd, kSettingsFileName, settingsBytes(a1, a2), reason,
                                 WhenFolderIsReadOnly::WriteInPlace);
     if (error) *error = ok ? 0 : errno;
     return ok;

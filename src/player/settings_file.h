@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// The settings file "muini.dat" in the application folder: one line "<a1>,<a2>" CR LF.
+// The settings file "muini.dat" in the application folder, reached through the folder's
+// descriptor (folder_handle.h): one line "<a1>,<a2>" CR LF.
 // Any thread, but the player uses it on the UI thread only (start-up and shutdown).
 
 #include <QByteArray>
@@ -13,7 +14,7 @@ inline constexpr char kSettingsFileName[] = "muini.dat";
 
 // True when the folder holds a regular file named exactly "muini.dat" (letter case counts, on
 // any file system).
-bool settingsFilePresent(const QByteArray& appFolder);
+bool settingsFilePresent(int folderFd);
 
 struct SettingsItems {
     int first = 0;   // the play order as stored; empty reads as 0
@@ -25,15 +26,18 @@ struct SettingsItems {
 // two such items (text, one item only, no content) counts as two empty items.
 SettingsItems parseSettings(const QByteArray& bytes);
 
-// Reads the settings file of the folder; an unreadable file gives two empty items.
-SettingsItems readSettingsFile(const QByteArray& appFolder);
+// Reads the settings file of the folder (a link is followed: reading cannot hurt); an
+// unreadable file gives two empty items.
+SettingsItems readSettingsFile(int folderFd);
 
 // The file's bytes: play order 1 with track 237 is "1,237\r\n".
 QByteArray settingsBytes(int a1, int a2);
 
 // Replaces the settings file with the line of `a1` and `a2`. The new file takes the old one's
 // place in one step (written aside, then renamed), so a failure part way leaves the previous
-// file whole. False if it could not be written, with the errno of the failure in `error`.
-bool writeSettingsFile(const QByteArray& appFolder, int a1, int a2, int* error = nullptr);
+// file whole; where the folder takes no new file, a regular file of the user's own is rewritten
+// in place, never one reached through a link (replaceFile). False if it could not be written,
+// with the errno of the failure in `error`.
+bool writeSettingsFile(int folderFd, int a1, int a2, int* error = nullptr);
 
 }  // namespace sorvinta

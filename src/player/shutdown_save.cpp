@@ -25,12 +25,11 @@ struct SaveState {
 
 }  // namespace
 
-ShutdownSave saveSettingsWithin(const QByteArray& appFolder, int a1, int a2,
-                                std::chrono::milliseconds limit) {
+ShutdownSave saveSettingsWithin(int folderFd, int a1, int a2, std::chrono::milliseconds limit) {
     auto state = std::make_shared<SaveState>();
-    std::thread writer([state, folder = appFolder, a1, a2] {
+    std::thread writer([state, folderFd, a1, a2] {
         int error = 0;
-        const bool ok = writeSettingsFile(folder, a1, a2, &error);
+        const bool ok = writeSettingsFile(folderFd, a1, a2, &error);
         {
             std::lock_guard lock(state->mutex);
             state->finished = true;

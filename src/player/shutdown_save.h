@@ -26,9 +26,8 @@ struct ShutdownSave {
     int error = 0;  // errno of a failure
 };
 
-// Writes the settings file of `appFolder` with `a1` and `a2` (writeSettingsFile), waiting at
-// most `limit` for it.
-ShutdownSave saveSettingsWithin(const QByteArray& appFolder, int a1, int a2,
-                                std::chrono::milliseconds limit);
+// Writes the settings file of the folder `folderFd` holds with `a1` and `a2`
+// (writeSettingsFile), waiting at most `limit` for it. The descriptor stays open for the run.
+ShutdownSave saveSettingsWithin(int folderFd, int a1, int a2, std::chrono::milliseconds limit);
 
 }  // namespace sorvinta

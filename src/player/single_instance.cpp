@@ -8,7 +8,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <QByteArray>
 #include <cerrno>
 
 #include "player/app_folder.h"
@@ -31,22 +30,19 @@ void dropLockInChild() {
 }  // namespace
 
 bool claimSingleInstance() {
-    // The lock is on the application folder: every start of the program for that folder (a copy
-    // of the program there, or a link there to the installed one) meets the same lock, while
-    // links in other folders to the same installed file do not.
-    QByteArray folder = applicationFolder();
-    if (folder.isEmpty()) folder = "/";
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The lock is on the application folder's own descriptor: every start of the program for
+    // that folder (a copy of the program there, or a link there to the installed one) meets the
+    // same lock, while links in other folders to the same installed file do not; and the folder
+    // locked is the folder played and saved, whatever its path names meanwhile.
+    const int fd = applicationFolderFd();
     if (fd < 0) return true;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {  // fd stays open: the lock lives on
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {  // the descriptor stays open: the lock lives on
         lockFd = fd;
         static const bool registered = ::pthread_atfork(nullptr, nullptr, &dropLockInChild) == 0;
         (void)registered;
         return true;
     }
-    const bool heldElsewhere = errno == EWOULDBLOCK;
-    ::close(fd);
-    return !heldElsewhere;
+    return errno != EWOULDBLOCK;
 }
 
 }  // namespace sorvinta

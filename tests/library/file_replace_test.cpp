@@ -15,8 +15,10 @@
 #include <QDir>
 #include <csignal>
 
+#include "library/folder_handle.h"
 #include "temp_tree.h"
 
+using sorvinta::FolderHandle;
 using sorvinta::removeReplaceLeftovers;
 using sorvinta::replaceFile;
 
@@ -56,7 +58,8 @@ TEST(ReplaceLeftovers, OnlyTheTemporaryFilesOfTheNamedFilesGo) {
 
     int expected = 0;
     for (const Case& c : cases) expected += c.removed;
-    EXPECT_EQ(removeReplaceLeftovers(t.root(), {"muini.dat", "list.csv"}), expected);
+    EXPECT_EQ(removeReplaceLeftovers(FolderHandle(t.root()).fd(), {"muini.dat", "list.csv"}),
+              expected);
     const QStringList left = contents(t);
     for (const Case& c : cases)
         EXPECT_EQ(left.contains(QString::fromUtf8(c.entry)), !c.removed) << c.entry;
@@ -69,7 +72,7 @@ TEST(ReplaceLeftovers, AFileOfThatFormOwnedBySomeoneElseStays) {
     TempTree t;
     t.file(".muini.dat.sorvinta-tmp-Other1", "not ours");
     ASSERT_EQ(::chown(t.at(".muini.dat.sorvinta-tmp-Other1").constData(), 65534, 65534), 0);
-    EXPECT_EQ(removeReplaceLeftovers(t.root(), {"muini.dat"}), 0);
+    EXPECT_EQ(removeReplaceLeftovers(FolderHandle(t.root()).fd(), {"muini.dat"}), 0);
     EXPECT_EQ(readFile(t.at(".muini.dat.sorvinta-tmp-Other1")), "not ours");
 }
 
@@ -85,7 +88,7 @@ TEST(ReplaceLeftovers, WhatAKilledReplaceLeavesIsRemovedAndTheOldFileIsWhole) {
         ::setrlimit(RLIMIT_FSIZE, &small);
         std::signal(SIGXFSZ, SIG_DFL);
         std::string error;
-        replaceFile(t.root(), "list.csv", QByteArray(1 << 20, 'x'), error);
+        replaceFile(FolderHandle(t.root()).fd(), "list.csv", QByteArray(1 << 20, 'x'), error);
         ::_exit(0);  // not reached
     }
     int status = 0;
@@ -96,12 +99,12 @@ TEST(ReplaceLeftovers, WhatAKilledReplaceLeavesIsRemovedAndTheOldFileIsWhole) {
     EXPECT_TRUE(left[0].startsWith(".list.csv.sorvinta-tmp-")) << left[0].toStdString();
     EXPECT_EQ(left[0].size(), qsizetype(sizeof ".list.csv.sorvinta-tmp-XXXXXX") - 1);
 
-    EXPECT_EQ(removeReplaceLeftovers(t.root(), {"muini.dat", "list.csv"}), 1);
+    EXPECT_EQ(removeReplaceLeftovers(FolderHandle(t.root()).fd(), {"muini.dat", "list.csv"}), 1);
     EXPECT_EQ(contents(t), QStringList{"list.csv"});
     QFile old(QFile::decodeName(t.at("list.csv")));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old list"));
-    EXPECT_EQ(removeReplaceLeftovers(t.at("missing"), {"list.csv"}), 0);
+    EXPECT_EQ(removeReplaceLeftovers(FolderHandle(t.at("missing")).fd(), {"list.csv"}), 0);
 }
 
 }  // namespace
@@ -114,7 +117,7 @@ TEST(ReplaceFile, TheNewFileHasTheModeOfAnyNewFileOfTheUser) {
         t.file("list.csv", "old");
         const mode_t before = ::umask(mask);
         std::string error;
-        const bool written = replaceFile(t.root(), "list.csv", "new", error);
+        const bool written = replaceFile(FolderHandle(t.root()).fd(), "list.csv", "new", error);
         ::umask(before);
         ASSERT_TRUE(written) << error;
         struct stat st;

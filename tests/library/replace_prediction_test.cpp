@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +17,10 @@
 #include <functional>
 
 #include "library/file_replace.h"
+#include "library/folder_handle.h"
 #include "temp_tree.h"
 
+using sorvinta::FolderHandle;
 using sorvinta::predictReplaceFailure;
 using sorvinta::replaceFileErrno;
 using sorvinta::WhenFolderIsReadOnly;
@@ -68,49 +71,124 @@ TEST(ReplacePrediction, AWritableFolderTakesTheWriteAndKeepsNothingOfTheLook) {
     TempTree t;
     t.file("muini.dat", "1,2\r\n");
     for (const auto mode : {WhenFolderIsReadOnly::Fail, WhenFolderIsReadOnly::WriteInPlace})
-        EXPECT_EQ(predictReplaceFailure(t.root(), "muini.dat", 16, mode), 0);
+        EXPECT_EQ(predictReplaceFailure(FolderHandle(t.root()).fd(), "muini.dat", 16, mode), 0);
     EXPECT_EQ(contents(t.root()), QStringList{"muini.dat"});
     EXPECT_EQ(readFile(t.at("muini.dat")), "1,2\r\n");
-    EXPECT_EQ(predictReplaceFailure(t.at("missing"), "muini.dat", 16), ENOENT);
+    // A folder that did not open: nothing to write into.
+    EXPECT_EQ(predictReplaceFailure(FolderHandle(t.at("missing")).fd(), "muini.dat", 16), EBADF);
 }
 
+// In a folder that takes no new file, only a regular file of the user's own is rewritten in
+// place: never one reached through a link (another user's link into the user's files), another
+// user's file, or a FIFO.
 TEST(ReplacePrediction, AFolderThatTakesNoNewFileAsTheUserSeesIt) {
+    enum class There { Nothing, OwnFile, OwnReadOnlyFile, OthersFile, LinkToOwnFile, Fifo };
     struct Case {
         const char* name;
-        bool fileThere;
-        bool fileWritable;
+        There there;
         WhenFolderIsReadOnly mode;
         int expected;
     };
     const Case cases[] = {
-        {"writable file, rewritten in place", true, true, WhenFolderIsReadOnly::WriteInPlace, 0},
-        {"writable file, no writing in place", true, true, WhenFolderIsReadOnly::Fail, EACCES},
-        {"read-only file", true, false, WhenFolderIsReadOnly::WriteInPlace, EACCES},
-        {"no file", false, false, WhenFolderIsReadOnly::WriteInPlace, EACCES},
+        {"own writable file, rewritten in place", There::OwnFile,
+         WhenFolderIsReadOnly::WriteInPlace, 0},
+        {"own writable file, no writing in place", There::OwnFile, WhenFolderIsReadOnly::Fail,
+         EACCES},
+        {"own read-only file", There::OwnReadOnlyFile, WhenFolderIsReadOnly::WriteInPlace, EACCES},
+        {"another user's writable file", There::OthersFile, WhenFolderIsReadOnly::WriteInPlace,
+         EACCES},
+        {"a link to a writable file of the user's", There::LinkToOwnFile,
+         WhenFolderIsReadOnly::WriteInPlace, EACCES},
+        {"a FIFO of the user's", There::Fifo, WhenFolderIsReadOnly::WriteInPlace, EEXIST},
+        {"no file", There::Nothing, WhenFolderIsReadOnly::WriteInPlace, EACCES},
     };
+    const bool root = ::geteuid() == 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.there == There::OthersFile && !root) continue;  // needs a file of another user's
         TempTree t;
         ASSERT_EQ(::chmod(t.root().constData(), 0755), 0);  // the user reaches the folder
         t.folder("app");
         const QByteArray app = t.at("app");
-        if (c.fileThere) {
-            t.file("app/muini.dat", "1,2\r\n");
-            ASSERT_EQ(::chmod(t.at("app/muini.dat").constData(), c.fileWritable ? 0666 : 0444), 0);
+        const QByteArray file =
+            c.there == There::LinkToOwnFile ? t.at("own") : t.at("app/muini.dat");
+        const bool regular = c.there != There::Nothing && c.there != There::Fifo;
+        // As root the user is nobody: the user's own files are given to nobody.
+        const uid_t owner = c.there == There::OthersFile ? 0 : root ? kNobody : ::geteuid();
+        if (regular) {
+            t.file(c.there == There::LinkToOwnFile ? "own" : "app/muini.dat", "1,2\r\n");
+            ASSERT_EQ(::chmod(file.constData(), c.there == There::OwnReadOnlyFile ? 0444 : 0666),
+                      0);
+        }
+        if (c.there == There::LinkToOwnFile) t.link(file, "app/muini.dat");
+        if (c.there == There::Fifo) {
+            ASSERT_EQ(::mkfifo(file.constData(), 0666), 0);
+        }
+        if (c.there != There::Nothing) {
+            ASSERT_EQ(::lchown(file.constData(), owner, gid_t(-1)), 0);
         }
         ASSERT_EQ(::chmod(app.constData(), 0555), 0);
         // The forecast, then the real write: both as the user, and they agree.
-        const int predicted =
-            asUser([&] { return predictReplaceFailure(app, "muini.dat", 16, c.mode); });
-        const int real =
-            asUser([&] { return replaceFileErrno(app, "muini.dat", "2,3\r\n", c.mode); });
+        const int predicted = asUser(
+            [&] { return predictReplaceFailure(FolderHandle(app).fd(), "muini.dat", 16, c.mode); });
+        const int real = asUser([&] {
+            return replaceFileErrno(FolderHandle(app).fd(), "muini.dat", "2,3\r\n", c.mode);
+        });
         ::chmod(app.constData(), 0755);
         EXPECT_EQ(predicted, c.expected);
         EXPECT_EQ(real, c.expected);
-        if (c.fileThere) {
-            EXPECT_EQ(readFile(t.at("app/muini.dat")),
-                      QByteArray(c.expected == 0 ? "2,3\r\n" : "1,2\r\n"));
+        if (regular) {
+            EXPECT_EQ(readFile(file), QByteArray(c.expected == 0 ? "2,3\r\n" : "1,2\r\n"));
         }
+    }
+}
+
+// In a folder that takes a new file, "muini.dat" as a link is replaced by a regular file and
+// its target stays as it was; in its place a folder, a FIFO or a device is left alone and
+// nothing is written.
+TEST(ReplacePrediction, AWritableFolderReplacesALinkAndNothingButAFileOrALink) {
+    enum class There { Link, Folder, Fifo, Device };
+    const struct {
+        const char* name;
+        There there;
+        int expected;
+    } cases[] = {
+        {"link", There::Link, 0},
+        {"folder", There::Folder, EISDIR},
+        {"FIFO", There::Fifo, EEXIST},
+        {"device", There::Device, EEXIST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree t;
+        t.folder("app");
+        t.file("target", "keep");
+        const QByteArray at = t.at("app/muini.dat");
+        switch (c.there) {
+            case There::Link:
+                t.link(t.at("target"), "app/muini.dat");
+                break;
+            case There::Folder:
+                t.folder("app/muini.dat");
+                break;
+            case There::Fifo:
+                ASSERT_EQ(::mkfifo(at.constData(), 0644), 0);
+                break;
+            case There::Device:  // a device node needs root
+                if (::mknod(at.constData(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) continue;
+                break;
+        }
+        const FolderHandle app(t.at("app"));
+        EXPECT_EQ(predictReplaceFailure(app.fd(), "muini.dat", 16), c.expected);
+        EXPECT_EQ(replaceFileErrno(app.fd(), "muini.dat", "2,3\r\n"), c.expected);
+        EXPECT_EQ(readFile(t.at("target")), "keep");
+        struct stat st {};
+        ASSERT_EQ(::lstat(at.constData(), &st), 0);
+        if (c.expected == 0) {
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(readFile(at), "2,3\r\n");
+        }
+        EXPECT_EQ(contents(t.at("app")), QStringList{"muini.dat"});  // no temporary left
     }
 }
 
@@ -121,12 +199,30 @@ TEST(ReplacePrediction, AReadOnlyMountFailsEvenWithAWritableFile) {
     ASSERT_EQ(::chmod(t.at("app/muini.dat").constData(), 0666), 0);
     const Mount readOnly(t.at("app"), nullptr, nullptr, true);
     if (!readOnly.made) GTEST_SKIP() << "cannot make a read-only mount here (needs root)";
+    EXPECT_EQ(predictReplaceFailure(FolderHandle(t.at("app")).fd(), "muini.dat", 16,
+                                    WhenFolderIsReadOnly::WriteInPlace),
+              EROFS);
+    EXPECT_EQ(replaceFileErrno(FolderHandle(t.at("app")).fd(), "muini.dat", "2,3\r\n",
+                               WhenFolderIsReadOnly::WriteInPlace),
+              EROFS);
+}
+
+// The folder's file system unmounted lazily while the program holds the folder: the write
+// fails and says so, and nothing lands in the bare folder left at the mount point.
+TEST(ReplacePrediction, AFolderWhoseShareWasUnmountedTakesNothing) {
+    TempTree t;
+    t.folder("app");
+    Mount share(t.at("app"), "tmpfs", "size=64k");
+    if (!share.made) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    const FolderHandle app(t.at("app"));
+    ASSERT_EQ(replaceFileErrno(app.fd(), "muini.dat", "1,2\r\n"), 0);
+    ASSERT_EQ(::umount2(t.at("app").constData(), MNT_DETACH), 0);
+    share.made = false;
+    EXPECT_EQ(predictReplaceFailure(app.fd(), "muini.dat", 16), ENODEV);
     EXPECT_EQ(
-        predictReplaceFailure(t.at("app"), "muini.dat", 16, WhenFolderIsReadOnly::WriteInPlace),
-        EROFS);
-    EXPECT_EQ(
-        replaceFileErrno(t.at("app"), "muini.dat", "2,3\r\n", WhenFolderIsReadOnly::WriteInPlace),
-        EROFS);
+        replaceFileErrno(app.fd(), "muini.dat", "2,3\r\n", WhenFolderIsReadOnly::WriteInPlace),
+        ENODEV);
+    EXPECT_TRUE(contents(t.at("app")).isEmpty());
 }
 
 TEST(ReplacePrediction, AFullFileSystemIsForetold) {
@@ -142,12 +238,12 @@ TEST(ReplacePrediction, AFullFileSystemIsForetold) {
     while (::write(fd, block.constData(), size_t(block.size())) > 0) {
     }
     ::close(fd);
-    EXPECT_EQ(
-        predictReplaceFailure(t.at("app"), "muini.dat", 16, WhenFolderIsReadOnly::WriteInPlace),
-        ENOSPC);
-    EXPECT_EQ(
-        replaceFileErrno(t.at("app"), "muini.dat", "2,3\r\n", WhenFolderIsReadOnly::WriteInPlace),
-        ENOSPC);
+    EXPECT_EQ(predictReplaceFailure(FolderHandle(t.at("app")).fd(), "muini.dat", 16,
+                                    WhenFolderIsReadOnly::WriteInPlace),
+              ENOSPC);
+    EXPECT_EQ(replaceFileErrno(FolderHandle(t.at("app")).fd(), "muini.dat", "2,3\r\n",
+                               WhenFolderIsReadOnly::WriteInPlace),
+              ENOSPC);
     EXPECT_EQ(readFile(t.at("app/muini.dat")), "1,2\r\n");
     EXPECT_EQ(contents(t.at("app")), (QStringList{"filler", "muini.dat"}));
 }

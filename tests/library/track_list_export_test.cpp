@@ -9,9 +9,11 @@
 #include <QDir>
 #include <csignal>
 
+#include "library/folder_handle.h"
 #include "temp_tree.h"
 
 using sorvinta::exportTrackList;
+using sorvinta::FolderHandle;
 using sorvinta::trackListBytes;
 using sorvinta::TrackTable;
 
@@ -40,16 +42,16 @@ TEST(TrackListExport, WritesOneRecordPerTrackAndReplacesTheOldList) {
 
     t.file("list.csv", QByteArray(5000, 'o'));  // longer than the new list: nothing may remain
     std::string error;
-    ASSERT_TRUE(exportTrackList(t.root(), threeTracks(), error)) << error;
+    ASSERT_TRUE(exportTrackList(FolderHandle(t.root()).fd(), threeTracks(), error)) << error;
     EXPECT_EQ(readFile(t.at("list.csv")), kThreeTracks);
 
     TrackTable one;
     one.add(one.addFolder("b"), "z.mp2");
-    ASSERT_TRUE(exportTrackList(t.root(), one, error));
+    ASSERT_TRUE(exportTrackList(FolderHandle(t.root()).fd(), one, error));
     EXPECT_EQ(readFile(t.at("list.csv")), "1,\"\\b\\z.mp2\r\"\r\n");
     EXPECT_EQ(contents(t), QStringList{"list.csv"});  // no temporary left behind
 
-    ASSERT_TRUE(exportTrackList(t.root(), TrackTable(), error));
+    ASSERT_TRUE(exportTrackList(FolderHandle(t.root()).fd(), TrackTable(), error));
     EXPECT_EQ(readFile(t.at("list.csv")), QByteArray());
     EXPECT_EQ(contents(t), QStringList{"list.csv"});
 }
@@ -88,14 +90,14 @@ TEST(TrackListExport, AFailedExportLeavesTheOldListAndNoTemporary) {
     std::string error;
 
     // The folder does not exist: nothing can be created.
-    EXPECT_FALSE(exportTrackList(t.at("missing"), threeTracks(), error));
+    EXPECT_FALSE(exportTrackList(FolderHandle(t.at("missing")).fd(), threeTracks(), error));
     EXPECT_FALSE(error.empty());
 
     // "list.csv" is a folder with something in it: the final rename fails.
     t.folder("list.csv");
     t.file("list.csv/keep", "kept");
     error.clear();
-    EXPECT_FALSE(exportTrackList(t.root(), threeTracks(), error));
+    EXPECT_FALSE(exportTrackList(FolderHandle(t.root()).fd(), threeTracks(), error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(readFile(t.at("list.csv/keep")), "kept");
     EXPECT_EQ(contents(t), QStringList{"list.csv"});
@@ -116,7 +118,7 @@ TEST(TrackListExport, AWriteThatFailsHalfwayLeavesTheOldListWhole) {
     auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
-    const bool ok = exportTrackList(t.root(), big, error);
+    const bool ok = exportTrackList(FolderHandle(t.root()).fd(), big, error);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 

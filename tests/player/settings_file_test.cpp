@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "library/folder_handle.h"
 #include "player/shutdown_save.h"
 
 namespace sorvinta {
@@ -64,15 +65,16 @@ TEST(SettingsFile, LivesInAFolderWhoseNameIsNotUtf8) {
     QTemporaryDir dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + "/lib\xff\xfe";
     ASSERT_EQ(mkdir(folder.constData(), 0755), 0);
-    EXPECT_FALSE(settingsFilePresent(folder));
+    EXPECT_FALSE(settingsFilePresent(FolderHandle(folder).fd()));
 
-    ASSERT_TRUE(writeSettingsFile(folder, 1, 237));
-    EXPECT_TRUE(settingsFilePresent(folder));
-    const SettingsItems items = readSettingsFile(folder);
+    ASSERT_TRUE(writeSettingsFile(FolderHandle(folder).fd(), 1, 237));
+    EXPECT_TRUE(settingsFilePresent(FolderHandle(folder).fd()));
+    const SettingsItems items = readSettingsFile(FolderHandle(folder).fd());
     EXPECT_EQ(items.first, 1);
     EXPECT_EQ(items.second, 237);
-    ASSERT_TRUE(writeSettingsFile(folder, 2, 5));  // replaces, leaves no temporary file behind
-    EXPECT_EQ(readSettingsFile(folder).second, 5);
+    ASSERT_TRUE(writeSettingsFile(FolderHandle(folder).fd(), 2,
+                                  5));  // replaces, leaves no temporary file behind
+    EXPECT_EQ(readSettingsFile(FolderHandle(folder).fd()).second, 5);
 
     // Qt cannot name this folder, so it is listed and removed by its bytes.
     std::vector<std::string> names;
@@ -96,27 +98,33 @@ namespace {
 // failure, whose errno is what the user is told. (A folder that does not answer at all is a
 // paused share: tests/e2e/slow_share_test.cpp.)
 TEST(ShutdownSave, SavesOrSaysWhyNot) {
-    QTemporaryDir dir;
+    QTemporaryDir dir, blocked;
     const QByteArray folder = QFile::encodeName(dir.path());
-    const QByteArray file = folder + "/plain-file";
-    ASSERT_TRUE(writeSettingsFile(folder, 0, 0));
-    ASSERT_TRUE(QFile(QFile::decodeName(file)).open(QIODevice::WriteOnly));
+    const QByteArray blockedFolder = QFile::encodeName(blocked.path());
+    // A folder named "muini.dat" stands where the file would go: it is never replaced.
+    ASSERT_EQ(::mkdir((blockedFolder + "/muini.dat").constData(), 0755), 0);
+    const FolderHandle open(folder), withFolder(blockedFolder);
+    ASSERT_TRUE(writeSettingsFile(open.fd(), 0, 0));
     const struct {
-        QByteArray folder;
+        const char* what;
+        int folderFd;
         ShutdownSave::Outcome outcome;
         int error;
     } cases[] = {
-        {folder, ShutdownSave::Outcome::Saved, 0},
-        {folder + "/missing", ShutdownSave::Outcome::Failed, ENOENT},
-        {file, ShutdownSave::Outcome::Failed, ENOTDIR},
+        {"a folder that takes the file", open.fd(), ShutdownSave::Outcome::Saved, 0},
+        {"a folder in its place", withFolder.fd(), ShutdownSave::Outcome::Failed, EISDIR},
+        {"no folder", -1, ShutdownSave::Outcome::Failed, EBADF},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.folder.toStdString());
-        const ShutdownSave saved = saveSettingsWithin(c.folder, 2, 7, std::chrono::seconds(10));
+        SCOPED_TRACE(c.what);
+        const ShutdownSave saved = saveSettingsWithin(c.folderFd, 2, 7, std::chrono::seconds(10));
         EXPECT_EQ(saved.outcome, c.outcome);
         EXPECT_EQ(saved.error, c.error);
     }
-    EXPECT_EQ(readSettingsFile(folder).second, 7);
+    EXPECT_EQ(readSettingsFile(open.fd()).second, 7);
+    struct stat st {};
+    ASSERT_EQ(::stat((blockedFolder + "/muini.dat").constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
 }  // namespace

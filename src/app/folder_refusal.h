@@ -1,0 +1,19 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+// A start in a folder that is not taken as a music folder (the package's own folder, a folder
+// of the system's): the program says how to choose one and ends, writing nothing. Main thread,
+// before the lock and before any window.
+
+#include "player/app_folder.h"
+
+namespace sorvinta {
+
+// Tells the user (Notice::NotAMusicFolder) why the application folder is not played and how to
+// choose a music folder: where a display is, through the desktop's notifications too, naming
+// sorvinta-add-to-desktop and its folder chooser; otherwise one line on stderr. Returns the
+// program's exit status, 2.
+int refuseMusicFolder(int& argc, char** argv, FolderRefusal why);
+
+}  // namespace sorvinta
