@@ -5,7 +5,9 @@
 // through them, the window's icon at every size, the launcher's name, and the signals that end
 // the program through its shutdown, and the lock that keeps a second copy from starting.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
 
 #include "player/app_folder.h"
@@ -172,13 +175,24 @@ TEST(SignalShutdown, ASignalIgnoredAtStartStaysIgnored) {
     std::signal(SIGHUP, SIG_DFL);
 }
 
+// True if a claim of the application folder's lock through a descriptor of its own, as a second
+// start of the program makes, is refused.
+bool lockRefusedToASecondStart() {
+    const QByteArray folder = applicationFolder();
+    const int fd = ::open(folder.isEmpty() ? "/" : folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    const bool refused = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return refused;
+}
+
 // The lock on the application folder (here the test program's) is the process's own: a second
 // claim is refused while it lives, and a child forked without an exec, as a library's helper that
 // hangs before its exec, holds no descriptor on the folder, so it cannot keep the lock alive
 // after the program has ended.
 TEST(SingleInstance, TheLockStaysWithTheProcessAndNotItsForkedChildren) {
     ASSERT_TRUE(claimSingleInstance());
-    EXPECT_FALSE(claimSingleInstance()) << "a second claim of a held lock";
+    EXPECT_TRUE(lockRefusedToASecondStart()) << "a second claim of a held lock";
 
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -203,7 +217,7 @@ TEST(SingleInstance, TheLockStaysWithTheProcessAndNotItsForkedChildren) {
         if (fd.symLinkTarget() == folder) held << fd.fileName();
     EXPECT_TRUE(held.isEmpty()) << "the child holds the application folder as fd "
                                 << held.join(' ').toStdString();
-    EXPECT_FALSE(claimSingleInstance()) << "the lock went with the child's close";
+    EXPECT_TRUE(lockRefusedToASecondStart()) << "the lock went with the child's close";
 
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
