@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -154,9 +155,10 @@ FolderRefusal judgeMusicFolder(int folderFd, const QByteArray& packageFolder) {
     if (::stat(packageFolder.constData(), &package) == 0 && package.st_dev == folder.st_dev &&
         package.st_ino == folder.st_ino)
         return FolderRefusal::PackageFolder;
-    // The effective user's right, as every write will meet it; root's own folders are writable
-    // by root (a read-only mount aside).
-    if (folder.st_uid == 0 && ::faccessat(folderFd, ".", W_OK, AT_EACCESS) != 0)
+    // The effective user's right, as every write will meet it: root's own folders are writable
+    // by root. A read-only file system (a music disc, a share mounted read-only) denies every
+    // user alike: its folder is played, and the close's write is told as not possible.
+    if (folder.st_uid == 0 && ::faccessat(folderFd, ".", W_OK, AT_EACCESS) != 0 && errno != EROFS)
         return FolderRefusal::SystemFolder;
     return FolderRefusal::None;
 }

@@ -42,6 +42,7 @@ enum class FolderRefusal {
     None,           // it is a music folder
     PackageFolder,  // the installed program's own folder (the package's)
     SystemFolder,   // a folder of the system's: owned by root and not writable by the user
+                    // (a read-only file system aside, which denies every user alike)
 };
 
 // Judges the folder `folderFd` holds; `packageFolder` is the installed program's folder.

@@ -4,6 +4,7 @@
 // Start-up, shutdown and the window as start-up leaves it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -148,15 +149,31 @@ TEST(Shutdown, AFolderThatTakesNoFileEndsTheProgramWithStatusOne) {
     PlayerRig rig(3, QByteArray("1,2\r\n"));
     rig.load();
     EXPECT_EQ(rig.player->exitStatus(), 0);
-    // The folder is gone by the time the window closes: the write fails, the program still
-    // ends, and says so with its status.
-    const QByteArray moved = rig.folder + ".moved";
-    ASSERT_EQ(::rename(rig.folder.constData(), moved.constData()), 0);
+    // A folder stands where the file goes by the time the window closes: the write fails,
+    // the program still ends, says so with its status, and leaves that folder as it is.
+    const QByteArray settings = rig.folder + "/muini.dat";
+    ASSERT_EQ(::rename(settings.constData(), (rig.folder + "/old").constData()), 0);
+    ASSERT_EQ(::mkdir(settings.constData(), 0755), 0);
+    ASSERT_EQ(::rename((rig.folder + "/old").constData(), (settings + "/old").constData()), 0);
     rig.window.close();
-    ASSERT_EQ(::rename(moved.constData(), rig.folder.constData()), 0);
     EXPECT_TRUE(rig.ended);
     EXPECT_EQ(rig.player->exitStatus(), 1);
-    EXPECT_EQ(rig.settingsFile(), QByteArray("1,2\r\n"));  // the old file, whole
+    QFile old(QFile::decodeName(settings + "/old"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("1,2\r\n"));
+}
+
+TEST(Shutdown, AFolderRenamedWhileItPlaysIsSavedWhereItIsNow) {
+    PlayerRig rig(3, QByteArray("1,2\r\n"));
+    rig.load();
+    // The player holds the folder, not its name: the place goes into the folder it plays.
+    const QByteArray moved = rig.folder + ".moved";
+    ASSERT_EQ(::rename(rig.folder.constData(), moved.constData()), 0);
+    rig.player->a2 = 3;
+    rig.window.close();
+    ASSERT_EQ(::rename(moved.constData(), rig.folder.constData()), 0);
+    EXPECT_EQ(rig.player->exitStatus(), 0);
+    EXPECT_EQ(rig.settingsFile(), QByteArray("1,3\r\n"));
 }
 
 TEST(Shutdown, ReplacesAnUnreadableSettingsFileAndKeepsCapitalisedOnes) {
