@@ -419,8 +419,9 @@ TEST_F(SlowShareTest, AnEndingDuringALongScanIsHonoured) {
 }
 
 // In sequential order the next track is opened ahead while one plays: at 100 ms per call a
-// track change is silent for at most 400 ms (the open itself costs seven calls or more), and
-// the ticks keep their pace.
+// track change is silent for at most 650 ms (the open itself costs seven calls or more; taking
+// the prepared file costs the look-up of its path, here three calls, and the tick that sees it),
+// and the ticks keep their pace.
 TEST_F(SlowShareTest, ASequentialTrackChangeIsShort) {
     const std::vector<Track> tracks = {{"t1.wma", Encoding::Wma, 32000, 1, false, 5.0},
                                        {"t2.mp3", Encoding::Mp3, 44100, 2, false, 5.0},
@@ -435,7 +436,7 @@ TEST_F(SlowShareTest, ASequentialTrackChangeIsShort) {
     for (const Track& t : tracks) elements.push_back(element(t.name));
     const Figures f = figuresOf(trace, elements);
     ASSERT_EQ(f.silences.size(), tracks.size() - 1) << player.all.toStdString();
-    for (qint64 silence : f.silences) EXPECT_LE(silence, 400);
+    for (qint64 silence : f.silences) EXPECT_LE(silence, 650);
     EXPECT_LE(f.longestTickGap, 250);
     player.send(SIGTERM);
     player.finish();
