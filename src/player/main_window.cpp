@@ -48,6 +48,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     describeApplicationAccessibly();
     setObjectName(QStringLiteral("Sorvinta"));
     setWindowTitle(QStringLiteral("Form1"));
+    setAccessibleName(QStringLiteral("Sorvinta"));
     setWindowIcon(makeWindowIcon());
     // The window's default face, which the print surface and the plain controls use.
     setFont(QFont(kWindowFace, 9));
@@ -84,7 +85,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(80, 48, 41, 18);
 
-    HScroll1 = new QScrollBar(Qt::Horizontal, surface);
+    HScroll1 = makeScrollBarShowingFocus(Qt::Horizontal, surface);
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
     HScroll1->setRange(0, 32767);
     HScroll1->setSingleStep(1);
@@ -140,6 +141,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     // Just the menu bar and the client area; left alone, the first show would add a margin.
     resize(sizeHint());
+}
+
+void MainWindow::showTitle(const QString& title) {
+    if (accessibleName() != title) setAccessibleName(title);
+    setWindowTitle(title);
+    nowPlaying->titleShown();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -30,6 +30,11 @@ class MainWindow : public QMainWindow {
 
     explicit MainWindow(QWidget* parent = nullptr);
 
+    // Sets the title, and the window's accessible name to the same words. Until the first title
+    // is shown the window reads "Form1" but is named "Sorvinta" for assistive technology (a
+    // screen reader announces the window by that name as it appears).
+    void showTitle(const QString& title);
+
     // The controls, by the names the handlers use.
     PrintSurface* surface;
     QComboBox* Combo1;

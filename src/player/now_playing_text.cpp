@@ -31,14 +31,48 @@ class NowPlayingAccessible : public QAccessibleWidget {
     }
 };
 
+class TrackNoticeAccessible : public QAccessibleWidget {
+  public:
+    explicit TrackNoticeAccessible(TrackNotice* element)
+        : QAccessibleWidget(element, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return static_cast<TrackNotice*>(widget())->line();
+        return QString();  // no description: the screen reader speaks the name alone
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.focusable = false;
+        return s;
+    }
+};
+
 QAccessibleInterface* factory(const QString& key, QObject* object) {
-    if (key != QLatin1String("sorvinta::NowPlayingText")) return nullptr;
-    return new NowPlayingAccessible(static_cast<NowPlayingText*>(object));
+    if (key == QLatin1String("sorvinta::NowPlayingText"))
+        return new NowPlayingAccessible(static_cast<NowPlayingText*>(object));
+    if (key == QLatin1String("sorvinta::TrackNotice"))
+        return new TrackNoticeAccessible(static_cast<TrackNotice*>(object));
+    return nullptr;
 }
 
 }  // namespace
 
-NowPlayingText::NowPlayingText(PrintSurface* surface) : QWidget(surface), surface_(surface) {
+TrackNotice::TrackNotice(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, 0, 0);
+}
+
+void TrackNotice::raise(const QString& line) {
+    line_ = line;
+    QAccessibleEvent event(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
+}
+
+NowPlayingText::NowPlayingText(PrintSurface* surface)
+    : QWidget(surface), surface_(surface), notice_(new TrackNotice(this)) {
     static const bool installed = [] {
         QAccessible::installFactory(&factory);
         return true;
@@ -56,6 +90,21 @@ QString NowPlayingText::text() const {
     return surface_->text();
 }
 
+QString NowPlayingText::firstLine() const {
+    return text().section(QLatin1Char('\n'), 0, 0);
+}
+
+void NowPlayingText::titleShown() {
+    // A window that has just become active is being announced (its name, then the focus): a
+    // change due then is not raised over that.
+    const bool active = window()->isActiveWindow();
+    if (noticeDue_ && !pending_) {
+        noticeDue_ = false;
+        if (active && wasActive_) notice_->raise(firstLine());
+    }
+    wasActive_ = active;
+}
+
 void NowPlayingText::announceWhenSettled() {
     if (pending_) return;
     pending_ = true;
@@ -67,6 +116,7 @@ void NowPlayingText::announce() {
     const QString now = text();
     if (now == announced_) return;
     announced_ = now;
+    noticeDue_ = true;
     QAccessibleEvent event(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }

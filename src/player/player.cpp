@@ -298,7 +298,7 @@ QString Player::playOrderText() {
 }
 
 void Player::showDeviceMode(const QByteArray& reply) {
-    window_.setWindowTitle(QStringLiteral("Sorvinta") + QString::fromUtf8(reply));
+    window_.showTitle(QStringLiteral("Sorvinta") + QString::fromUtf8(reply));
     DeviceMode = reply;
 }
 

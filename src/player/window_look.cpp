@@ -7,6 +7,9 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QSvgRenderer>
 
 namespace sorvinta {
@@ -53,7 +56,31 @@ class SvgIconEngine : public QIconEngine {
     QSvgRenderer renderer_;
 };
 
+// No Q_OBJECT: the class name stays QScrollBar's, so assistive technology finds a scroll bar.
+class FocusFramedScrollBar : public QScrollBar {
+  public:
+    FocusFramedScrollBar(Qt::Orientation orientation, QWidget* parent)
+        : QScrollBar(orientation, parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QScrollBar::paintEvent(event);
+        if (!hasFocus()) return;
+        // The style decides, as for a button, whether the frame shows (Fusion: after the focus
+        // came by the keyboard).
+        QStylePainter painter(this);
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.backgroundColor = palette().color(QPalette::Window);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
+    }
+};
+
 }  // namespace
+
+QScrollBar* makeScrollBarShowingFocus(Qt::Orientation orientation, QWidget* parent) {
+    return new FocusFramedScrollBar(orientation, parent);
+}
 
 QIcon makeWindowIcon() {
     return QIcon(new SvgIconEngine);

@@ -6,6 +6,10 @@
 
 #include <QIcon>
 #include <QString>
+#include <Qt>
+
+class QScrollBar;
+class QWidget;
 
 namespace sorvinta {
 
@@ -15,6 +19,11 @@ inline const QString kWindowFace = QStringLiteral("ＭＳ Ｐゴシック");
 // Maps kWindowFace onto the installed faces whose line height fits the printed lines
 // (VL PGothic: 24 px at 18 pt), with further fallbacks. Safe to call more than once.
 void installFaceSubstitutions();
+
+// A scroll bar that shows the keyboard focus with the style's focus frame, when and as the push
+// buttons show theirs (Qt's styles draw none on a scroll bar). It is a QScrollBar in all else,
+// its accessible interface included.
+QScrollBar* makeScrollBarShowingFocus(Qt::Orientation orientation, QWidget* parent);
 
 // The window's icon: the project's icon drawn from its vector image at every size asked.
 QIcon makeWindowIcon();

@@ -288,11 +288,18 @@ TEST_F(ScreenReader, ReadsTheControlsAndTheTrackAndHearsItChange) {
 }
 
 // Orca itself, speaking into its debug log (no speech synthesizer needed): what a blind user
-// hears when the window comes up, when Tab and Enter work it, and in flat review. Orca writes its
-// log through a buffer that it flushes when it ends, so the test works the window, gives Orca time
-// to speak, ends it and then reads what it said.
-TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusAndTheButtons) {
+// hears when the window comes up, when Tab and Enter work it, at track changes, and in flat
+// review. Orca writes its log through a buffer that it flushes when it ends, so the test works
+// the window, gives Orca time to speak, ends it and then reads what it said.
+TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusTheButtonsAndEachNewTrack) {
     if (!QFile::exists("/usr/bin/orca")) GTEST_SKIP() << "orca missing";
+    // Tracks 3 and 4 end by themselves while the window is active: three track changes, the
+    // first by ">>", then 3 -> 4 -> 5 by the tracks' ends.
+    std::string error;
+    for (int n : {3, 4})
+        ASSERT_TRUE(testkit::writeTone(root / ("a/t" + std::to_string(n) + ".mp2"),
+                                       testkit::Encoding::Mp2, 2, error))
+            << error;
     PrivateBus bus(root / "home");
     ASSERT_FALSE(bus.address.isEmpty());
     ASSERT_TRUE(bus.enableAccessibility());
@@ -346,6 +353,7 @@ TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusAndTheButtons) {
     const qsizetype at = player.mark();
     ASSERT_EQ(run("xdotool", {"key", "Return"}, env).code, 0);
     EXPECT_GE(player.waitForPrefix(at, "Open " + element(3)), 0);
+    EXPECT_GE(player.waitForPrefix(at, "play " + element(5)), 0) << player.all.toStdString();
     settle();
     // Flat review (the keypad, NumLock off): the line of the focus, then the line above it,
     // where the track is printed.
@@ -361,32 +369,49 @@ TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusAndTheButtons) {
     ASSERT_TRUE(player.send(SIGTERM));
     ASSERT_TRUE(player.finish());
 
+    // What Orca said, one utterance an item (a second line of an utterance is indented in the
+    // log and joined here with a space).
     QByteArrayList spoken;
     QFile logFile(QString::fromStdString(log.string()));
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     const QByteArray whole = logFile.readAll();
-    for (const QByteArray& line : whole.split('\n')) {
-        const qsizetype a = line.indexOf("SPEECH OUTPUT: '");
-        if (a >= 0) spoken << line.mid(a + 16, line.indexOf('\'', a + 16) - a - 16);
+    for (qsizetype a = whole.indexOf("SPEECH OUTPUT: '"); a >= 0;
+         a = whole.indexOf("SPEECH OUTPUT: '", a + 1)) {
+        const qsizetype from = a + 16;
+        const qsizetype to = whole.indexOf('\'', from);
+        QByteArrayList lines = whole.mid(from, to - from).split('\n');
+        for (QByteArray& l : lines) l = l.trimmed();
+        spoken << lines.join(' ');
     }
     const std::string heard = spoken.join(" / ").toStdString();
-    // The window by its title, the first control with its value and description; after Tab the
-    // next control of the tab order; Enter is heard as the key; the review reads the row of
-    // controls and the track.
-    for (const char* words : {"Sorvintaplaying frame.", "再生順 editable combo box.", "順番.",
-                              "曲を選ぶ順番を選びます：ランダム、順番、逆順.",
-                              "次の曲 push button.", "次の曲に進みます."})
-        EXPECT_TRUE(spoken.contains(words)) << words << " not in: " << heard;
-    EXPECT_TRUE(whole.contains("SPEECH OUTPUT: '再生順 前の曲 曲の最初から 一時停止 再生 次の曲'"))
-        << heard;
-    // The label speaks the track line and the count (the log indents the second line).
-    const QByteArray track = "SPEECH OUTPUT: '\\a\\t3.mp2\n";
-    const qsizetype at3 = whole.indexOf(track);
-    ASSERT_GE(at3, 0) << heard;
-    const qsizetype next = at3 + track.size();
-    EXPECT_TRUE(whole.mid(next, whole.indexOf('\n', next) - next).trimmed().startsWith("全 6 曲'"))
-        << heard;
     std::printf("Orca said: %s\n", heard.c_str());
+    // The window is announced by the program's name, never by the title it has before the
+    // first tick.
+    EXPECT_FALSE(whole.contains("Form1")) << heard;
+    const auto frame = std::find_if(spoken.begin(), spoken.end(),
+                                    [](const QByteArray& u) { return u.endsWith(" frame."); });
+    ASSERT_NE(frame, spoken.end()) << heard;
+    EXPECT_TRUE(frame->startsWith("Sorvinta")) << heard;
+    // The first control with its value and description; after Tab the next control of the tab
+    // order; the review reads the row of controls and the track.
+    for (const char* words :
+         {"再生順 editable combo box.", "順番.", "曲を選ぶ順番を選びます：ランダム、順番、逆順.",
+          "次の曲 push button.", "次の曲に進みます.",
+          "再生順 前の曲 曲の最初から 一時停止 再生 次の曲"})
+        EXPECT_TRUE(spoken.contains(words)) << words << " not in: " << heard;
+    // Each new track's line, by itself, in the order the tracks came; no title spoken right
+    // after it cuts it short.
+    qsizetype from = 0;
+    for (int n : {3, 4, 5}) {
+        SCOPED_TRACE(n);
+        const QByteArray notice = QStringLiteral("notification \\a\\t%1.mp2.").arg(n).toUtf8();
+        const qsizetype told = spoken.indexOf(notice, from);
+        ASSERT_GE(told, 0) << heard;
+        EXPECT_FALSE(spoken.value(told + 1).startsWith("Sorvinta")) << heard;
+        from = told + 1;
+    }
+    // Flat review reads the printed lines.
+    EXPECT_TRUE(spoken.contains("\\a\\t5.mp2 全 6 曲")) << heard;
 }
 
 TEST(NoDisplay, OneLineStatusOneAndNothingTouched) {

@@ -9,6 +9,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -91,6 +93,34 @@ TEST(WindowKeys, EnterPressesTheFocusedButtonOnceAndNothingElse) {
     }
 }
 
+TEST(WindowKeys, TheScrollBarShowsTheFocusAsTheButtonsDo) {
+    Shown s;
+    // The focus comes by the keyboard (Tab), as the style wants for showing it.
+    const auto tabTo = [&](QWidget* control) {
+        for (int i = 0; i < 10 && QApplication::focusWidget() != control; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), control);
+    };
+    s.w.Combo1->setFocus();
+    // What changes on the control's edges when the focus comes (each pixel of the outline).
+    const auto edgeChanges = [&](QWidget* control, QWidget* next) {
+        tabTo(control);
+        const QImage focused = control->grab().toImage();
+        tabTo(next);
+        const QImage unfocused = control->grab().toImage();
+        int changed = 0;
+        for (int x = 0; x < focused.width(); ++x)
+            for (int y : {0, 1, focused.height() - 2, focused.height() - 1})
+                changed += focused.pixel(x, y) != unfocused.pixel(x, y);
+        return changed;
+    };
+    const int button = edgeChanges(s.w.Command5, s.w.HScroll1);
+    const int bar = edgeChanges(s.w.HScroll1, s.w.Text1);
+    EXPECT_GT(button, 0);
+    // A frame all along the bar's long edges.
+    EXPECT_GT(bar, s.w.HScroll1->width());
+}
+
 TEST(WindowAccess, ThePrintedLinesAreAReadOnlyLabelAfterTheButtons) {
     MainWindow w;
     QAccessibleInterface* label = QAccessible::queryAccessibleInterface(w.nowPlaying);
@@ -127,6 +157,58 @@ TEST(WindowAccess, ThePrintedLinesAreAReadOnlyLabelAfterTheButtons) {
     w.surface->Cls();
     w.surface->Print(QStringLiteral("演奏できるファイルがありません。"));
     EXPECT_EQ(label->text(QAccessible::Name), QStringLiteral("演奏できるファイルがありません。"));
+}
+
+TEST(WindowAccess, TheWindowIsNamedSorvintaAndEachNewTrackIsRaisedWhileItIsActive) {
+    MainWindow w;
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&w);
+    // Before the first tick the title is "Form1"; the name never is.
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Form1"));
+    EXPECT_EQ(frame->text(QAccessible::Name), QStringLiteral("Sorvinta"));
+    w.showTitle(QStringLiteral("Sorvintaplaying"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Sorvintaplaying"));
+    EXPECT_EQ(frame->text(QAccessible::Name), QStringLiteral("Sorvintaplaying"));
+
+    QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(w.nowPlaying->notice());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->role(), QAccessible::Notification);
+    EXPECT_TRUE(notice->text(QAccessible::Description).isEmpty());  // the line alone is spoken
+    // What the notice was last raised with (the event itself needs a running AT-SPI bridge:
+    // the test of the real program under Orca hears it).
+    const auto raised = [&] { return notice->text(QAccessible::Name).toStdString(); };
+    const auto showTrack = [&](const QString& entry) {
+        w.surface->Cls();
+        w.surface->Print(entry);
+        w.surface->Print(QStringLiteral("全 9 曲"));
+        QCoreApplication::processEvents();  // the label's change is told from the event loop
+    };
+
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.showTitle(QStringLiteral("Sorvintaplaying"));
+    // A change is raised at the next title (not before: the title may still change), with the
+    // track line alone.
+    showTrack(QStringLiteral("\\a\\t2.mp3"));
+    EXPECT_EQ(raised(), "");
+    w.showTitle(QStringLiteral("Sorvintastopped"));
+    EXPECT_EQ(raised(), "\\a\\t2.mp3");
+    // Another window is active: nothing is raised, neither then nor when the window comes back
+    // (it is being announced then); the next change is.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    showTrack(QStringLiteral("\\a\\t3.mp3"));
+    w.showTitle(QStringLiteral("Sorvintaplaying"));
+    EXPECT_EQ(raised(), "\\a\\t2.mp3");
+    showTrack(QStringLiteral("\\a\\t4.mp3"));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.showTitle(QStringLiteral("Sorvintaplaying"));
+    EXPECT_EQ(raised(), "\\a\\t2.mp3");
+    showTrack(QStringLiteral("\\a\\t5.mp3"));
+    w.showTitle(QStringLiteral("Sorvintaplaying"));
+    EXPECT_EQ(raised(), "\\a\\t5.mp3");
 }
 
 TEST(WindowAccess, TheApplicationSpeaksAsSorvintaAndKeepsItsNames) {
