@@ -71,6 +71,9 @@ class FocusFramedScrollBar : public QScrollBar {
         QStylePainter painter(this);
         QStyleOptionFocusRect frame;
         frame.initFrom(this);
+        // The bar reaches a pixel past the client area on the right and at the bottom: the
+        // frame goes round the part that shows.
+        frame.rect = visibleRegion().boundingRect() & rect();
         frame.backgroundColor = palette().color(QPalette::Window);
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
     }
