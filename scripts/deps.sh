@@ -13,6 +13,7 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont
   libsdl2-dev libpulse-dev
   fonts-vlgothic
+  qt6-translations-l10n  # Qt's own texts (the folder chooser, context menus) in Japanese
   ffmpeg            # makes the demo library and test media
   libx11-dev libsm-dev  # libsm-dev: the tests' own session manager
   librsvg2-bin      # renders the icon's PNG sizes (scripts/add-to-desktop.sh)

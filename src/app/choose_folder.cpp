@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "player/qt_texts.h"
+
 int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("QT_QPA_PLATFORM")) {
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("sorvinta"));
+    sorvinta::useJapaneseQtTexts();  // the chooser's labels and buttons, as its title
     const QString start = QDir::homePath() + QStringLiteral("/Music");
     const QString folder = QFileDialog::getExistingDirectory(
         nullptr, QStringLiteral("Sorvinta: 音楽フォルダーを選んでください"),

@@ -24,6 +24,7 @@
 #include "player/graphical_session.h"
 #include "player/main_window.h"
 #include "player/player.h"
+#include "player/qt_texts.h"
 #include "player/signal_shutdown.h"
 #include "player/single_instance.h"
 #include "player/window_platform.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     sorvinta::releaseDisplayCheck();  // Qt holds the display now
     platform.applied();
+    sorvinta::useJapaneseQtTexts();  // the window's language, whatever the locale
     sorvinta::applyDesktopIdentity(sorvinta::applicationFolder());
     // What the program cannot do goes to the desktop's notifications too, from start-up on.
     sorvinta::DesktopNotices notices(sorvinta::desktopEntryName(sorvinta::applicationFolder()),

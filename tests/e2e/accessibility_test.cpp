@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -91,6 +92,36 @@ class PrivateBus {
     QProcessEnvironment env;
 };
 
+// The client's answer to `args`, once the application is on the accessibility bus.
+QJsonObject askClient(const PrivateBus& bus, qint64 pid, const QStringList& args) {
+    QDeadlineTimer deadline(kWaitMs);
+    for (;;) {
+        const Ran r = run("/usr/bin/python3",
+                          QStringList{ATSPI_CLIENT, QString::number(pid)} + args, bus.env);
+        if (r.code == 0) return QJsonDocument::fromJson(r.out).object();
+        if (r.code != 2 || deadline.hasExpired()) {
+            ADD_FAILURE() << args.join(' ').toStdString() << ": status " << r.code << "\n"
+                          << r.err.toStdString();
+            return {};
+        }
+        QThread::msleep(200);
+    }
+}
+
+// The texts of `names` that are not in Japanese: any ASCII letter left once a mnemonic "(C)"
+// and a shortcut after a tab are taken away.
+QStringList notInJapanese(const QStringList& names) {
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&?[A-Z]\\)"));
+    static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
+    QStringList english;
+    for (const QString& name : names) {
+        QString words = name.section(QLatin1Char('\t'), 0, 0);
+        words.remove(mnemonic);
+        if (words.contains(letter)) english << name;
+    }
+    return english;
+}
+
 class ScreenReader : public ::testing::Test, public testkit::ProgramFolder {
   protected:
     ScreenReader() : ProgramFolder(trackNames()) {}
@@ -118,20 +149,8 @@ class ScreenReader : public ::testing::Test, public testkit::ProgramFolder {
         testkit::writeBytes(root / "muini.dat", "1,1\r\n");
     }
 
-    // The client's answer to `args`, once the application is on the accessibility bus.
     QJsonObject ask(const PrivateBus& bus, qint64 pid, const QStringList& args) {
-        QDeadlineTimer deadline(kWaitMs);
-        for (;;) {
-            const Ran r = run("/usr/bin/python3",
-                              QStringList{ATSPI_CLIENT, QString::number(pid)} + args, bus.env);
-            if (r.code == 0) return QJsonDocument::fromJson(r.out).object();
-            if (r.code != 2 || deadline.hasExpired()) {
-                ADD_FAILURE() << args.join(' ').toStdString() << ": status " << r.code << "\n"
-                              << r.err.toStdString();
-                return {};
-            }
-            QThread::msleep(200);
-        }
+        return askClient(bus, pid, args);
     }
 };
 
@@ -280,6 +299,18 @@ TEST_F(ScreenReader, ReadsTheControlsAndTheTrackAndHearsItChange) {
     EXPECT_EQ(player.countFrom(at, "stop "), 1);
     EXPECT_EQ(player.countFrom(at, "Open "), 1);
 
+    // The play-order box's text field: its context menu (Qt's own) reads in Japanese, whatever
+    // the locale (the test's is C).
+    const QJsonArray items = ask(bus, pid,
+                                 {"popup", "xdotool", "mousemove", "--window", window, "40",
+                                  QString::number(height - 64 + 34), "click", "3"})["items"]
+                                 .toArray();
+    QStringList menu;
+    for (const auto& item : items) menu << item.toString();
+    EXPECT_GE(menu.size(), 5) << menu.join(" | ").toStdString();
+    EXPECT_EQ(notInJapanese(menu).join(" | ").toStdString(), "") << menu.join(" | ").toStdString();
+    keys({"Escape"});
+
     ASSERT_TRUE(player.send(SIGTERM));
     ASSERT_TRUE(player.finish());
     // No word of the unset runtime folder at any time.
@@ -412,6 +443,54 @@ TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusTheButtonsAndEachNewTrack) {
     }
     // Flat review reads the printed lines.
     EXPECT_TRUE(spoken.contains("\\a\\t5.mp2 全 6 曲")) << heard;
+}
+
+// The folder chooser of the package reads entirely in Japanese, as its title does, under an
+// English locale too: Qt's own labels and buttons through Qt's Japanese translation.
+TEST(FolderChooser, ReadsInJapaneseWhateverTheLocale) {
+    if (!haveTools()) GTEST_SKIP() << "at-spi2-core, python3-pyatspi or dbus-daemon missing";
+    testkit::TempDir dir("sorvinta-chooser");
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path home = dir.path() / "home";
+    fs::create_directories(home / "Music");
+    PrivateBus bus(home);
+    ASSERT_FALSE(bus.address.isEmpty());
+    ASSERT_TRUE(bus.enableAccessibility());
+    QProcessEnvironment env = bus.env;
+    env.insert("LANG", "C.UTF-8");
+    env.insert("LC_ALL", "C.UTF-8");
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QProcess chooser;
+    chooser.setProcessEnvironment(env);
+    chooser.start(CHOOSER_PROGRAM, {});
+    ASSERT_TRUE(chooser.waitForStarted());
+    // The dialog is made whole before it shows: once it is on the bus, so are its controls.
+    QJsonObject tree;
+    QDeadlineTimer deadline(kWaitMs);
+    while (
+        objectsWithRole(tree = askClient(bus, chooser.processId(), {"tree"}), "dialog").isEmpty() &&
+        !deadline.hasExpired())
+        QThread::msleep(200);
+    chooser.terminate();
+    chooser.waitForFinished();
+
+    QStringList names;
+    for (const auto& o : tree["objects"].toArray()) {
+        const QJsonObject object = o.toObject();
+        const QString name = object["name"].toString();
+        // The program's own names (the application, the title), and the folders' own names and
+        // paths, are not Qt's texts.
+        const QString role = object["role"].toString();
+        if (role == "application" || role == "dialog" || name.startsWith('/') ||
+            name == QString::fromStdString(home.filename().string()))
+            continue;
+        if (!name.isEmpty()) names << name;
+    }
+    for (const char* words : {"ディレクトリ:", "ファイルの種類:", "キャンセル"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(words)))
+            << words << " not in " << names.join(" | ").toStdString();
+    EXPECT_EQ(notInJapanese(names).join(" | ").toStdString(), "")
+        << names.join(" | ").toStdString();
 }
 
 TEST(NoDisplay, OneLineStatusOneAndNothingTouched) {

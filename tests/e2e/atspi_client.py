@@ -12,7 +12,11 @@
 #                      and text changes: the events seen within the next seconds
 #   focus NAME         moves the keyboard focus to the object named NAME
 #   text NAME          the text of the object named NAME
+#   popup COMMAND...   runs COMMAND (one that opens a popup menu, such as a right click through
+#                      xdotool) while listening: the names of the items of the menu that shows
+#                      (a popup is no child of the application: its event is the way to it)
 import json
+import subprocess
 import sys
 
 import pyatspi
@@ -94,6 +98,27 @@ def press(app, name):
     return {"events": events}
 
 
+def popup(command):
+    items = []
+
+    def heard(event):
+        if event.detail1 and event.source.getRoleName() == "popup menu" and not items:
+            items.extend(acc.name for acc, _ in walk(event.source) if acc.name)
+            pyatspi.Registry.stop()
+
+    pyatspi.Registry.registerEventListener(heard, "object:state-changed:showing")
+
+    def act():
+        subprocess.run(command, check=True)
+        return False
+
+    # The program learns of a new listener through the registry's signal: give it time.
+    GLib.timeout_add(1500, act)
+    GLib.timeout_add(8000, lambda: pyatspi.Registry.stop() and False)
+    pyatspi.Registry.start()
+    return {"items": items}
+
+
 def main():
     pid, command = int(sys.argv[1]), sys.argv[2]
     app = application(pid)
@@ -106,6 +131,8 @@ def main():
         out = press(app, sys.argv[3])
     elif command == "focus":
         out = {"focused": named(app, sys.argv[3]).queryComponent().grabFocus()}
+    elif command == "popup":
+        out = popup(sys.argv[3:])
     elif command == "text":
         out = {"text": text_of(named(app, sys.argv[3]))}
     else:
