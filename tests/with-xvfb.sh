@@ -26,4 +26,6 @@ fi
 export DISPLAY=":$(head -n1 "$dir/display")"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus"
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE  # nor the compositor of their desktop
+# What the program remembers of a music folder (in the user's state folder) stays with the run.
+export XDG_STATE_HOME="$dir/state"
 "$@"

@@ -47,6 +47,9 @@ Wording wordingOf(Notice cause) {
                     "フォルダが応答しないため、「muini.dat」を書き込めませんでした。"};
         case Notice::EmptyLibrary:
             return {"no playable file found", "演奏できるファイルがありません", ""};
+        case Notice::PassedOverMusic:
+            return {"music files were passed over", "再生の対象外の音楽ファイルがあります",
+                    "見つかった曲の再生は続けます。"};
         case Notice::ListExportFailed:
             return {"list.csv could not be written", "list.csv を書き込めませんでした", ""};
         case Notice::NoGraphicalSession:

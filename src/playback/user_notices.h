@@ -23,6 +23,7 @@ enum class Notice {
     PlaceCannotBeSaved,  // "muini.dat" cannot be written into the program folder
     FolderDidNotAnswer,  // the shutdown's write of "muini.dat" ran out of time
     EmptyLibrary,        // the scan found no track
+    PassedOverMusic,     // the library plays, but music lies where the scan does not take it
     ListExportFailed,    // "list.csv" could not be written
     NoGraphicalSession,  // no display to open the window on: the program ends at start
     NotAMusicFolder,     // the folder is the package's or the system's: the program ends at start

@@ -25,6 +25,7 @@
 #include "playback/send_mci.h"
 #include "playback/user_notices.h"
 #include "player/main_window.h"
+#include "player/passed_over_notice.h"
 #include "player/print_surface.h"
 #include "player/settings_file.h"
 #include "player/shutdown_save.h"
@@ -43,51 +44,19 @@ void tellIfPlaceCannotBeSaved(const QByteArray& appFolder, int folderFd) {
     if (err != 0) tellUser(Notice::PlaceCannotBeSaved, {QFile::decodeName(appFolder), err});
 }
 
-// "1 music file <where> was passed over", "3 music files <where> were passed over".
-QString filesPassedOver(int count, const char* where) {
-    return QStringLiteral("%1 music %2 %3 %4 passed over")
-        .arg(count)
-        .arg(count == 1 ? QStringLiteral("file") : QStringLiteral("files"),
-             QString::fromUtf8(where), count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
-}
-
 // Says why the library is empty: where the scan looked, and what music it passed over by its
 // rules (a bounded look, run only when the scan found nothing).
 void tellWhyLibraryIsEmpty(const QByteArray& appFolder, int folderFd) {
-    const PassedOverMusic passed = lookForPassedOverMusic(pathThroughHandle(folderFd));
+    NoticeDetails details =
+        passedOverDetails(appFolder, lookForPassedOverMusic(pathThroughHandle(folderFd)));
     QStringList japanese{QStringLiteral(
         "このフォルダのすぐ下のフォルダ（1 階層だけ）で、名前が wav, wma, mp3, mp2, mid, midi "
         "で終わるファイル（大文字と小文字は区別します）を探しました。")};
     QStringList english{QStringLiteral(
         "looked for names ending in wav, wma, mp3, mp2, mid or midi (exact case) in the folders "
         "directly inside it, one level deep")};
-    if (passed.deeper > 0) {
-        japanese << QStringLiteral(
-                        "もう 1 階層下のフォルダにある音楽ファイル %1 個は探す範囲の外です。")
-                        .arg(passed.deeper);
-        english << filesPassedOver(passed.deeper, "one level deeper");
-    }
-    if (passed.otherCase > 0) {
-        japanese << QStringLiteral(
-                        "名前の終わりの大文字・小文字が違うファイル %1 個"
-                        "（例: song.MP3）は対象外です。")
-                        .arg(passed.otherCase);
-        english << filesPassedOver(passed.otherCase,
-                                   "with the suffix in other letter case (such as song.MP3)");
-    }
-    if (passed.inAppFolder > 0) {
-        japanese << QStringLiteral(
-                        "このフォルダに直接置かれた音楽ファイル %1 個は対象外です。"
-                        "フォルダに入れてください。")
-                        .arg(passed.inAppFolder);
-        english << filesPassedOver(passed.inAppFolder, "directly in the program folder");
-    }
-    if (!passed.complete) {
-        japanese << QStringLiteral("（ファイルが多いため、一部だけを調べました。）");
-        english << QStringLiteral("(only part of the tree was looked at)");
-    }
-    NoticeDetails details;
-    details.folder = QFile::decodeName(appFolder);
+    if (!details.extra.isEmpty()) japanese << details.extra;
+    if (!details.englishExtra.isEmpty()) english << details.englishExtra;
     details.extra = japanese.join(QLatin1Char('\n'));
     details.englishExtra = english.join(QStringLiteral("; "));
     tellUser(Notice::EmptyLibrary, details);
@@ -238,6 +207,8 @@ bool Player::scanAtStartUp() {
     nmax = FileList.count();
     search_.reset(nmax);
     if (nmax == 0 && !stopped) tellWhyLibraryIsEmpty(Pare, folderFd_);
+    // Told once it is known, if it changed.
+    if (nmax > 0 && !stopped) passedOver_.start(Pare, pathThroughHandle(folderFd_));
     return !stopped;
 }
 

@@ -30,6 +30,7 @@
 #include "playback/playback_monitor.h"
 #include "playback/player_state.h"
 #include "playback/transport_buttons.h"
+#include "player/passed_over_notice.h"
 #include "player/track_search.h"
 
 namespace sorvinta {
@@ -141,6 +142,7 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     PlayableTrackSearch search_;
     TransportButtons buttons_{*this, port_};
     PlaybackMonitor monitor_{*this, port_, *this};
+    PassedOverLook passedOver_;  // music passed over in a library that plays
 };
 
 }  // namespace sorvinta

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDBusConnection>
+#include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
@@ -225,6 +226,54 @@ TEST_F(Notices, AnEmptyLibraryIsToldOnceWithWhereItLookedAndWhatItPassedOver) {
         << stderrOf(*p).constData();
     EXPECT_TRUE(stderrOf(*p).contains("2 music files with the suffix in other letter case"));
     EXPECT_EQ(recorder.after(300).size(), 1u);  // once
+}
+
+TEST_F(Notices, MusicPassedOverInALibraryThatPlaysIsToldOnceAndAgainAfterAChange) {
+    Folder folder({"a/t1.wav"});
+    ASSERT_TRUE(folder.copyProgram(SORVINTA_PROGRAM));
+    ASSERT_TRUE(folder.track("a/t1.wav") && folder.track("a/deeper/song.mp3") &&
+                folder.track("a/SONG.MP3"));
+    QTemporaryDir state;
+    env.insert("XDG_STATE_HOME", state.path());
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.ready);
+    const auto startAndClose = [&](size_t toldBefore) {
+        auto p = start(folder);
+        EXPECT_GE(p->waitForPrefix(0, "play " + folder.element(1)), 0) << "it does not play";
+        recorder.waitFor(toldBefore + 1, 3000);
+        close(*p);
+        return stderrOf(*p);
+    };
+    // The first start tells it, with the counts, and plays on.
+    QByteArray said = startAndClose(0);
+    auto shown = recorder.after(0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].summary, QStringLiteral("再生の対象外の音楽ファイルがあります"));
+    for (const QString& line : {QStringLiteral("フォルダ: ") + folder.path(),
+                                QStringLiteral("もう 1 階層下のフォルダにある音楽ファイル 1 個"),
+                                QStringLiteral("大文字・小文字が違うファイル 1 個")})
+        EXPECT_TRUE(shown[0].body.contains(line)) << shown[0].body.toStdString();
+    EXPECT_TRUE(said.contains("sorvinta: music files were passed over (" + folder.path().toUtf8() +
+                              "); 1 music file one level deeper was passed over"))
+        << said.constData();
+    // The second start, nothing changed: nothing told.
+    said = startAndClose(1);
+    EXPECT_EQ(recorder.after(0).size(), 1u);
+    EXPECT_FALSE(said.contains("passed over")) << said.constData();
+    // One more file in other letter case: told again, with the new count.
+    ASSERT_TRUE(folder.track("a/Other.Wav"));
+    startAndClose(1);
+    shown = recorder.after(0);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[1].body.contains(QStringLiteral("大文字・小文字が違うファイル 2 個")))
+        << shown[1].body.toStdString();
+    // Remembered in the state folder, not in the music folder.
+    EXPECT_EQ(QDir(state.path() + "/sorvinta").entryList(QDir::Files).size(), 1);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder.root))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "muini.dat", "sorvinta"}));
 }
 
 TEST_F(Notices, AFolderThatCannotTakeTheCloseWriteIsToldAtStartUpAndPlaybackGoesOn) {
