@@ -65,7 +65,7 @@ TrackNotice::TrackNotice(QWidget* parent) : QWidget(parent) {
     setGeometry(0, 0, 0, 0);
 }
 
-void TrackNotice::raise(const QString& line) {
+void TrackNotice::tell(const QString& line) {
     line_ = line;
     QAccessibleEvent event(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&event);
@@ -100,7 +100,7 @@ void NowPlayingText::titleShown() {
     const bool active = window()->isActiveWindow();
     if (noticeDue_ && !pending_) {
         noticeDue_ = false;
-        if (active && wasActive_) notice_->raise(firstLine());
+        if (active && wasActive_) notice_->tell(firstLine());
     }
     wasActive_ = active;
 }

@@ -32,7 +32,7 @@ class TrackNotice : public QWidget {
     explicit TrackNotice(QWidget* parent);
     const QString& line() const { return line_; }
     // Names the element `line` and tells assistive technology that it has appeared.
-    void raise(const QString& line);
+    void tell(const QString& line);
 
   private:
     QString line_;
