@@ -61,6 +61,26 @@ start_busy() {  # on every group of cores
   done
 }
 
+# The rounds a log of --gtest_repeat runs holds (a round cut short by a crash has no summary).
+rounds_in() { grep -c '^\[==========\] .* ran\.' "$1" || true; }
+
+# One shard of the TSan tests on its group of cores, with the environment the tests have under
+# ctest (tests/mci/CMakeLists.txt), until all rounds have run: a run that a sanitizer's report
+# ends goes on with the rounds left (at most as many starts as rounds).
+run_shard() {  # binary shard shards cores log
+  local binary="$1" shard="$2" shards="$3" group="$4" log="$5" starts=0 done=0
+  : >"$log"
+  while ((done < tsan_rounds && starts < tsan_rounds)); do
+    starts=$((starts + 1))
+    (cd "$(dirname "$binary")" &&
+      GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
+        OMP_WAIT_POLICY=passive SORVINTA_OUTPUT=null taskset -c "$group" "./$(basename "$binary")" \
+        --gtest_filter="$filter" --gtest_repeat=$((tsan_rounds - done)) --gtest_brief=1 \
+        >>"$OLDPWD/$log" 2>&1) || true
+    done=$(rounds_in "$log")
+  done
+}
+
 failures=0
 declare -A failed_tests=()
 note_failure() {  # test name
@@ -81,29 +101,27 @@ if ((tsan_rounds > 0)); then
   for binary in build-tsan/tests/mci/mci_tests build-tsan/tests/mci/decoders/midi/mci_midi_tests; do
     name="$(basename "$binary")"
     echo "== ${name}: ${tsan_rounds} rounds under ThreadSanitizer on cores ${cores}, at ${SECONDS} s"
-    # One shard of the tests on each group of cores, side by side; the environment the tests
-    # have under ctest (tests/mci/CMakeLists.txt).
+    # One shard of the tests on each group of cores, side by side.
     shard_pids=()
     for shard in "${!groups[@]}"; do
-      (cd "$(dirname "$binary")" &&
-        GTEST_TOTAL_SHARDS=${#groups[@]} GTEST_SHARD_INDEX=$shard \
-          OMP_WAIT_POLICY=passive SORVINTA_OUTPUT=null taskset -c "${groups[$shard]}" "./$name" \
-          --gtest_filter="$filter" --gtest_repeat="$tsan_rounds" --gtest_brief=1 \
-          >"$OLDPWD/$log_dir/$name.$shard.log" 2>&1) &
+      run_shard "$binary" "$shard" "${#groups[@]}" "${groups[$shard]}" \
+        "$log_dir/$name.$shard.log" &
       shard_pids+=("$!")
     done
     for pid in "${shard_pids[@]}"; do wait "$pid" || true; done
     for shard in "${!groups[@]}"; do
       log="$log_dir/$name.$shard.log"
-      # Each failing test prints "[  FAILED  ] Suite.Test (N ms)" once per failing round; a
-      # sanitizer's report ends the run, which then counts as a failure of its own.
+      # Each failing test prints "[  FAILED  ] Suite.Test (N ms)" once per failing round.
       while read -r test; do note_failure "$test"; done < <(
         grep -E '^\[  FAILED  \] [A-Za-z0-9_/.]+ \(' "$log" | awk '{print $4}')
-      if grep -q 'ThreadSanitizer' "$log"; then
-        note_failure "${name}: ThreadSanitizer report (see $log)"
-      fi
-      rounds_done=$(grep -c '^\[==========\] .* ran\.' "$log" || true)
-      echo "   shard ${shard} (cores ${groups[$shard]}): rounds run: ${rounds_done} of ${tsan_rounds}"
+      # A sanitizer's report ends its run (the round is run again); counted by what it says
+      # and the places in the tests its stacks go through.
+      while read -r where; do note_failure "ThreadSanitizer: $where"; done < <(awk '
+        /^WARNING: ThreadSanitizer/ { places = "" }
+        { if (match($0, /tests\/[^ ]*\.cpp:[0-9]+/)) {
+            p = substr($0, RSTART, RLENGTH); if (index(places, p) == 0) places = places " " p } }
+        /^SUMMARY: ThreadSanitizer: / { print $3 " " $4 " at" places }' "$log")
+      echo "   shard ${shard} (cores ${groups[$shard]}): rounds run: $(rounds_in "$log") of ${tsan_rounds}"
     done
   done
   stop_busy
