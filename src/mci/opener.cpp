@@ -18,11 +18,12 @@ bool PendingOpen::waitFor(std::chrono::milliseconds limit) {
     return finished.wait_for(lock, limit, [this] { return done; });
 }
 
-// What the lanes' threads and the caller share; each thread keeps it alive as long as it runs.
+// What the workers and the caller share; each worker keeps it alive as long as it runs.
 struct Opener::Shared {
     std::mutex mutex;
-    std::condition_variable queued;  // a job was queued, or the end (for deferred jobs)
-    std::condition_variable idle;    // a lane ended
+    // A job was queued (for deferred jobs and idle workers), or the end.
+    std::condition_variable queued;
+    std::condition_variable idle;  // a worker ended
     struct Job {
         std::shared_ptr<PendingOpen> job;
         Work work;
@@ -31,15 +32,20 @@ struct Opener::Shared {
     };
     struct Lane {
         std::deque<Job> jobs;    // those still to run
+        bool taken = false;      // a worker runs them
         bool deferring = false;  // its job waits out its deferBy
     };
-    std::map<std::string, Lane> lanes;  // a lane per file with work, each with a thread
+    std::map<std::string, Lane> lanes;  // a lane per file with work
+    std::size_t untaken = 0;            // lanes no worker has taken yet
+    std::size_t workers = 0;            // threads
+    std::size_t idleWorkers = 0;        // ... waiting for a lane
     std::uint64_t jobsQueued = 0;
     std::size_t maxLanes = 0;
     HandBack handBack;  // cleared at the end: nothing is handed back after that
     bool quit = false;
 
-    void runLane(const std::string& file);
+    void work();
+    void runLane(std::unique_lock<std::mutex>& lock, const std::string& file, Lane& lane);
     std::size_t busyLanes() const {
         std::size_t n = 0;
         for (const auto& [file, lane] : lanes) n += lane.deferring ? 0 : 1;
@@ -51,6 +57,9 @@ namespace {
 
 // How long the destructor waits for jobs in progress before it leaves them to the kernel.
 constexpr std::chrono::milliseconds kEndWait{200};
+// How long a worker with nothing to do waits for a lane before it ends: opens in a row (the
+// player's search over a library of broken files) take turns on the same thread.
+constexpr std::chrono::milliseconds kLinger{2000};
 
 void finish(PendingOpen& job, Opener::Result result) {
     {
@@ -66,18 +75,36 @@ void finish(PendingOpen& job, Opener::Result result) {
 
 }  // namespace
 
-// A lane's thread: its jobs in order until none is left (or the end). The lane goes before its
-// last job is told done, so whoever sees that job done finds the lane free.
-void Opener::Shared::runLane(const std::string& file) {
+// A worker: takes a lane no one runs, runs it, and the next, until none comes for a while (or
+// the end).
+void Opener::Shared::work() {
     std::unique_lock lock(mutex);
-    // Only this thread erases the lane, and map nodes stay where they are.
-    Lane& lane = lanes.at(file);
-    if (quit || lane.jobs.empty()) {  // the end came before this thread
-        lanes.erase(file);
-        idle.notify_all();
-        return;
+    for (;;) {
+        auto lane = lanes.begin();
+        while (lane != lanes.end() && lane->second.taken) ++lane;
+        if (lane == lanes.end()) {
+            if (quit) break;
+            ++idleWorkers;
+            const bool woken = queued.wait_for(lock, kLinger, [&] { return quit || untaken > 0; });
+            --idleWorkers;
+            if (!woken || quit) break;
+            continue;
+        }
+        lane->second.taken = true;
+        --untaken;
+        runLane(lock, lane->first, lane->second);
     }
-    for (bool last = false; !last;) {
+    --workers;
+    idle.notify_all();
+}
+
+// A lane's jobs in order until none is left (or the end); then the lane goes, before its last
+// job is told done, so whoever sees that job done finds the lane free. Called and returns with
+// the lock held.
+void Opener::Shared::runLane(std::unique_lock<std::mutex>& lock, const std::string& name,
+                             Lane& lane) {
+    const std::string file = name;  // the key goes with the lane
+    for (bool last = quit || lane.jobs.empty(); !last;) {
         Job next = std::move(lane.jobs.front());
         lane.jobs.pop_front();
         bool givenUp = false;
@@ -96,10 +123,7 @@ void Opener::Shared::runLane(const std::string& file) {
         next.work = nullptr;  // its captures go here, on this thread
         lock.lock();
         last = quit || lane.jobs.empty();
-        if (last) {
-            lanes.erase(file);
-            idle.notify_all();
-        }
+        if (last) lanes.erase(file);
         lock.unlock();
         finish(*next.job, std::move(result));
         lock.lock();
@@ -107,7 +131,9 @@ void Opener::Shared::runLane(const std::string& file) {
         // progress. Without a taker (the end), the job's stream ends here.
         if (handBack) handBack(std::move(next.job));
         next.job.reset();
+        if (last) return;
     }
+    lanes.erase(file);  // emptied by the end before its first job
 }
 
 Opener::Opener(HandBack handBack, std::size_t maxLanes) : shared_(std::make_shared<Shared>()) {
@@ -119,10 +145,14 @@ Opener::~Opener() {
     std::unique_lock lock(shared_->mutex);
     shared_->quit = true;
     shared_->handBack = nullptr;
-    for (auto& [file, lane] : shared_->lanes) lane.jobs.clear();
+    for (auto lane = shared_->lanes.begin(); lane != shared_->lanes.end();) {
+        lane->second.jobs.clear();
+        lane = lane->second.taken ? std::next(lane) : shared_->lanes.erase(lane);
+    }
+    shared_->untaken = 0;
     shared_->queued.notify_all();
-    // Idle lanes end at once; one stuck on a share is not waited for long.
-    shared_->idle.wait_for(lock, kEndWait, [this] { return shared_->lanes.empty(); });
+    // Idle workers end at once; one stuck on a share is not waited for long.
+    shared_->idle.wait_for(lock, kEndWait, [this] { return shared_->workers == 0; });
 }
 
 std::shared_ptr<PendingOpen> Opener::start(const std::string& file, Work work,
@@ -131,17 +161,24 @@ std::shared_ptr<PendingOpen> Opener::start(const std::string& file, Work work,
     std::unique_lock lock(shared_->mutex);
     auto lane = shared_->lanes.find(file);
     if (lane == shared_->lanes.end()) {
-        bool started = false;
+        bool taken = false;  // a worker will take the new lane
         if (shared_->busyLanes() < shared_->maxLanes) {
             lane = shared_->lanes.try_emplace(file).first;
-            try {
-                std::thread([shared = shared_, file] { shared->runLane(file); }).detach();
-                started = true;
-            } catch (const std::system_error&) {
-                shared_->lanes.erase(lane);  // no thread to be had: as if all were stuck
+            ++shared_->untaken;
+            taken = shared_->idleWorkers >= shared_->untaken;
+            if (!taken) {
+                try {
+                    std::thread([shared = shared_] { shared->work(); }).detach();
+                    ++shared_->workers;
+                    taken = true;
+                } catch (const std::system_error&) {
+                    // No thread to be had: as if every lane were stuck.
+                    shared_->lanes.erase(lane);
+                    --shared_->untaken;
+                }
             }
         }
-        if (!started) {
+        if (!taken) {
             // The work's captures may hold a stream: they end where streams end.
             if (shared_->handBack) shared_->handBack(std::make_shared<Work>(std::move(work)));
             lock.unlock();
@@ -153,11 +190,6 @@ std::shared_ptr<PendingOpen> Opener::start(const std::string& file, Work work,
     lock.unlock();
     shared_->queued.notify_all();
     return job;
-}
-
-std::size_t Opener::lanes() const {
-    std::lock_guard lock(shared_->mutex);
-    return shared_->lanes.size();
 }
 
 }  // namespace mci

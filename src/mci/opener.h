@@ -9,13 +9,15 @@
 // "not ready").
 //
 // Each file has a lane of its own: the jobs of one file run one after the other, in the order
-// asked, on a thread that the lane has while it has jobs; jobs of different files run side by
-// side, so a file that hangs holds up nothing but its own later jobs. A file that never
-// answers so costs one stuck thread, and at most `maxLanes` lanes are busy at a time: a job of
-// a further file is refused at once, done without a stream, with kNoAnswer as its reason.
+// asked, on one worker thread while the lane has jobs; jobs of different files run side by
+// side, each lane on a worker of its own, so a file that hangs holds up nothing but its own
+// later jobs. A file that never answers so costs one stuck thread, and at most `maxLanes`
+// lanes are busy at a time: a job of a further file is refused at once, done without a stream,
+// with kNoAnswer as its reason. A worker whose lane is done takes the next lane that comes
+// within a while, so opens in a row share one thread.
 //
 // Threads: start() and the destructor on the caller thread (the one that sends commands). The
-// work runs on its lane's thread. `handBack` is called on a lane's thread after each job, with
+// work runs on a worker. `handBack` is called on a worker after each job, with
 // the opener's own reference to it, so that the reference can be dropped where streams must
 // end (the decoder thread); also on the caller thread, for the work of a refused job. It is
 // never called once the destructor has returned. A job stuck in the kernel when the opener is
@@ -78,9 +80,6 @@ class Opener {
     std::shared_ptr<PendingOpen> start(
         const std::string& file, Work work,
         std::chrono::milliseconds deferBy = std::chrono::milliseconds{0});
-
-    // How many lanes have a thread now (tests).
-    std::size_t lanes() const;
 
   private:
     struct Shared;
