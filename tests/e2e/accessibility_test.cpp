@@ -184,6 +184,10 @@ TEST_F(ScreenReader, ReadsTheControlsAndTheTrackAndHearsItChange) {
     EXPECT_FALSE(tree["description"].toString().isEmpty());
     EXPECT_FALSE(tree["description"].toString().contains(program));
     ASSERT_EQ(objectsWithRole(tree, "frame").size(), 1);
+    // The window by the program's name whenever it is read, also before the first tick's title.
+    EXPECT_TRUE(
+        objectsWithRole(tree, "frame")[0].toObject()["name"].toString().startsWith("Sorvinta"))
+        << objectsWithRole(tree, "frame")[0].toObject()["name"].toString().toStdString();
     const QByteArray window =
         run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Sorvinta"}, env)
             .out.split('\n')
