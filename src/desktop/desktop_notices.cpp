@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include "desktop/desktop_text.h"
+
 namespace sorvinta {
 
 namespace {
@@ -32,7 +34,8 @@ void DesktopNotices::show(Notice cause, const QString& summary, const QString& b
     const auto known = ids_.find(cause);
     const QVariantMap hints{{QStringLiteral("desktop-entry"), desktopEntry_}};
     call << QStringLiteral("Sorvinta") << uint(known == ids_.end() ? 0 : known->second) << iconName_
-         << summary << body << QStringList() << hints << int(-1);
+         << desktopText(summary) << desktopText(body, DesktopLines::Keep) << QStringList() << hints
+         << int(-1);
     // The bus may start the service on this call (a daemon started on first use).
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kReplyTimeoutMs), this);
     ++pending_;

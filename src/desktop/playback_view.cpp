@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QFile>
 
+#include "desktop/desktop_text.h"
 #include "playback/send_mci.h"
 #include "player/player.h"
 
@@ -23,11 +24,11 @@ qint64 msOf(const QByteArray& reply) {
 QString lastPart(const QByteArray& path, qsizetype end, qsizetype* start = nullptr) {
     const qsizetype slash = path.lastIndexOf('/', end - 1);
     if (start) *start = slash;
-    return QFile::decodeName(path.mid(slash + 1, end - slash - 1));
+    return desktopText(QFile::decodeName(path.mid(slash + 1, end - slash - 1)));
 }
 
 QString tagText(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+    return desktopText(QString::fromUtf8(text.data(), qsizetype(text.size()))).trimmed();
 }
 
 }  // namespace

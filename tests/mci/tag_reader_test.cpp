@@ -8,6 +8,7 @@
 #include "mci/tags/tag_reader.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "mci/tags/tag_text.h"
 #include "testkit/hostile_media.h"
 #include "testkit/media_fixtures.h"
+#include "testkit/tag_cases.h"
 #include "testkit/tagged_tone.h"
 #include "testkit/temp_dir.h"
 
@@ -307,6 +309,171 @@ TEST(TagReader, DamagedFilesAndWhatIsNoFile) {
         SCOPED_TRACE(name);
         EXPECT_EQ(readTrackTags((dir / name).string()), TrackTags{});
     }
+}
+
+TEST(TagReader, TagsAsCommonTaggersWriteThem) {
+    testkit::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(dir / "tone.mp3", Encoding::Mp3, 0.3, error)) << error;
+    const std::string mp3 = testkit::hostile::withoutId3v2(testkit::readBytes(dir / "tone.mp3"));
+    for (const testkit::tags::TagCase& c : testkit::tags::realWorldTagCases(mp3)) {
+        SCOPED_TRACE(c.name);
+        CountingSource counting(c.bytes);
+        const TrackTags tags = readTrackTags(counting.source);
+        EXPECT_EQ(tags.title, c.title);
+        EXPECT_EQ(tags.artist, c.artist);
+        EXPECT_LE(counting.read, 64u * 1024);  // the tags, not the sound
+        const fs::path path = dir / c.name;
+        ASSERT_TRUE(testkit::writeBytes(path, c.bytes));
+        EXPECT_EQ(readTrackTags(path.string()), tags);
+    }
+}
+
+TEST(TagReader, Id3v24FrameSizesEitherWay) {
+    using testkit::tags::id3v24FramePlainSize;
+    const std::string big(300, 'x');  // 0x12C: its syncsafe reading is 172
+    const auto title = [](const char* t) { return id3v2Text(3, t); };
+    struct Case {
+        const char* name;
+        std::string frames;
+        const char* title;
+    } cases[] = {
+        {"syncsafe, a large frame first",
+         id3v2Frame(4, "TXXX", big) + id3v2Frame(4, "TIT2", title("Safe")), "Safe"},
+        {"plain, its syncsafe reading inside the frame",
+         id3v24FramePlainSize("TXXX", big) + id3v24FramePlainSize("TIT2", title("Plain")), "Plain"},
+        {"plain, a size byte with its top bit set",
+         id3v24FramePlainSize("TXXX", std::string(200, 'x')) +
+             id3v24FramePlainSize("TIT2", title("Top")),
+         "Top"},
+        {"neither lands: the walk stops there",
+         id3v2Frame(4, "TXXX", big).substr(0, 200) + id3v2Frame(4, "TIT2", title("Lost")), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fromBytes(id3v2Tag(4, c.frames)).title, c.title);
+    }
+}
+
+// `utf8` converted to `charset` by iconv (the test's own encoder of Shift-JIS and Latin-1).
+std::string encoded(const std::string& utf8, const char* charset) {
+    const iconv_t cd = ::iconv_open(charset, "UTF-8");
+    if (cd == iconv_t(-1)) return {};
+    std::string out(utf8.size() * 2 + 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size(), outLeft = out.size();
+    char* to = out.data();
+    const std::size_t r = ::iconv(cd, &in, &inLeft, &to, &outLeft);
+    ::iconv_close(cd);
+    if (r == std::size_t(-1)) return {};
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// Text marked ISO-8859-1: real titles and names of both kinds, each read as it was written.
+// Latin-1 (and Windows-1252 punctuation, which Western taggers store there) stays Latin-1;
+// Shift-JIS becomes Japanese.
+TEST(TagText, MarkedLatin1IsShiftJisWhereItCannotBeLatin1) {
+    const char* latin1[] = {
+        "Café del Mar",
+        "Beyoncé",
+        "Mötley Crüe",
+        "Björk",
+        "Sigur Rós",
+        "Ágætis byrjun",
+        "Amélie",
+        "Déjà vu",
+        "Noël",
+        "Frédéric Chopin",
+        "Dvořák",
+        "ação",
+        "Coração",
+        "Über Alles",
+        "Müller",
+        "Señor",
+        "Ñandú",
+        "Tromsø",
+        "Façade",
+        "Éléphant",
+        "À bout de souffle",
+        "Les Misérables",
+        "Ça plane pour moi",
+        "Niño",
+        "Göteborg",
+        "Øresund",
+        "Ærø",
+        "Zürich",
+        "Malmö",
+        "Jürgen Klöpp",
+        "naïve",
+        "crème brûlée",
+        "AÇÃO",
+        "Ísland",
+    };
+    const char* cp1252[] = {"Don’t Stop", "Rock ‘n’ Roll", "“Hello”", "Café – Live", "Pokémon™",
+                            "Wait…",      "It’s",          "L’été",   "Fiancé’s"};
+    const char* japanese[] = {
+        "夜の歌",
+        "山田",
+        "山田太郎",
+        "東京",
+        "さくら",
+        "ありがとう",
+        "君の名は",
+        "千と千尋の神隠し",
+        "愛",
+        "Love 愛",
+        "カラオケ",
+        "ｶﾗｵｹ",
+        "ﾃｽﾄ",
+        "宇多田ヒカル",
+        "浜崎あゆみ",
+        "安室奈美恵",
+        "ポルノグラフィティ",
+        "Mr.Children",
+        "スピッツ",
+        "ロビンソン",
+        "桜坂",
+        "夜空ノムコウ",
+        "世界に一つだけの花",
+        "TSUNAMI",
+        "残酷な天使のテーゼ",
+        "もののけ姫",
+        "となりのトトロ",
+        "ABC・DEF",
+        "Love♪",
+        "第九",
+        "坂本龍一",
+        "藤井風",
+        "米津玄師",
+        "Ｌｅｍｏｎ",
+    };
+    // The rule's limit: a two-byte character alone, between ASCII or none, whose bytes read as
+    // Windows-1252 punctuation and a letter (山 is 8E 52, "ŽR") stays Latin-1.
+    EXPECT_EQ(tagText(encoded("山", "CP932"), TextEncoding::Latin1), "\u008eR");
+    int right = 0, total = 0;
+    const auto check = [&](const char* text, const char* charset) {
+        SCOPED_TRACE(text);
+        const std::string stored = encoded(text, charset);
+        ASSERT_FALSE(stored.empty());
+        const std::string read = tagText(stored, TextEncoding::Latin1);
+        ++total;
+        // Windows-1252 punctuation read as ISO-8859-1 gives C1 controls, which the desktop
+        // drops: what counts is that it is not taken for Japanese.
+        const bool ok =
+            std::string(charset) == "WINDOWS-1252"
+                ? read == tagText(stored.c_str(), TextEncoding::Latin1) && !looksLikeCp932(stored)
+                : read == text;
+        right += ok;
+        EXPECT_TRUE(ok) << read;
+    };
+    for (const char* t : latin1) {
+        if (encoded(t, "ISO-8859-1").empty()) continue;  // Dvořák: no Latin-1
+        check(t, "ISO-8859-1");
+    }
+    for (const char* t : cp1252) check(t, "WINDOWS-1252");
+    for (const char* t : japanese) check(t, "CP932");
+    std::printf("marked ISO-8859-1 read as written: %d of %d\n", right, total);
 }
 
 TEST(TagText, CapsOnACharacterBoundaryAndMendsUtf8) {

@@ -5,7 +5,10 @@
 // in 2.2), every other frame skipped by its size. A 2.2/2.3 tag with unsynchronisation is
 // restored in memory first (its frame sizes count the restored bytes), at most
 // kUnsyncTagBytes of it; in 2.4 each frame says whether its own bytes are unsynchronised.
-// Compressed and encrypted frames are skipped.
+// Compressed and encrypted frames are skipped. A 2.4 frame size is meant to be syncsafe, but
+// some writers (iTunes among them) stored plain 32-bit numbers: where the syncsafe reading does
+// not land on a frame header, the padding or the tag's end and the plain one does, the plain
+// one is taken. A tag at the end of the file is found by its footer ("3DI").
 
 #include <string>
 
@@ -77,6 +80,30 @@ bool validId(std::string_view id) {
     return true;
 }
 
+// Whether a frame that ends at `pos` leaves the walk of a tag ending at `end` where it should
+// be: at the end, on padding or on the header of another frame.
+bool landsWell(TagSource& source, std::uint64_t pos, std::uint64_t end) {
+    if (pos == end) return true;
+    if (pos > end) return false;
+    const std::string_view next =
+        source.view(pos, std::size_t(std::min<std::uint64_t>(10, end - pos)));
+    if (next.empty()) return false;
+    if (next[0] == '\0') return true;
+    return next.size() == 10 && validId(next.substr(0, 4));
+}
+
+// The size of a 2.4 frame whose body starts at `body` from its header's four size bytes (see
+// the top of the file).
+std::uint64_t frameSize24(TagSource& source, std::string_view bytes, std::uint64_t body,
+                          std::uint64_t end) {
+    const std::uint64_t plain = bigEndian(bytes, 4);
+    std::uint64_t safe = 0;
+    if (!syncsafe(bytes, safe)) return plain;
+    if (safe == plain || landsWell(source, body + safe, end)) return safe;
+    if (plain <= end - body && landsWell(source, body + plain, end)) return plain;
+    return safe;
+}
+
 // The frames of a tag of version `major` from `pos` to `end` of `source`. `unsyncAll`: every
 // frame's bytes are unsynchronised (a 2.4 tag that says so in its header).
 void readFrames(TagSource& source, std::uint64_t pos, std::uint64_t end, int major, bool unsyncAll,
@@ -84,7 +111,8 @@ void readFrames(TagSource& source, std::uint64_t pos, std::uint64_t end, int maj
     const std::size_t headerBytes = major == 2 ? 6 : 10;
     const std::size_t idBytes = major == 2 ? 3 : 4;
     while (pos + headerBytes <= end && !tags.complete() && source.countEntry()) {
-        const std::string_view header = source.view(pos, headerBytes);
+        // A copy: the look past the frame (frameSize24) moves the source's window.
+        const std::string header(source.view(pos, headerBytes));
         if (header.size() < headerBytes || header[0] == '\0') return;  // the end, or padding
         const std::string id(header.substr(0, idBytes));
         if (!validId(id)) return;
@@ -93,9 +121,8 @@ void readFrames(TagSource& source, std::uint64_t pos, std::uint64_t end, int maj
             size = bigEndian(header.substr(3), 3);
         else if (major == 3)
             size = bigEndian(header.substr(4), 4);
-        else if (!syncsafe(header.substr(4), size))
-            return;
         const std::uint64_t body = pos + headerBytes;
+        if (major == 4) size = frameSize24(source, header.substr(4, 4), body, end);
         if (size > end - body) return;  // a frame that runs past its tag
         std::string* field = fieldOf(id, major, tags);
         if (field && field->empty()) {
@@ -182,9 +209,27 @@ std::uint64_t readId3v2(TagSource& source, std::uint64_t at, TrackTags& tags) {
     return at;
 }
 
-void readId3v1(TagSource& source, TrackTags& tags) {
-    if (source.size() < 128 || tags.complete()) return;
-    const std::string_view tag = source.view(source.size() - 128, 128);
+std::uint64_t id3v2FooterStart(TagSource& source, std::uint64_t end) {
+    if (end < 20) return end;
+    const std::string_view footer = source.view(end - 10, 10);
+    std::uint64_t size = 0;
+    if (footer.size() < 10 || footer.substr(0, 3) != "3DI" || std::uint8_t(footer[3]) != 4 ||
+        !syncsafe(footer.substr(6), size) || size > end - 20)
+        return end;
+    const std::uint64_t start = end - 20 - size;
+    const std::string_view header = source.view(start, 10);
+    if (header.size() < 10 || header.substr(0, 3) != "ID3" || std::uint8_t(header[3]) != 4)
+        return end;
+    return start;
+}
+
+bool hasId3v1(TagSource& source, std::uint64_t end) {
+    return end >= 128 && source.view(end - 128, 3) == "TAG";
+}
+
+void readId3v1(TagSource& source, std::uint64_t at, TrackTags& tags) {
+    if (tags.complete()) return;
+    const std::string_view tag = source.view(at, 128);
     if (tag.size() < 128 || tag.substr(0, 3) != "TAG") return;
     const auto take = [&](std::string& field, std::size_t at) {
         if (field.empty()) field = tagText(tag.substr(at, 30), TextEncoding::Latin1);

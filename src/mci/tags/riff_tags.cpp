@@ -3,7 +3,9 @@
 
 // A RIFF WAVE file's chunks, each skipped by its size (the sound too): LIST chunks of form INFO
 // give INAM (title), IART (artist) and IPRD (album); an "id3 " or "ID3 " chunk holds an ID3v2
-// tag. INFO texts are taken as UTF-8 (what FFmpeg and most Linux tools write).
+// tag. INFO texts are taken as UTF-8 when they are (what FFmpeg and most Linux tools write),
+// else as 8-bit text (tag_text.h). A chunk of odd size is followed by a pad byte, which some
+// writers leave out: the walk goes on where a chunk header is found.
 
 #include "mci/tags/tag_formats.h"
 #include "mci/tags/tag_text.h"
@@ -11,6 +13,25 @@
 namespace sorvinta::tags {
 
 namespace {
+
+bool chunkIdAt(TagSource& source, std::uint64_t pos, std::uint64_t end) {
+    if (pos + 8 > end) return false;
+    const std::string_view id = source.view(pos, 4);
+    if (id.size() < 4 || id[0] == ' ') return false;
+    for (char c : id)
+        if (c < 0x20 || c > 0x7e) return false;
+    return true;
+}
+
+// Where the chunk after the one of `size` bytes whose body starts at `body` begins: after the
+// pad byte of an odd size, unless a header stands right after the body and none after the pad.
+std::uint64_t nextChunk(TagSource& source, std::uint64_t body, std::uint64_t size,
+                        std::uint64_t end) {
+    const std::uint64_t unpadded = body + size;
+    if (!(size & 1)) return unpadded;
+    if (!chunkIdAt(source, unpadded + 1, end) && chunkIdAt(source, unpadded, end)) return unpadded;
+    return unpadded + 1;
+}
 
 std::string* infoField(std::string_view id, TrackTags& tags) {
     if (id == "INAM") return &tags.title;
@@ -29,9 +50,9 @@ void readInfo(TagSource& source, std::uint64_t pos, std::uint64_t end, TrackTags
         if (field && field->empty()) {
             const std::size_t n = std::size_t(
                 std::min<std::uint64_t>({size, end - (pos + 8), std::uint64_t(kFieldReadBytes)}));
-            *field = tagText(source.view(pos + 8, n), TextEncoding::Utf8);
+            *field = tagText(source.view(pos + 8, n), TextEncoding::Utf8ElseLatin1);
         }
-        pos += 8 + size + (size & 1);
+        pos = nextChunk(source, pos + 8, size, end);
     }
 }
 
@@ -56,7 +77,7 @@ bool readRiff(TagSource& source, TrackTags& tags) {
             readInfo(source, body + 4, bodyEnd, tags);
         else if (id == "id3 " || id == "ID3 ")
             readId3v2(source, body, tags);
-        pos = body + size + (size & 1);
+        pos = nextChunk(source, body, size, end);
     }
     return true;
 }

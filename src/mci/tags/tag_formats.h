@@ -17,8 +17,18 @@ namespace sorvinta::tags {
 // when there is none).
 std::uint64_t readId3v2(TagSource& source, std::uint64_t at, TrackTags& tags);
 
-// The ID3v1 tag in the last 128 bytes, if there is one.
-void readId3v1(TagSource& source, TrackTags& tags);
+// The start of the ID3v2.4 tag whose footer ends at `end` (its header: "ID3"); `end` if there
+// is none.
+std::uint64_t id3v2FooterStart(TagSource& source, std::uint64_t end);
+
+// Whether the 128 bytes before `end` are an ID3v1 tag, and the one at `at`.
+bool hasId3v1(TagSource& source, std::uint64_t end);
+void readId3v1(TagSource& source, std::uint64_t at, TrackTags& tags);
+
+// The start of the APEv2 (or APEv1) tag whose footer ends at `end` (its header when it has
+// one); `end` if there is none. And the title, artist and album of that tag.
+std::uint64_t apeTagStart(TagSource& source, std::uint64_t end);
+void readApe(TagSource& source, std::uint64_t end, TrackTags& tags);
 
 // A RIFF WAVE file's LIST/INFO chunks and its "id3 " chunk; false if the file is no RIFF WAVE.
 bool readRiff(TagSource& source, TrackTags& tags);

@@ -20,7 +20,34 @@ TrackTags readTrackTags(TagSource& source) {
     const std::string_view head = source.view(0, 4);
     if (head == "MThd") return tags;  // MIDI: no tags of its own
     readId3v2(source, 0, tags);
-    readId3v1(source, tags);
+    if (tags.complete()) return tags;
+
+    // The tags at the end, found from the last byte backwards in whatever order they were
+    // appended; read best first: ID3v2, APE, ID3v1 (30 bytes of 8-bit text a field).
+    std::uint64_t end = source.size();
+    std::uint64_t id3v2 = 0, apeEnd = 0, id3v1 = 0;
+    bool haveId3v2 = false, haveApe = false, haveId3v1 = false;
+    for (int i = 0; i < 3; ++i) {
+        if (const std::uint64_t start = apeTagStart(source, end); !haveApe && start != end) {
+            haveApe = true;
+            apeEnd = end;
+            end = start;
+        } else if (!haveId3v1 && hasId3v1(source, end)) {
+            haveId3v1 = true;
+            id3v1 = end - 128;
+            end = id3v1;
+        } else if (const std::uint64_t at = id3v2FooterStart(source, end);
+                   !haveId3v2 && at != end) {
+            haveId3v2 = true;
+            id3v2 = at;
+            end = at;
+        } else {
+            break;
+        }
+    }
+    if (haveId3v2) readId3v2(source, id3v2, tags);
+    if (haveApe) readApe(source, apeEnd, tags);
+    if (haveId3v1) readId3v1(source, id3v1, tags);
     return tags;
 }
 

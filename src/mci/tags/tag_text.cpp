@@ -3,6 +3,9 @@
 
 #include "mci/tags/tag_text.h"
 
+#include <iconv.h>
+
+#include <algorithm>
 #include <cstdint>
 
 namespace sorvinta::tags {
@@ -39,6 +42,63 @@ std::string fromLatin1(std::string_view s) {
         putCodePoint(out, c);
     }
     return out;
+}
+
+// A CP932 lead byte: the first of a two-byte character.
+bool cp932Lead(std::uint8_t c) {
+    return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc);
+}
+bool cp932Trail(std::uint8_t c) {
+    return (c >= 0x40 && c <= 0x7e) || (c >= 0x80 && c <= 0xfc);
+}
+bool halfWidthKatakana(std::uint8_t c) {
+    return c >= 0xa1 && c <= 0xdf;
+}
+
+// The bytes of `s` up to its first NUL and at most `limit` of them, cut before a CP932 lead
+// byte whose trail the limit would cut off.
+std::string_view cp932Span(std::string_view s, std::size_t limit) {
+    s = s.substr(0, s.find('\0'));
+    if (s.size() <= limit) return s;
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t n = cp932Lead(std::uint8_t(s[i])) ? 2 : 1;
+        if (i + n > limit) break;
+        i += n;
+    }
+    return s.substr(0, i);
+}
+
+// `s` (no NUL) converted from CP932 to UTF-8 by iconv; empty if any byte sequence is invalid
+// or gives a character of the private use area (CP932's user-defined characters: no text of a
+// tag means them).
+std::string fromCp932(std::string_view s) {
+    const iconv_t cd = ::iconv_open("UTF-8", "CP932");
+    if (cd == iconv_t(-1)) return {};
+    std::string out(s.size() * 3 + 4, '\0');  // a half-width katakana: 1 byte in, 3 out
+    char* in = const_cast<char*>(s.data());
+    std::size_t inLeft = s.size();
+    char* to = out.data();
+    std::size_t toLeft = out.size();
+    const std::size_t r = ::iconv(cd, &in, &inLeft, &to, &toLeft);
+    ::iconv_close(cd);
+    if (r == std::size_t(-1) || inLeft != 0) return {};
+    out.resize(out.size() - toLeft);
+    // U+E000..U+F8FF in UTF-8: EE 80 80 .. EF A3 BF.
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        const auto a = std::uint8_t(out[i]), b = std::uint8_t(out[i + 1]);
+        if (a == 0xee || (a == 0xef && b <= 0xa3)) return {};
+    }
+    return out;
+}
+
+std::string fromMarkedLatin1(std::string_view s) {
+    const std::string_view span = cp932Span(s, kDecodeBytes);
+    if (looksLikeCp932(span)) {
+        std::string out = fromCp932(span);
+        if (!out.empty()) return out;
+    }
+    return fromLatin1(s);
 }
 
 // The length of the valid UTF-8 sequence at the start of `s`, 0 if there is none.
@@ -83,6 +143,16 @@ std::string fromUtf8(std::string_view s) {
         }
     }
     return out;
+}
+
+bool validUtf8(std::string_view s) {
+    s = s.substr(0, s.find('\0'));
+    while (!s.empty()) {
+        const std::size_t n = validSequence(s);
+        if (n == 0) return false;
+        s.remove_prefix(n);
+    }
+    return true;
 }
 
 std::string fromUtf16(std::string_view s, bool bigEndian) {
@@ -139,10 +209,45 @@ std::string finish(std::string s) {
 
 }  // namespace
 
+bool looksLikeCp932(std::string_view s) {
+    s = s.substr(0, s.find('\0'));
+    bool c1 = false;
+    std::size_t katakanaRun = 0, longestKatakanaRun = 0;
+    for (unsigned char c : s) {
+        c1 = c1 || (c >= 0x80 && c <= 0x9f);
+        katakanaRun = halfWidthKatakana(c) ? katakanaRun + 1 : 0;
+        longestKatakanaRun = std::max(longestKatakanaRun, katakanaRun);
+    }
+    if (!c1 && longestKatakanaRun < 3) return false;  // plausible Latin-1
+
+    bool evidence = longestKatakanaRun >= 3;
+    bool lastWasDouble = false;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = std::uint8_t(s[i]);
+        if (c < 0x80 || halfWidthKatakana(c)) {
+            lastWasDouble = false;
+            ++i;
+            continue;
+        }
+        if (!cp932Lead(c) || i + 1 >= s.size() || !cp932Trail(std::uint8_t(s[i + 1]))) return false;
+        const auto trail = std::uint8_t(s[i + 1]);
+        const bool c1Lead = c <= 0x9f;
+        // 0x81, 0x8D, 0x8F, 0x90, 0x9D: no character in Windows-1252.
+        const bool unassigned = c == 0x81 || c == 0x8d || c == 0x8f || c == 0x90 || c == 0x9d;
+        evidence = evidence || (c1Lead && trail >= 0x80) || lastWasDouble || unassigned;
+        lastWasDouble = true;
+        i += 2;
+    }
+    return evidence;
+}
+
 std::string tagText(std::string_view stored, TextEncoding encoding) {
     switch (encoding) {
         case TextEncoding::Latin1:
-            return finish(fromLatin1(stored));
+            return finish(fromMarkedLatin1(stored));
+        case TextEncoding::Utf8ElseLatin1:
+            return finish(validUtf8(stored.substr(0, kDecodeBytes)) ? fromUtf8(stored)
+                                                                    : fromMarkedLatin1(stored));
         case TextEncoding::Utf8:
             return finish(fromUtf8(stored));
         case TextEncoding::Utf16Be:
