@@ -36,6 +36,7 @@ QString tagText(const std::string& text) {
 bool PlaybackView::update() {
     if (player_.ended()) return false;  // the device is closed
     if (player_.SoundFile == element_ && player_.a3 == track_) {
+        askTags();
         takeTags();
         return false;
     }
@@ -43,6 +44,7 @@ bool PlaybackView::update() {
     track_ = player_.a3;
     metadata_.clear();
     tagRequest_ = 0;
+    tagsWanted_.clear();
     int code = -1;
     const QByteArray length = SendMci(port_, "status " + element_ + " length", true, &code);
     answered_ = code == 0;
@@ -65,9 +67,19 @@ bool PlaybackView::update() {
     metadata_.insert(QStringLiteral("xesam:url"),
                      QString::fromLatin1("file://" + path.toPercentEncoding("/")));
     if (const qint64 ms = msOf(length)) metadata_.insert(QStringLiteral("mpris:length"), ms * 1000);
-    tagRequest_ = tags_.request(path.toStdString());
+    tagsWanted_ = path;
     tagsAsked_.start();
+    askTags();
     return true;
+}
+
+void PlaybackView::askTags() {
+    if (tagsWanted_.isEmpty()) return;
+    mci::Device::Source source = port_.takeElementSource(tagsWanted_);
+    if (source.opening) return;  // the next update asks again
+    tagRequest_ = source.file.valid() ? tags_.request(std::move(source.file))
+                                      : tags_.request(tagsWanted_.toStdString());
+    tagsWanted_.clear();
 }
 
 void PlaybackView::takeTags() {
@@ -84,7 +96,8 @@ void PlaybackView::takeTags() {
 }
 
 bool PlaybackView::tagsPending() const {
-    return tagRequest_ != 0 && tagsAsked_.isValid() && tagsAsked_.elapsed() < kTagsWaitMs;
+    return (tagRequest_ != 0 || !tagsWanted_.isEmpty()) && tagsAsked_.isValid() &&
+           tagsAsked_.elapsed() < kTagsWaitMs;
 }
 
 bool PlaybackView::trackOpen() const {

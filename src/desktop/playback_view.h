@@ -7,7 +7,10 @@
 // It reads the Player's state. Of the sound layer it asks only a track's length, once when the
 // track changes (update()), and the position when a client asks for it: the monitor's ticks
 // gain no traffic. The tags are read by the sound layer's tag worker (mci/tags/tag_worker.h),
-// off the UI thread: update() only posts the request, and a later update() takes the result.
+// off the UI thread, from the file the sound layer opened for the element (so the file is
+// opened once per track): update() takes that file from the port once the open has finished
+// and posts it to the worker, and a later update() takes the result. Every text goes out as
+// desktop_text.h says.
 // UI thread only, but for `tagsReady`, which runs on the worker's thread.
 
 #include <QByteArray>
@@ -60,6 +63,7 @@ class PlaybackView {
     qint64 positionUs() const;
 
   private:
+    void askTags();   // posts the open track's file to the tag worker, once the open is done
     void takeTags();  // the tags of the open track, if they have come
 
     const Player& player_;
@@ -69,6 +73,7 @@ class PlaybackView {
     bool answered_ = false;
     QVariantMap metadata_;
     tags::TagWorker tags_;
+    QByteArray tagsWanted_;         // the track's path until its file has gone to the worker
     std::uint64_t tagRequest_ = 0;  // 0: none outstanding
     QElapsedTimer tagsAsked_;
 };

@@ -41,6 +41,7 @@ OpenedStream openDecoder(const std::string& path, DecoderContext& context) {
         return result;
     }
     const std::span<const std::uint8_t> first(head.data(), std::size_t(got));
+    SourceFile shared = file.duplicate();  // before a plugin takes `file` over
 
     std::string firstError;
     for (const DecoderPlugin* plugin : kPlugins) {
@@ -50,6 +51,7 @@ OpenedStream openDecoder(const std::string& path, DecoderContext& context) {
         if (result.stream) {
             result.plugin = plugin->name;
             result.error.clear();
+            result.shared = std::move(shared);
             return result;
         }
         // The first plugin that claimed the content knows best why it failed.

@@ -16,6 +16,9 @@ struct OpenedStream {
     std::unique_ptr<DecoderStream> stream;  // null on failure
     const char* plugin = nullptr;           // name of the plugin that opened it
     std::string error;                      // why it failed; empty on success
+    // On success, a second descriptor of the file the stream reads (SourceFile::duplicate),
+    // for the device to hand to a reader of the file's tags.
+    SourceFile shared;
 };
 
 // Caller thread. Opens `path` through the first plugin that claims its content and opens it.

@@ -13,6 +13,7 @@
 #include "mci/outputs/output_table.h"
 #include "mci/pcm_format.h"
 #include "mci/sound_engine.h"
+#include "mci/source_shelf.h"
 
 namespace mci {
 
@@ -186,9 +187,10 @@ class Device::Impl {
         auto stamp = std::make_shared<FileStamp>();
         auto job = opener_.start(
             name,
-            [context = context_, openFile = openFile_, name, stamp] {
+            [context = context_, openFile = openFile_, shelf = shelf_, name, stamp] {
                 stamp->take(name);
                 OpenedStream opened = openFile(name, *context);
+                shelf->put(name, std::move(opened.shared));
                 return Opener::Result{std::move(opened.stream), std::move(opened.error), {}};
             },
             deferBy);
@@ -199,6 +201,14 @@ class Device::Impl {
         if (!prepared_.job || prepared_.name != name) return false;
         std::lock_guard lock(prepared_.job->mutex);
         return prepared_.job->stream != nullptr;
+    }
+
+    Device::Source takeSource(const std::string& name) {
+        const std::optional<SoundEngine::Look> look = engine_.look(name);
+        if (!look || look->open == SoundEngine::OpenState::Failed) return {};
+        SourceFile file = shelf_->take(name);
+        const bool opening = !file.valid() && look->open == SoundEngine::OpenState::NotReady;
+        return {std::move(file), opening};
     }
 
     void closeAll() { engine_.removeAll(); }
@@ -258,16 +268,18 @@ class Device::Impl {
     Opener::Work openWork(const std::string& name) {
         if (prepared_.name != name || !prepared_.job) {
             dropPreparation();
-            return [context = context_, openFile = openFile_, name] {
+            shelf_->drop(name);  // what an earlier open of it left
+            return [context = context_, openFile = openFile_, shelf = shelf_, name] {
                 OpenedStream opened = openFile(name, *context);
+                shelf->put(name, std::move(opened.shared));
                 return Opener::Result{std::move(opened.stream), std::move(opened.error), {}};
             };
         }
         PreparedSource prepared = std::move(prepared_);
         prepared_ = {};
         engine_.dropLater(prepared.job);  // the device's reference; the work keeps its own
-        return [context = context_, openFile = openFile_, name, job = std::move(prepared.job),
-                stamp = std::move(prepared.stamp)] {
+        return [context = context_, openFile = openFile_, shelf = shelf_, name,
+                job = std::move(prepared.job), stamp = std::move(prepared.stamp)] {
             std::unique_ptr<DecoderStream> ready;
             {
                 std::lock_guard lock(job->mutex);
@@ -275,6 +287,7 @@ class Device::Impl {
             }
             if (ready && stamp->unchanged(name)) return Opener::Result{std::move(ready), {}, {}};
             OpenedStream opened = openFile(name, *context);
+            shelf->put(name, std::move(opened.shared));
             return Opener::Result{std::move(opened.stream), std::move(opened.error),
                                   std::move(ready)};
         };
@@ -282,6 +295,7 @@ class Device::Impl {
 
     // The prepared source, if any, goes (its stream ends on the decoder thread).
     void dropPreparation() {
+        if (prepared_.job) shelf_->drop(prepared_.name);
         if (prepared_.job) engine_.dropLater(std::move(prepared_.job));
         prepared_ = {};
     }
@@ -294,6 +308,8 @@ class Device::Impl {
     static constexpr std::chrono::minutes kPreparedKeep{30};
 
     PreparedSource prepared_;  // caller thread
+    // Shared with the opener's jobs, which put into it (a job may outlast the device).
+    std::shared_ptr<SourceShelf> shelf_ = std::make_shared<SourceShelf>();
     // Shared with the opener's jobs, so that one stuck on a share past the device's end still
     // has it; the engine's streams use it too.
     std::shared_ptr<DecoderContext> context_;
@@ -316,6 +332,10 @@ void Device::prepare(const std::string& path, std::chrono::milliseconds deferBy)
 
 bool Device::isPrepared(const std::string& path) const {
     return impl_->isPrepared(path);
+}
+
+Device::Source Device::takeSource(const std::string& name) {
+    return impl_->takeSource(name);
 }
 
 void Device::closeAll() {

@@ -54,6 +54,7 @@
 
 #include "mci/decoder_registry.h"
 #include "mci/outputs/audio_output.h"
+#include "mci/source_file.h"
 
 namespace mci {
 
@@ -120,6 +121,18 @@ class Device {
     // Whether the source of a hint for `path` is opened and waits for its "open" (tests).
     // Caller thread.
     bool isPrepared(const std::string& path) const;
+
+    // The file that element `name` was opened from, for a reader of its tags, so that the
+    // reader needs no open of its own (on a share, a round trip saved per track): a second
+    // descriptor of the one its decoder reads, handed out once per open. `opening`: the open
+    // still runs (the element is "not ready"), ask again later. Neither: the element is not
+    // open, its open failed, or its descriptor is gone (handed out, or pushed out by later
+    // opens). Caller thread, like send(); it never waits.
+    struct Source {
+        SourceFile file;
+        bool opening = false;
+    };
+    Source takeSource(const std::string& name);
 
     // Closes every open element (end of a session of the command tool, end of the program).
     void closeAll();

@@ -60,6 +60,12 @@ long SourceFile::readAt(std::int64_t offset, void* buffer, std::size_t size) con
     return long(done);
 }
 
+SourceFile SourceFile::duplicate() const {
+    if (fd_ < 0) return {};
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    return fd < 0 ? SourceFile() : SourceFile(fd, size_);
+}
+
 void SourceFile::reset() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

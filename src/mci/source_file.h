@@ -34,6 +34,10 @@ class SourceFile {
     // of the file) or -1 with errno set.
     long readAt(std::int64_t offset, void* buffer, std::size_t size) const;
 
+    // Another descriptor of the same open file (a dup: no call reaches the file system), for a
+    // reader other than the decoder; invalid if the system gives none.
+    SourceFile duplicate() const;
+
     void reset();
 
   private:

@@ -20,6 +20,10 @@ void DevicePort::prepareNext(const QByteArray& path) {
     device_.prepare(std::string(path.constData(), static_cast<size_t>(path.size())));
 }
 
+mci::Device::Source DevicePort::takeElementSource(const QByteArray& name) {
+    return device_.takeSource(std::string(name.constData(), static_cast<size_t>(name.size())));
+}
+
 SoundEvents DevicePort::takeSoundEvents() {
     namespace ev = mci::output_event;
     const unsigned bits = device_.takeOutputEvents();

@@ -15,6 +15,7 @@ class DevicePort final : public MciPort {
     MciAnswer send(const QByteArray& command) override;
     SoundEvents takeSoundEvents() override;
     void prepareNext(const QByteArray& path) override;
+    mci::Device::Source takeElementSource(const QByteArray& name) override;
     mci::Device& device() { return device_; }
 
   private:

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include "mci/mci_device.h"
+
 namespace sorvinta {
 
 struct MciAnswer {
@@ -35,6 +37,13 @@ class MciPort {
     // sound layer may open it ahead. Changes nothing of what plays nor of any answer; a port
     // without a sound layer ignores it. Never waits.
     virtual void prepareNext(const QByteArray& path) { (void)path; }
+    // UI thread. The file the element named `name` (the text between its quotes) was opened
+    // from, for a reader of its tags (mci::Device::takeSource): once per open; `opening` while
+    // the open runs. Neither from a port without a sound layer (read the file by its name).
+    virtual mci::Device::Source takeElementSource(const QByteArray& name) {
+        (void)name;
+        return {};
+    }
 };
 
 }  // namespace sorvinta

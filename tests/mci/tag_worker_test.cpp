@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The tag worker: a result comes once, for the request that asked for it, after the callback
-// on the worker's thread; a newer request wins; the end waits for nothing that is stuck.
+// on the worker's thread; a newer request wins; the end waits for nothing that is stuck; it
+// reads the file the sound device opened, without an open of its own.
 
 #include "mci/tags/tag_worker.h"
 
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "mci_test_support.h"
 #include "testkit/hostile_media.h"
 #include "testkit/media_fixtures.h"
 #include "testkit/temp_dir.h"
@@ -108,6 +110,40 @@ TEST(TagWorker, EndsWithoutWaitingForAStuckRead) {
     release = true;
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(calls, 0);  // the result of the stuck read goes nowhere
+}
+
+TEST(TagWorker, ReadsTheFileTheDeviceOpened) {
+    testkit::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(testkit::writeTone(dir / "tone.mp3", testkit::Encoding::Mp3, 0.3, error)) << error;
+    const std::string sound = testkit::hostile::withoutId3v2(testkit::readBytes(dir / "tone.mp3"));
+    const std::string path = (dir / "t.mp3").string();
+    ASSERT_TRUE(testkit::writeBytes(path, titled("Opened once") + sound));
+    mcitest::ManualDevice device;
+    ASSERT_TRUE(device.send("open \"" + path + "\"").ok());
+    // Gone by its name: only what the device opened can still be read.
+    ASSERT_TRUE(std::filesystem::remove(path));
+
+    mci::Device::Source source = device.device().takeSource(path);
+    ASSERT_TRUE(source.file.valid());
+    EXPECT_FALSE(source.opening);
+    const mci::Device::Source again = device.device().takeSource(path);  // once per open
+    EXPECT_FALSE(again.file.valid());
+    EXPECT_FALSE(again.opening);
+    const mci::Device::Source notOpen = device.device().takeSource(path + ".other");
+    EXPECT_FALSE(notOpen.file.valid());
+    EXPECT_FALSE(notOpen.opening);
+
+    Signals signals;
+    TagWorker worker([&] { signals.ready(); });
+    const std::uint64_t id = worker.request(std::move(source.file));
+    ASSERT_TRUE(signals.waitFor(1));
+    const auto tags = worker.take(id);
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->title, "Opened once");
+    // The device still plays from its own descriptor.
+    EXPECT_TRUE(device.send("play \"" + path + "\"").ok());
+    EXPECT_FALSE(device.render(4096).empty());
 }
 
 }  // namespace

@@ -51,6 +51,16 @@ TrackTags readTrackTags(TagSource& source) {
     return tags;
 }
 
+TrackTags readTrackTags(const mci::SourceFile& file) {
+    if (!file.valid() || file.size() <= 0) return {};
+    TagSource source(
+        [&file](std::uint64_t offset, char* into, std::size_t bytes) -> std::int64_t {
+            return file.readAt(std::int64_t(offset), into, bytes);
+        },
+        std::uint64_t(file.size()));
+    return readTrackTags(source);
+}
+
 TrackTags readTrackTags(const std::string& path) {
     // Non-blocking: opening a FIFO nobody writes to must not wait (it is refused below).
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "mci/source_file.h"
+
 namespace sorvinta::tags {
 
 class TagSource;
@@ -30,6 +32,9 @@ struct TrackTags {
 // The tags of the regular file at `path`; whatever fails (no file, a folder, a FIFO, a read
 // error) gives empty fields.
 TrackTags readTrackTags(const std::string& path);
+
+// The tags of a file the sound layer opened (mci::Device::takeSource): no open of its own.
+TrackTags readTrackTags(const mci::SourceFile& file);
 
 // The same over any source (a buffer, in tests and fuzzing).
 TrackTags readTrackTags(TagSource& source);

@@ -18,7 +18,12 @@ struct TagWorker::Shared {
     std::function<void()> onReady;
     TagWorker::Reader read;
     std::uint64_t lastId = 0;
-    std::optional<std::pair<std::uint64_t, std::string>> pending;
+    struct Job {
+        std::uint64_t id;
+        std::string path;
+        mci::SourceFile file;  // read in place of the path when valid
+    };
+    std::optional<Job> pending;  // a job replaced before it started closes its file
     std::optional<std::pair<std::uint64_t, TrackTags>> done;
     bool stop = false;
     bool ended = false;
@@ -36,6 +41,7 @@ TagWorker::~TagWorker() {
     std::unique_lock lock(shared_->mutex);
     shared_->stop = true;
     shared_->onReady = nullptr;
+    shared_->pending.reset();
     shared_->wake.notify_one();
     shared_->finished.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
                                [&] { return shared_->ended; });
@@ -43,7 +49,14 @@ TagWorker::~TagWorker() {
 
 std::uint64_t TagWorker::request(std::string path) {
     std::lock_guard lock(shared_->mutex);
-    shared_->pending.emplace(++shared_->lastId, std::move(path));
+    shared_->pending = Shared::Job{++shared_->lastId, std::move(path), {}};
+    shared_->wake.notify_one();
+    return shared_->lastId;
+}
+
+std::uint64_t TagWorker::request(mci::SourceFile file) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->pending = Shared::Job{++shared_->lastId, {}, std::move(file)};
     shared_->wake.notify_one();
     return shared_->lastId;
 }
@@ -61,10 +74,13 @@ void TagWorker::run(const std::shared_ptr<Shared>& s) {
     for (;;) {
         s->wake.wait(lock, [&] { return s->stop || s->pending; });
         if (s->stop) break;
-        auto [id, path] = std::move(*s->pending);
+        Shared::Job job = std::move(*s->pending);
         s->pending.reset();
         lock.unlock();
-        TrackTags tags = s->read(path);  // `read` is set once, before the thread starts
+        // `read` is set once, before the thread starts.
+        TrackTags tags = job.file.valid() ? readTrackTags(job.file) : s->read(job.path);
+        job.file.reset();
+        const std::uint64_t id = job.id;
         lock.lock();
         if (s->stop) break;
         s->done.emplace(id, std::move(tags));

@@ -3,9 +3,9 @@
 
 #pragma once
 // Reads tags (tag_reader.h) on a thread of its own, so that whoever asks never waits on the
-// file system: request() posts a path and returns at once; the worker reads it and keeps the
-// result until take() picks it up. Only the latest request matters: one not yet started is
-// replaced by the next.
+// file system: request() posts a path, or a file the sound layer opened, and returns at once; the
+// worker reads it and keeps the result until take() picks it up. Only the latest request matters:
+// one not yet started is replaced by the next.
 //
 // Threads: request(), take() and the destructor are called from one owning thread (the UI
 // thread in the program). `onReady` runs on the worker thread after each result, under the
@@ -30,7 +30,7 @@ class TagWorker {
 
     using Reader = std::function<TrackTags(const std::string& path)>;
 
-    // `read`: what reads a file's tags (tests put a slow one in).
+    // `read`: what reads a file's tags by its path (tests put a slow one in).
     explicit TagWorker(std::function<void()> onReady = {}, Reader read = {});
     ~TagWorker();
     TagWorker(const TagWorker&) = delete;
@@ -38,6 +38,8 @@ class TagWorker {
 
     // Asks for the tags of the file at `path`; the request's number (never 0).
     std::uint64_t request(std::string path);
+    // ... of an open file, which the worker reads and closes (`read` plays no part).
+    std::uint64_t request(mci::SourceFile file);
 
     // The result of request number `id`, once, when it is ready; nothing before that, or when a
     // later request came first.
