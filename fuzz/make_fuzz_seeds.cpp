@@ -17,6 +17,7 @@
 #include "testkit/hostile_media.h"
 #include "testkit/hostile_midi.h"
 #include "testkit/media_fixtures.h"
+#include "testkit/tag_cases.h"
 #include "testkit/tagged_tone.h"
 
 namespace fs = std::filesystem;
@@ -191,6 +192,10 @@ int main(int argc, char** argv) {
         tagSeeds.push_back({std::string("tagged-") + kind.suffix, testkit::readBytes(path)});
     }
     tagSeeds.push_back({"midi", melody});
+    // Tags as common taggers write them: plain 2.4 sizes, Shift-JIS, tags at the end.
+    for (testkit::tags::TagCase& c :
+         testkit::tags::realWorldTagCases(testkit::hostile::withoutId3v2(mp3Tone)))
+        tagSeeds.push_back({"written-" + c.name, std::move(c.bytes)});
     tagSeeds.push_back(
         {"past-id3-claims-256mb", std::string("ID3\x03\0\0\x7f\x7f\x7f\x7f", 10) + noise});
     if (past_findings)
