@@ -279,6 +279,68 @@ TEST(PlaybackView, TagsComeFromTheWorkerAndTakeThePlaceOfTheNames) {
     EXPECT_EQ(m.value("mpris:trackid").value<QDBusObjectPath>().path(), "/org/sorvinta/Track/2");
 }
 
+// A port whose sound layer hands out the file it opened: "opening" for the first asks (the
+// open still runs), then the descriptor, which here is another file than the track's path.
+struct OpenedFilePort : MciPort {
+    explicit OpenedFilePort(MciPort& inner) : inner(inner) {}
+    MciAnswer send(const QByteArray& command) override { return inner.send(command); }
+    mci::Device::Source takeElementSource(const QByteArray& name) override {
+        asked << name;
+        if (opening > 0) {
+            --opening;
+            return {{}, true};
+        }
+        return {std::move(file), false};
+    }
+    MciPort& inner;
+    int opening = 2;
+    mci::SourceFile file;
+    QByteArrayList asked;
+};
+
+TEST(PlaybackView, TagsAreReadFromTheFileTheSoundLayerOpened) {
+    using namespace testkit::hostile;
+    PlayerRig rig(3, QByteArray("1,3\r\n"));
+    rig.load();
+    const auto tagged = [](const char* title) {
+        return id3v2Tag(4, id3v2Frame(4, "TIT2", id3v2Text(3, title)));
+    };
+    const QByteArray path2 = rig.player->FileList.path(rig.folder, 2);
+    ASSERT_TRUE(testkit::writeBytes(path2.toStdString(), tagged("By its name")));
+    const std::string opened = path2.toStdString() + ".opened";
+    ASSERT_TRUE(testkit::writeBytes(opened, tagged("From the open")));
+    rig.tick();
+    rig.window.Command1->click();
+    rig.tick();
+    ASSERT_EQ(rig.lastPlayed(), 2);
+
+    OpenedFilePort port(rig.port);
+    std::string error;
+    port.file = mci::SourceFile::openRegular(opened, error);
+    ASSERT_TRUE(port.file.valid()) << error;
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool done = false;
+    PlaybackView view(*rig.player, port, [&] {
+        std::lock_guard lock(mutex);
+        done = true;
+        ready.notify_all();
+    });
+    EXPECT_TRUE(view.update());
+    EXPECT_TRUE(view.tagsPending());  // the open still runs: the names, and asked again later
+    EXPECT_FALSE(view.update());
+    EXPECT_TRUE(port.file.valid()) << "taken while the open runs";
+    EXPECT_FALSE(view.update());  // the open is done: its file goes to the worker
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(ready.wait_for(lock, std::chrono::seconds(10), [&] { return done; }));
+    }
+    EXPECT_FALSE(view.update());
+    EXPECT_FALSE(view.tagsPending());
+    EXPECT_EQ(view.metadata().value("xesam:title").toString(), "From the open");
+    EXPECT_EQ(port.asked, QByteArrayList(3, path2));
+}
+
 TEST(PlaybackView, ShuffleIsRandomOrderAndSettingItPicksTheOrder) {
     struct Case {
         const char* name;
