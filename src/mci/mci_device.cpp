@@ -116,6 +116,7 @@ struct PreparedSource {
     std::shared_ptr<PendingOpen> job;
     std::shared_ptr<FileStamp> stamp;  // written by the preparing work, read by the taking one
     std::chrono::steady_clock::time_point since;
+    std::uint64_t shelfTicket = 0;  // the preparation's in the device's SourceShelf
 };
 
 }  // namespace
@@ -169,6 +170,7 @@ class Device::Impl {
                 break;
             case Verb::Close:
                 engine_.remove(name);
+                shelf_->drop(name);  // the file goes with its element
                 break;
             case Verb::Status:
                 r.reply = statusReply(name, *look, statusItemOf(cmd.rest));
@@ -185,16 +187,18 @@ class Device::Impl {
         dropPreparation();
         if (name.empty() || engine_.contains(name)) return;
         auto stamp = std::make_shared<FileStamp>();
+        const std::uint64_t ticket = shelf_->expect(name);
         auto job = opener_.start(
             name,
-            [context = context_, openFile = openFile_, shelf = shelf_, name, stamp] {
+            [context = context_, openFile = openFile_, shelf = shelf_, ticket, name, stamp] {
                 stamp->take(name);
                 OpenedStream opened = openFile(name, *context);
-                shelf->put(name, std::move(opened.shared));
+                shelf->put(name, ticket, std::move(opened.shared));
                 return Opener::Result{std::move(opened.stream), std::move(opened.error), {}};
             },
             deferBy);
-        prepared_ = {name, std::move(job), std::move(stamp), std::chrono::steady_clock::now()};
+        prepared_ = {name, std::move(job), std::move(stamp), std::chrono::steady_clock::now(),
+                     ticket};
     }
 
     bool isPrepared(const std::string& name) const {
@@ -211,7 +215,10 @@ class Device::Impl {
         return {std::move(file), opening};
     }
 
-    void closeAll() { engine_.removeAll(); }
+    void closeAll() {
+        engine_.removeAll();
+        shelf_->dropAll();
+    }
     unsigned takeOutputEvents() { return engine_.takeOutputEvents(); }
 
   private:
@@ -268,18 +275,19 @@ class Device::Impl {
     Opener::Work openWork(const std::string& name) {
         if (prepared_.name != name || !prepared_.job) {
             dropPreparation();
-            shelf_->drop(name);  // what an earlier open of it left
-            return [context = context_, openFile = openFile_, shelf = shelf_, name] {
+            const std::uint64_t ticket = shelf_->expect(name);
+            return [context = context_, openFile = openFile_, shelf = shelf_, ticket, name] {
                 OpenedStream opened = openFile(name, *context);
-                shelf->put(name, std::move(opened.shared));
+                shelf->put(name, ticket, std::move(opened.shared));
                 return Opener::Result{std::move(opened.stream), std::move(opened.error), {}};
             };
         }
         PreparedSource prepared = std::move(prepared_);
         prepared_ = {};
         engine_.dropLater(prepared.job);  // the device's reference; the work keeps its own
-        return [context = context_, openFile = openFile_, shelf = shelf_, name,
-                job = std::move(prepared.job), stamp = std::move(prepared.stamp)] {
+        return [context = context_, openFile = openFile_, shelf = shelf_,
+                ticket = prepared.shelfTicket, name, job = std::move(prepared.job),
+                stamp = std::move(prepared.stamp)] {
             std::unique_ptr<DecoderStream> ready;
             {
                 std::lock_guard lock(job->mutex);
@@ -287,7 +295,7 @@ class Device::Impl {
             }
             if (ready && stamp->unchanged(name)) return Opener::Result{std::move(ready), {}, {}};
             OpenedStream opened = openFile(name, *context);
-            shelf->put(name, std::move(opened.shared));
+            shelf->put(name, ticket, std::move(opened.shared));
             return Opener::Result{std::move(opened.stream), std::move(opened.error),
                                   std::move(ready)};
         };

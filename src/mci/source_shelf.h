@@ -2,17 +2,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// The device's shelf of second descriptors of the files its latest opens read (OpenedStream's
+// The device's shelf of second descriptors of the files its opens read (OpenedStream's
 // `shared`), by element name, for Device::takeSource: a reader of a file's tags reads what the
-// open opened rather than open the file again. At most kShelved descriptors (the oldest goes
-// first), each handed out once.
+// open opened rather than open the file again. Each open (or preparation) of a name is expected
+// first, and only its own work may put its descriptor; a close forgets the name, so that the
+// file is closed with its element and a late work of a closed element puts nothing. At most
+// kShelved names (the oldest goes first), each descriptor handed out once.
 //
-// Threads: put() on the opener's thread, take() and drop() on the caller thread; one lock.
+// Threads: put() on the opener's thread, the others on the caller thread; one lock.
 
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
-#include <utility>
 
 #include "mci/source_file.h"
 
@@ -22,39 +24,54 @@ class SourceShelf {
   public:
     static constexpr std::size_t kShelved = 4;
 
-    void put(const std::string& name, SourceFile file) {
-        if (!file.valid()) return;
+    // An open of `name` starts: what an earlier one left goes; the ticket its work puts with.
+    std::uint64_t expect(const std::string& name) {
         std::lock_guard lock(mutex_);
         eraseLocked(name);
-        files_.emplace_back(name, std::move(file));
-        while (files_.size() > kShelved) files_.pop_front();
+        entries_.push_back({name, ++lastTicket_, {}});
+        while (entries_.size() > kShelved) entries_.pop_front();
+        return lastTicket_;
     }
 
-    // The descriptor of `name`, once; invalid when there is none.
+    // The work of the open with `ticket` has opened `file`; dropped (closed) unless that open
+    // is still the one expected for `name`.
+    void put(const std::string& name, std::uint64_t ticket, SourceFile file) {
+        std::lock_guard lock(mutex_);
+        for (Entry& e : entries_)
+            if (e.name == name && e.ticket == ticket) e.file = std::move(file);
+    }
+
+    // The descriptor of `name`, once; invalid when there is none (yet).
     SourceFile take(const std::string& name) {
         std::lock_guard lock(mutex_);
-        for (auto it = files_.begin(); it != files_.end(); ++it) {
-            if (it->first != name) continue;
-            SourceFile file = std::move(it->second);
-            files_.erase(it);
-            return file;
-        }
+        for (Entry& e : entries_)
+            if (e.name == name) return std::move(e.file);
         return {};
     }
 
-    // Forgets `name` (an open of it starts afresh).
+    // Forgets `name`: its element closed, or its preparation was let go.
     void drop(const std::string& name) {
         std::lock_guard lock(mutex_);
         eraseLocked(name);
     }
+    void dropAll() {
+        std::lock_guard lock(mutex_);
+        entries_.clear();
+    }
 
   private:
+    struct Entry {
+        std::string name;
+        std::uint64_t ticket;
+        SourceFile file;
+    };
     void eraseLocked(const std::string& name) {
-        std::erase_if(files_, [&](const auto& entry) { return entry.first == name; });
+        std::erase_if(entries_, [&](const Entry& e) { return e.name == name; });
     }
 
     std::mutex mutex_;
-    std::deque<std::pair<std::string, SourceFile>> files_;
+    std::deque<Entry> entries_;
+    std::uint64_t lastTicket_ = 0;
 };
 
 }  // namespace mci

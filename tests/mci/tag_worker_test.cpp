@@ -144,6 +144,27 @@ TEST(TagWorker, ReadsTheFileTheDeviceOpened) {
     // The device still plays from its own descriptor.
     EXPECT_TRUE(device.send("play \"" + path + "\"").ok());
     EXPECT_FALSE(device.render(4096).empty());
+
+    // A file opened ahead (the next track's hint) hands out its descriptor at its "open"; a
+    // closed element's goes with it.
+    const std::string next = (dir / "next.mp3").string();
+    ASSERT_TRUE(testkit::writeBytes(next, titled("Opened ahead") + sound));
+    device.device().prepare(next, 0ms);
+    for (int i = 0; i < 1000 && !device.device().isPrepared(next); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(device.device().isPrepared(next));
+    ASSERT_TRUE(device.send("open \"" + next + "\"").ok());
+    ASSERT_TRUE(std::filesystem::remove(next));
+    const std::uint64_t ahead = worker.request(device.device().takeSource(next).file);
+    ASSERT_TRUE(signals.waitFor(2));
+    const auto aheadTags = worker.take(ahead);
+    ASSERT_TRUE(aheadTags);
+    EXPECT_EQ(aheadTags->title, "Opened ahead");
+    ASSERT_TRUE(testkit::writeBytes(path, titled("Again") + sound));
+    ASSERT_TRUE(device.send("close \"" + path + "\"").ok());
+    ASSERT_TRUE(device.send("open \"" + path + "\"").ok());
+    ASSERT_TRUE(device.send("close \"" + path + "\"").ok());
+    EXPECT_FALSE(device.device().takeSource(path).file.valid());
 }
 
 }  // namespace
