@@ -3,7 +3,8 @@
 
 // sorvinta-choose-folder: asks for a music folder with Qt's folder chooser and prints the chosen
 // folder's path on standard output. Exit status 0 with a folder, 1 when the user cancels, 2 when
-// no window can be shown. Used by sorvinta-add-to-desktop when it is started without a folder.
+// no window can be shown. Used by sorvinta-add-to-desktop when it is started without a folder;
+// its other modes (chooser_modes.h) serve that command too.
 
 #include <QApplication>
 #include <QDir>
@@ -13,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/chooser_modes.h"
 #include "player/qt_texts.h"
 
 int main(int argc, char** argv) {
+    if (const auto code = sorvinta::runChooserMode(argc, argv)) return *code;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("QT_QPA_PLATFORM")) {
         std::fprintf(stderr, "sorvinta-choose-folder: needs a graphical session\n");
