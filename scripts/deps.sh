@@ -26,6 +26,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca)  # a screen reader: bus, client, Orca
   packages+=(pipewire wireplumber pipewire-pulse)  # a private PipeWire restarted under the player
   packages+=(fuse3 python3-fusepy)    # the tests' slow share (a FUSE passthrough with latency)
+  packages+=(libgtk-3-bin python3-gi kde-cli-tools)  # GLib's and KDE's launchers of desktop entries
 fi
 if [[ "${1:-}" == "--package" || "${1:-}" == "--test" ]]; then
   # The Debian package (scripts/package.sh) and its checks; a fresh Debian root for the install

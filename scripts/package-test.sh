@@ -6,7 +6,8 @@
 # sources this machine uses, `apt-get install --no-install-recommends` of the package pulls what it
 # needs; sorvinta-add-to-desktop links a folder of generated tracks and writes its entry; the
 # program started from the entry's Exec line opens its window under Xvfb and plays (silent
-# output); an upgrade to a rebuilt package of a new version reaches the folder's program; a purge
+# output); `sorvinta FOLDER` plays a folder without a link, making it; `sorvinta` alone opens the
+# folder chooser; an upgrade to a rebuilt package of a new version reaches the folder's program; a purge
 # leaves no file of the package behind.
 #   scripts/package-test.sh [DEB]   (default: builds dist/ with scripts/package.sh)
 # Needs root (or sudo) for the chroot. The base root and the downloaded packages are kept in
@@ -80,9 +81,7 @@ in_root sorvinta-add-to-desktop /home/listener/Music >/dev/null
 entry=$(ls "$root"/home/listener/.local/share/applications/sorvinta-*.desktop)
 in_root desktop-file-validate "${entry#"$root"}" 2>/dev/null || true  # not in a minimal root
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
-program=${exec_line#\"}
-program=${program%\"}
-[[ "$program" == /home/listener/Music/sorvinta ]] || fail "unexpected Exec line: $exec_line"
+[[ "$exec_line" == '/usr/bin/sorvinta "/home/listener/Music"' ]] || fail "unexpected Exec line: $exec_line"
 
 echo "== the program from the entry's Exec line, under Xvfb"
 # Xvfb picks a free display itself: the root shares the machine's abstract X sockets.
@@ -90,20 +89,40 @@ in_root sh -c "Xvfb -displayfd 3 -nolisten tcp 3>/tmp/display >/dev/null 2>&1 & 
 for _ in $(seq 100); do [[ -s "$root/tmp/display" ]] && break; sleep 0.1; done
 display=":$(head -n1 "$root/tmp/display" 2>/dev/null || true)"
 [[ "$display" != ":" ]] || fail "Xvfb did not start"
-in_root env DISPLAY="$display" SORVINTA_OUTPUT=null QT_LOGGING_RULES=sorvinta.mci.debug=true \
-  DBUS_SESSION_BUS_ADDRESS=unix:path=/tmp/no-bus \
-  sh -c "'$program' >/tmp/player.log 2>&1 & echo \$! >/tmp/player.pid"
-played=0
-for _ in $(seq 100); do
-  grep -q 'play "/home/listener/Music/Album/' "$root/tmp/player.log" && { played=1; break; }
-  sleep 0.2
-done
-((played)) || { cat "$root/tmp/player.log" >&2; fail "the program did not play"; }
-in_root env DISPLAY="$display" xdotool search --sync --onlyvisible --name '^Sorvinta' >/dev/null ||
-  fail "no window"
-kill -TERM "$(cat "$root/tmp/player.pid")"
-for _ in $(seq 50); do kill -0 "$(cat "$root/tmp/player.pid")" 2>/dev/null || break; sleep 0.1; done
-[[ -s "$root/home/listener/Music/muini.dat" ]] || fail "no muini.dat after the end"
+# COMMAND_LINE FOLDER: runs the command line under Xvfb, waits until it plays a track of FOLDER
+# in its window, and ends it as a session would (SIGTERM), which keeps the place.
+play_and_end() {
+  rm -f "$root/tmp/player.log"
+  in_root env DISPLAY="$display" SORVINTA_OUTPUT=null QT_LOGGING_RULES=sorvinta.mci.debug=true \
+    DBUS_SESSION_BUS_ADDRESS=unix:path=/tmp/no-bus \
+    sh -c "$1 >/tmp/player.log 2>&1 & echo \$! >/tmp/player.pid"
+  local played=0
+  for _ in $(seq 100); do
+    grep -q "play \"$2/Album/" "$root/tmp/player.log" 2>/dev/null && { played=1; break; }
+    sleep 0.2
+  done
+  ((played)) || { cat "$root/tmp/player.log" >&2; fail "$1 did not play"; }
+  in_root env DISPLAY="$display" timeout 60 xdotool search --sync --onlyvisible --name '^Sorvinta' \
+    >/dev/null || fail "no window"
+  kill -TERM "$(cat "$root/tmp/player.pid")"
+  for _ in $(seq 50); do kill -0 "$(cat "$root/tmp/player.pid")" 2>/dev/null || break; sleep 0.1; done
+  [[ -s "$root$2/muini.dat" ]] || fail "no muini.dat in $2 after the end"
+}
+play_and_end "$exec_line" /home/listener/Music
+
+echo "== sorvinta FOLDER on a folder without a link"
+mkdir -p "$root/home/listener/Other/Album"
+cp "$root/home/listener/Music/Album/tone-44100.mp3" "$root/home/listener/Other/Album/"
+play_and_end "sorvinta /home/listener/Other" /home/listener/Other
+[[ -L "$root/home/listener/Other/sorvinta" ]] || fail "sorvinta FOLDER made no link"
+
+echo "== sorvinta alone: the folder chooser"
+in_root env DISPLAY="$display" sh -c "sorvinta >/tmp/chooser.log 2>&1 & echo \$! >/tmp/chooser.pid"
+chooser=$(in_root env DISPLAY="$display" timeout 60 xdotool search --sync --onlyvisible \
+  --name '^Sorvinta: 音楽フォルダーを選んでください$' | head -n1) || true
+[[ -n "$chooser" ]] || { cat "$root/tmp/chooser.log" >&2; fail "sorvinta alone showed no chooser"; }
+kill -TERM "$(in_root env DISPLAY="$display" xdotool getwindowpid "$chooser")"
+for _ in $(seq 50); do kill -0 "$(cat "$root/tmp/chooser.pid")" 2>/dev/null || break; sleep 0.1; done
 kill "$(cat "$root/tmp/xvfb.pid")" 2>/dev/null || true
 
 echo "== upgrade to $next"
@@ -111,6 +130,8 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-r
   "/tmp/$(basename "$upgrade")" >/dev/null
 reported=$(in_root /home/listener/Music/sorvinta --version)
 [[ "$reported" == "sorvinta $next" ]] || fail "after the upgrade the folder's program says: $reported"
+reported=$(in_root sorvinta --version)
+[[ "$reported" == "sorvinta $next" ]] || fail "after the upgrade the sorvinta command says: $reported"
 
 echo "== apt-get purge sorvinta"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq sorvinta >/dev/null

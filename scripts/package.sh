@@ -34,7 +34,9 @@ sorvinta ($version) unstable; urgency=medium
  -- The Sorvinta developers <developers@sorvinta.org>  $(date -R)
 CHANGELOG
 
-(cd "$src" && dpkg-buildpackage -b -us -uc --no-sign -j"$(nproc)" >"$work/build.log" 2>&1) || {
+# SORVINTA_BUILD_JOBS limits the build's parallel jobs (a shared machine).
+(cd "$src" && dpkg-buildpackage -b -us -uc --no-sign -j"${SORVINTA_BUILD_JOBS:-$(nproc)}" \
+   >"$work/build.log" 2>&1) || {
   tail -n 60 "$work/build.log" >&2
   echo "$0: the package build failed (its log's end above)" >&2
   exit 1
@@ -53,4 +55,5 @@ echo "== appstreamcli validate"
 appstreamcli validate --no-net --explain "$tree"/usr/share/metainfo/*.xml
 echo "== desktop-file-validate"
 desktop-file-validate "$tree/usr/share/applications/sorvinta.desktop"
+[[ -x "$tree/usr/bin/sorvinta" ]] || { echo "$0: no sorvinta command in the package" >&2; exit 1; }
 echo "dist/$deb ($(du -k "dist/$deb" | cut -f1) KiB)"
