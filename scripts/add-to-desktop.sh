@@ -7,8 +7,9 @@
 # Builds the program if needed, installs the icon into the user's hicolor theme, and has
 # src/app/sorvinta-add-to-desktop (the command the package installs) copy the program into
 # MUSIC_FOLDER (whose subfolders hold the music) and write a desktop entry for that folder under
-# $XDG_DATA_HOME/applications (default ~/.local/share/applications). Run it again after a
-# rebuild, or for another folder: each folder gets its own entry.
+# $XDG_DATA_HOME/applications (default ~/.local/share/applications), which starts the folder's
+# copy through src/app/sorvinta-command. Run it again after a rebuild, or for another folder:
+# each folder gets its own entry.
 # SORVINTA_PROGRAM=FILE copies FILE instead of building (the tests use it).
 set -euo pipefail
 

@@ -413,19 +413,11 @@ TEST(Launcher, FoldersLinkedToOneProgramPlayAtOnceEachItsOwn) {
 TEST(Launcher, EveryFolderNameLaunchesFromItsEntry) {
     Desk desk;
     const std::string names[] = {
-        "two  spaces",
-        "it's \"quoted\"",
-        "$HOME $(id) ${PATH}",
-        "back`id`tick",
-        "100% %f %% %u",
-        "a;b & c | d > e",
-        "new\nline",
-        "tab\tand\rreturn",
-        "曲 ミュージック",
-        std::string(250, 'n'),
-        "back\\slash \\\\ \\n",
-        "~tilde #hash *?[x]",
-        " leading and trailing ",
+        "two  spaces",        "it's \"quoted\"",        "$HOME $(id) ${PATH}",
+        "back`id`tick",       "100% %f %% %u",          "a;b & c | d > e",
+        "new\nline",          "ends in a newline\n",    "tab\tand\rreturn",
+        "曲 ミュージック",    std::string(250, 'n'),    "back\\slash \\\\ \\n",
+        "~tilde #hash *?[x]", " leading and trailing ",
     };
     struct Launcher {
         QString program;
@@ -799,6 +791,39 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutAWindowOrAFile) {
     auto after = listing();
     std::erase(after, (folder / "muini.dat").string());
     EXPECT_EQ(after, before);
+}
+
+// The `sorvinta` command answers --help and --version without a player; alone and without a
+// display it cannot ask for a folder and says so.
+TEST(CommandLine, SorvintaCommandAnswersWithoutAPlayer) {
+    QTemporaryDir tmp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(v);
+    env.insert("XDG_DATA_HOME", tmp.path() + "/data");
+    env.insert("SORVINTA_PROGRAM", SORVINTA_PROGRAM);
+    const struct {
+        QStringList args;
+        int code;
+        QByteArray out, err;  // what the answer holds
+    } cases[] = {
+        {{"--help"}, 0, "Usage: sorvinta [MUSIC_FOLDER | --help | --version]", ""},
+        {{"--version"}, 0, "sorvinta " SORVINTA_VERSION "\n", ""},
+        {{tmp.path(), "--version"}, 0, "sorvinta " SORVINTA_VERSION "\n", ""},
+        {{}, 2, "", "name a music folder (no display to ask on)"},
+        {{tmp.path(), tmp.path()}, 2, "", "usage: sorvinta"},
+        {{"--remove"}, 2, "", "usage: sorvinta"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Ran r = run(kSorvintaCommand, c.args, env);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+        if (c.err.isEmpty()) {
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        }
+    }
+    EXPECT_FALSE(QDir(tmp.path() + "/data").exists());
 }
 
 }  // namespace
