@@ -44,6 +44,10 @@ fi
 
 root=$(mktemp -d)
 cleanup() {
+  # What the test started in the root: the players, the chooser, Xvfb.
+  for f in player.pid chooser.pid xvfb.pid; do
+    [[ -s "$root/tmp/$f" ]] && kill "$(cat "$root/tmp/$f")" 2>/dev/null || true
+  done
   for m in var/cache/apt/archives dev/pts dev proc; do
     mountpoint -q "$root/$m" 2>/dev/null && umount -l "$root/$m"
   done
@@ -119,11 +123,11 @@ play_and_end "sorvinta /home/listener/Other" /home/listener/Other
 echo "== sorvinta alone: the folder chooser"
 in_root env DISPLAY="$display" sh -c "sorvinta >/tmp/chooser.log 2>&1 & echo \$! >/tmp/chooser.pid"
 chooser=$(in_root env DISPLAY="$display" timeout 60 xdotool search --sync --onlyvisible \
-  --name '^Sorvinta: 音楽フォルダーを選んでください$' | head -n1) || true
+  --class '^sorvinta-choose-folder$' | head -n1) || true
 [[ -n "$chooser" ]] || { cat "$root/tmp/chooser.log" >&2; fail "sorvinta alone showed no chooser"; }
 kill -TERM "$(in_root env DISPLAY="$display" xdotool getwindowpid "$chooser")"
 for _ in $(seq 50); do kill -0 "$(cat "$root/tmp/chooser.pid")" 2>/dev/null || break; sleep 0.1; done
-kill "$(cat "$root/tmp/xvfb.pid")" 2>/dev/null || true
+kill -0 "$(cat "$root/tmp/chooser.pid")" 2>/dev/null && fail "sorvinta did not end with its chooser"
 
 echo "== upgrade to $next"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \

@@ -715,8 +715,8 @@ TEST(Launcher, SorvintaCommandPlaysAFolderThroughItsLink) {
     QProcess chooser;
     chooser.setProcessEnvironment(desk.env);
     chooser.start(kSorvintaCommand, {});
-    const Ran asked = run("xdotool", {"search", "--sync", "--onlyvisible", "--name",
-                                      "^Sorvinta: 音楽フォルダーを選んでください$"});
+    const Ran asked = run("xdotool", {"search", "--sync", "--onlyvisible", "--class",
+                                      "^sorvinta-choose-folder$"});
     const QByteArray window = asked.out.trimmed().split('\n').first();
     ASSERT_FALSE(window.isEmpty());
     const pid_t pid = pidOfWindow(window);
