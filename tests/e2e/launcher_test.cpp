@@ -144,6 +144,8 @@ QStringList execArguments(const QString& value) {
 
 QByteArray windowOf(const QString& classPattern) {
     const Ran r = run("xdotool", {"search", "--sync", "--onlyvisible", "--class", classPattern});
+    if (r.out.trimmed().isEmpty())
+        std::fprintf(stderr, "xdotool: code %d: %s\n", r.code, r.err.constData());
     return r.out.trimmed().split('\n').first();
 }
 
@@ -715,8 +717,8 @@ TEST(Launcher, SorvintaCommandPlaysAFolderThroughItsLink) {
     QProcess chooser;
     chooser.setProcessEnvironment(desk.env);
     chooser.start(kSorvintaCommand, {});
-    const Ran asked = run("xdotool", {"search", "--sync", "--onlyvisible", "--class",
-                                      "^sorvinta-choose-folder$"});
+    const Ran asked = run(
+        "xdotool", {"search", "--sync", "--onlyvisible", "--class", "^sorvinta-choose-folder$"});
     const QByteArray window = asked.out.trimmed().split('\n').first();
     ASSERT_FALSE(window.isEmpty());
     const pid_t pid = pidOfWindow(window);
