@@ -10,9 +10,7 @@
 # for them; a test that wants a bus starts its own and hands its address to the program.
 set -uo pipefail
 dir=$(mktemp -d)
-# -noreset: the server stays up when its last client leaves (a reset would refuse the next
-# client's connection while it runs: a test's helpers come and go one after another).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
 for _ in $(seq 200); do

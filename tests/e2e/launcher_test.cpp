@@ -149,6 +149,27 @@ QByteArray windowOf(const QString& classPattern) {
     return r.out.trimmed().split('\n').first();
 }
 
+// Keeps one client on the test's X server for the whole run. When its last client leaves, Xvfb
+// resets, and a client that connects meanwhile (the next xdotool, the next player, one after
+// another here) finds no display.
+class XServerHold : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (!qEnvironmentVariableIsSet("DISPLAY")) return;
+        spy_.start("xprop", {"-root", "-spy"});
+        spy_.waitForStarted();
+    }
+    void TearDown() override {
+        spy_.kill();
+        spy_.waitForFinished();
+    }
+
+  private:
+    QProcess spy_;
+};
+[[maybe_unused]] ::testing::Environment* const kXServerHold =
+    ::testing::AddGlobalTestEnvironment(new XServerHold);
+
 const QString kAddCommand = SOURCE_DIR "/src/app/sorvinta-add-to-desktop";
 const QString kSorvintaCommand = SOURCE_DIR "/src/app/sorvinta-command";
 
