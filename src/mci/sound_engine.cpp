@@ -206,12 +206,19 @@ std::optional<std::uint64_t> SoundEngine::lengthFrames(const std::string& name) 
 std::optional<std::uint64_t> SoundEngine::playedFrames(const std::string& name) const {
     auto e = find(name);
     if (!e) return std::nullopt;
-    const std::size_t held = signals_->held(kSampleRate);
-    std::lock_guard lock(e->mutex);
+    std::uint64_t played;
+    {
+        std::lock_guard lock(e->mutex);
+        if (!e->inOutput) return e->played;
+        played = e->played;
+    }
     // What the output holds is the newest sound it was given, so of this element's (the one
     // playing) at most what it mixed; the sound of a track before it that the output still
     // holds counts here too, so a track just begun stays at 0 until its own start is heard.
-    return e->inOutput ? e->played - std::min<std::uint64_t>(e->played, held) : e->played;
+    // It is read after what was mixed: a render in between makes the position lag for a
+    // moment, never run ahead.
+    const std::size_t held = signals_->heldNow(kSampleRate);
+    return played - std::min<std::uint64_t>(played, held);
 }
 
 // ---- decoder thread ----

@@ -10,6 +10,7 @@
 // after the server restarted or killed it, that modes and positions follow what is heard, that
 // the next track follows without a gap, and that a call on a "phone" stream pauses the player.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +140,36 @@ class Recorder {
         return std::nullopt;
     }
 
+    // Whether anything has been recorded yet, waiting up to 10 s for the recorder to start.
+    bool waitRecording() const {
+        for (int i = 0; i < 1000 && frames() == 0; ++i) std::this_thread::sleep_for(10ms);
+        return frames() > 0;
+    }
+
+    // The stretches whose sound is louder than `peak` (5 ms windows whose loudest sample is
+    // above it, one after the other), from and to, in seconds of the recording.
+    std::vector<std::pair<double, double>> loudSpans(float peak) const {
+        constexpr std::size_t kWindow = kRate / 200;
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<double, double>> spans;
+        bool in = false;
+        for (std::size_t w = 0; (w + 1) * kWindow <= frames(); ++w) {
+            float p = 0;
+            for (std::size_t i = w * kWindow * 2; i < (w + 1) * kWindow * 2; ++i)
+                p = std::max(p, std::fabs(pcm_[i]));
+            const double at = double(w * kWindow) / kRate;
+            if (p > peak && !in) spans.push_back({at, at});
+            if (p > peak) spans.back().second = at + double(kWindow) / kRate;
+            in = p > peak;
+        }
+        return spans;
+    }
+    // Seconds into the recording of the moment `t`.
+    double secondsAt(Clock::time_point t) const {
+        std::lock_guard lock(mutex_);
+        return double(frameAt(t)) / kRate;
+    }
+
     // Seconds of sound heard in all (or before `until`): 10 ms windows that hold sound, counted.
     double soundSeconds(std::optional<Clock::time_point> until = std::nullopt) const {
         constexpr std::size_t kWindow = kRate / 100;
@@ -184,6 +216,90 @@ class Recorder {
     std::vector<float> pcm_;
     Clock::time_point start_;
     bool have_start_ = false;
+};
+
+// The real program (or a tool) with the sound-command trace on standard error, each line with
+// the moment it was read; stopped (SIGTERM) and reaped on destruction.
+class TracedChild {
+  public:
+    TracedChild(const std::vector<std::string>& argv, std::vector<std::string> env) {
+        env.push_back("QT_LOGGING_RULES=sorvinta.mci.debug=true");
+        env.push_back("OMP_WAIT_POLICY=passive");
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], STDERR_FILENO);
+            for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+            std::vector<char*> args;
+            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            std::freopen("/dev/null", "w", stdout);
+            ::execvp(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        pipe_ = ::fdopen(fds[0], "r");
+        if (pid_ > 0 && pipe_) thread_ = std::thread([this] { read(); });
+    }
+    ~TracedChild() { stop(); }
+    void stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (thread_.joinable()) thread_.join();
+        if (pipe_) std::fclose(pipe_);
+        pipe_ = nullptr;
+    }
+
+    struct Line {
+        std::string text;
+        Clock::time_point at;
+    };
+    // Waits up to `timeout` for a line from index `from` on that starts with `prefix`; its
+    // index.
+    std::optional<std::size_t> waitFor(std::size_t from, const std::string& prefix,
+                                       std::chrono::milliseconds timeout = 30s) {
+        std::unique_lock lock(mutex_);
+        std::optional<std::size_t> found;
+        cv_.wait_for(lock, timeout, [&] {
+            for (std::size_t i = from; i < lines_.size() && !found; ++i)
+                if (lines_[i].text.rfind(prefix, 0) == 0) found = i;
+            return found || ended_;
+        });
+        return found;
+    }
+    std::vector<Line> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+  private:
+    void read() {
+        char* buf = nullptr;
+        std::size_t size = 0;
+        for (ssize_t n; (n = ::getline(&buf, &size, pipe_)) > 0;) {
+            std::string text(buf, std::size_t(n));
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            std::lock_guard lock(mutex_);
+            lines_.push_back({std::move(text), Clock::now()});
+            cv_.notify_all();
+        }
+        std::free(buf);
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        cv_.notify_all();
+    }
+
+    pid_t pid_ = -1;
+    FILE* pipe_ = nullptr;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<Line> lines_;
+    bool ended_ = false;
 };
 
 class SoundServer : public ::testing::Test {
@@ -332,6 +448,125 @@ class SoundServer : public ::testing::Test {
                                             << after.soundSeconds() << " s, away " << away;
         EXPECT_LT(position, expected + 1.3) << "heard " << heardBeforeSeconds << " s + "
                                             << after.soundSeconds() << " s, away " << away;
+    }
+
+    // The real program plays a library of short tracks (0.3 to 1.5 s, in every format) in
+    // sequential order: each track is given its time (from its "play" to the next, at least its
+    // length less 250 ms) and each is heard whole at the sink's monitor, for its length within
+    // 30 ms (its length as it decodes: a MIDI file's with its release). The tracks are loud and
+    // quiet in turn, so that where one ends and the next begins shows in the recording although
+    // they follow without a gap; MIDI tracks are quiet ones. A longer track leads in (an idle
+    // null sink can start its monitor late) and a quiet one closes the round before the first
+    // is heard again.
+    void shortTracksAreHeardWhole() {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        struct Track {
+            double seconds = 0;
+            std::string suffix;
+        };
+        const double kLengths[] = {0.3, 0.5, 1.0, 1.5};
+        const char* const kPcm[] = {"wav", "wma", "mp3", "mp2"};
+        const testkit::Encoding kEncodings[] = {testkit::Encoding::Wav, testkit::Encoding::Wma,
+                                                testkit::Encoding::Mp3, testkit::Encoding::Mp2};
+        constexpr float kLoud = 0.25f;  // loud tracks peak at 0.5, quiet ones far below
+        std::vector<Track> tracks(22);
+        tracks.front() = {2.0, "wav"};
+        tracks.back() = {0.5, "wav"};
+        for (int m = 0; m < 4; ++m) tracks[std::size_t(1 + 4 * m)] = {kLengths[m], "mid"};
+        for (std::size_t i = 0, slot = 1; i < 16; ++i, ++slot) {  // every length in every format
+            while (!tracks[slot].suffix.empty()) ++slot;
+            tracks[slot] = {kLengths[i % 4], kPcm[(i % 4 + i / 4) % 4]};
+        }
+        const fs::path lib = dir_ / "lib";
+        fs::create_directories(lib / "a");
+        std::vector<std::string> names;
+        for (std::size_t k = 0; k < tracks.size(); ++k) {
+            const Track& t = tracks[k];
+            names.push_back((k < 10 ? "0" : "") + std::to_string(k) + "." + t.suffix);
+            const fs::path path = lib / "a" / names.back();
+            if (t.suffix == "mid") {
+                ASSERT_TRUE(testkit::writeMidi(path, {{60, 0, int(t.seconds * 1000), 40}}, 40));
+                continue;
+            }
+            testkit::ToneFormat format;
+            format.volume = k % 2 == 0 ? 4 : 0.5;
+            const auto e = kEncodings[std::find(std::begin(kPcm), std::end(kPcm), t.suffix) -
+                                      std::begin(kPcm)];
+            std::string error;
+            ASSERT_TRUE(testkit::writeTone(path, e, t.seconds, format, error)) << error;
+        }
+        std::vector<double> decoded;  // each track's length as the sound layer plays it
+        for (const std::string& name : names) {
+            std::string out, error;
+            ASSERT_TRUE(
+                testkit::runTool({MCI_DECODE_TOOL, (lib / "a" / name).string()}, error, &out))
+                << error;
+            const auto at = out.find(" seconds=");
+            ASSERT_NE(at, std::string::npos) << out;
+            decoded.push_back(std::atof(out.c_str() + at + 9));
+        }
+        std::error_code ec;
+        fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta", ec);
+        ASSERT_FALSE(ec) << ec.message();
+        ASSERT_TRUE(testkit::writeBytes(lib / "muini.dat", "1,0\r\n"));  // sequential, first
+
+        Recorder rec(env_);
+        ASSERT_TRUE(rec.ok());
+        ASSERT_TRUE(rec.waitRecording()) << "nothing recorded from the monitor";
+        std::vector<std::string> env = env_;
+        env.push_back("SORVINTA_OUTPUT=");  // the player chooses its output by itself
+        TracedChild player({(lib / "sorvinta").string()}, env);
+        std::vector<Clock::time_point> plays;  // each track's "play", and the first's again
+        for (std::size_t k = 0, from = 0; k <= tracks.size(); ++k) {
+            const std::string name = names[k % tracks.size()];
+            const std::string play = "sorvinta.mci: play \"" + (lib / "a" / name).string() + "\"";
+            const auto at = player.waitFor(from, play);
+            ASSERT_TRUE(at) << "no play of " << name;
+            plays.push_back(player.lines()[*at].at);
+            from = *at + 1;
+        }
+        // The loud stretches from the first track's on (the player may have begun the round
+        // elsewhere), until that track is heard again.
+        std::vector<std::pair<double, double>> spans;
+        auto fromFirst = [&] {
+            spans = rec.loudSpans(kLoud);
+            const auto first = std::find_if(spans.begin(), spans.end(), [&](const auto& span) {
+                return span.first > rec.secondsAt(plays[0]) - 2.0 &&
+                       span.second - span.first > tracks[0].seconds - 0.1;
+            });
+            spans.erase(spans.begin(), first);
+        };
+        for (int i = 0; i < 500 && spans.size() <= tracks.size() / 2; ++i) {
+            std::this_thread::sleep_for(10ms);
+            fromFirst();
+        }
+        player.stop();
+        rec.stop();
+        fromFirst();
+
+        double shortest = 1e9;  // the least time given to a track beyond its length
+        for (std::size_t k = 0; k < tracks.size(); ++k) {
+            const double given = std::chrono::duration<double>(plays[k + 1] - plays[k]).count();
+            shortest = std::min(shortest, given - tracks[k].seconds);
+            EXPECT_GE(given, tracks[k].seconds - 0.25) << names[k] << " was left early";
+        }
+        std::printf("shortest spacing between plays: the track's length %+.0f ms\n",
+                    shortest * 1000);
+        RecordProperty("shortest_spacing_less_length_ms", std::to_string(int(shortest * 1000)));
+        ASSERT_GT(spans.size(), tracks.size() / 2) << "not every loud track was heard";
+        double worst = 0;
+        for (std::size_t k = 1; k + 1 < tracks.size(); ++k) {
+            const auto& span = spans[k / 2];
+            const double heard =
+                k % 2 == 0 ? span.second - span.first : spans[k / 2 + 1].first - span.second;
+            worst = std::max(worst, std::fabs(heard - decoded[k]));
+            EXPECT_NEAR(heard, decoded[k], 0.03) << names[k] << " as heard";
+        }
+        std::printf("each track heard for its length within %.0f ms\n", worst * 1000);
+        RecordProperty("heard_length_error_ms", std::to_string(int(worst * 1000)));
+        if (HasFailure())
+            for (const auto& [from, to] : spans)
+                std::printf("heard loud from %.3f s to %.3f s\n", from, to);
     }
 
     std::string pactl(const std::string& args) {
@@ -575,6 +810,14 @@ class PipeWireServer : public SoundServer {
 
 TEST_F(PipeWireServer, TheSoundComesBackWhenTheServerRestarts) {
     bridgesAnOutage(2000ms);
+}
+
+TEST_F(SoundServer, ShortTracksAreHeardWhole) {
+    shortTracksAreHeardWhole();
+}
+
+TEST_F(PipeWireServer, ShortTracksAreHeardWhole) {
+    shortTracksAreHeardWhole();
 }
 
 // The server drops the stream itself (`pacmd kill-sink-input`): a new stream takes its place

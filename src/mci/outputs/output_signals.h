@@ -8,11 +8,14 @@
 //
 // Threads: the output writes from its own thread (or the device's decoder thread); any thread
 // reads. One small lock of its own, held for a few assignments and never around anything else,
-// so it may be taken under any other lock of the sound layer.
+// so it may be taken under any other lock of the sound layer. heldNow() asks the output for a
+// fresh account first, which may take the output's own lock: it is for a thread that holds no
+// lock of the sound layer and is not the output's (the device's caller thread).
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace mci {
@@ -57,7 +60,22 @@ class OutputSignals {
         running_ = running;
         stamp_ = Clock::now();
     }
-    // What the output holds now (0 for an output that holds nothing of its own).
+    // How the output publishes a fresh account of what it holds (setHeld) when asked; empty:
+    // it publishes by itself only. The output sets it while open and clears it before it goes.
+    void setRefresh(std::function<void()> refresh) {
+        std::lock_guard lock(refreshMutex_);
+        refresh_ = std::move(refresh);
+    }
+    // What the output holds now, from a fresh account where the output gives one.
+    std::size_t heldNow(unsigned sampleRate) {
+        {
+            std::lock_guard lock(refreshMutex_);
+            if (refresh_) refresh_();
+        }
+        return held(sampleRate);
+    }
+    // What the output holds now (0 for an output that holds nothing of its own), from what it
+    // last published: played out at the sample rate since, while it said it was running.
     std::size_t held(unsigned sampleRate) const {
         std::lock_guard lock(mutex_);
         if (!running_ || held_ == 0) return held_;
@@ -68,6 +86,9 @@ class OutputSignals {
     }
 
   private:
+    // Taken before the output's own lock (in refresh_), which is taken before mutex_.
+    std::mutex refreshMutex_;
+    std::function<void()> refresh_;
     mutable std::mutex mutex_;
     unsigned events_ = 0;
     bool corkRequested_ = false;

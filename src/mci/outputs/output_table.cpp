@@ -19,6 +19,12 @@ bool always() {
     return true;
 }
 
+// A server that is there, or one that a session is to have and that is not there yet: the
+// libpulse output then waits for it, playing silently.
+bool pulseServerThereOrExpected() {
+    return pulseServerPossible() || pulseServerExpected();
+}
+
 // The silent output stands in because no other opened: said on stderr at once, and posted for
 // the player to tell the user.
 void noDevice(OutputSignals* outputSignals) {
@@ -29,7 +35,7 @@ void noDevice(OutputSignals* outputSignals) {
 // Each probe runs before its output opens, whether the output was chosen by SORVINTA_OUTPUT
 // or is tried in turn; the outputs' open() do not probe again.
 constexpr OutputKind kOutputs[] = {
-    {"pulse", &pulseServerPossible, &makePulseOutput},
+    {"pulse", &pulseServerThereOrExpected, &makePulseOutput},
     {"sdl", &sdlDevicePossible, &makeSdlOutput},
     {"null", &always, &makeNullOutput},
 };

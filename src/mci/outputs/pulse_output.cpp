@@ -5,10 +5,13 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "mci/outputs/null_output.h"
 #include "mci/pcm_format.h"
@@ -73,6 +76,30 @@ bool pulseServerPossible() {
     return fs::exists("/run/pulse/native", ec);  // a system-wide server
 }
 
+namespace {
+
+bool onPath(std::string_view program) {
+    namespace fs = std::filesystem;
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/bin:/bin";
+    while (!dirs.empty()) {
+        const auto colon = dirs.find(':');
+        const std::string_view dir = dirs.substr(0, colon);
+        std::error_code ec;
+        if (!dir.empty() && fs::exists(fs::path(dir) / program, ec)) return true;
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool pulseServerExpected() {
+    if (std::getenv("PULSE_SERVER")) return true;
+    const char* run = std::getenv("XDG_RUNTIME_DIR");
+    return run && *run && (onPath("pipewire-pulse") || onPath("pulseaudio"));
+}
+
 PulseOutput::~PulseOutput() {
     close();
 }
@@ -85,23 +112,45 @@ bool PulseOutput::open(Render render) {
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
     retry_ = api->time_new(api, nullptr, &PulseOutput::onRetry, this);
     reconnect_ = api->time_new(api, nullptr, &PulseOutput::onReconnect, this);
-    bool ok = retry_ && reconnect_ && connectContext();
-    ok = ok && pa_threaded_mainloop_start(loop_) >= 0;
+    bool ok = retry_ && reconnect_ && pa_threaded_mainloop_start(loop_) >= 0;
 
     pa_threaded_mainloop_lock(loop_);
-    ok = ok && waitReady(false) && makeStream() && waitReady(true);
+    const bool started = ok;
+    ok = ok && connectContext() && waitReady(false) && makeStream() && waitReady(true);
     corked_ = true;
     underflowed_ = true;
+    if (!ok && started && pulseServerExpected()) {
+        // A session whose server is not there yet (the player started first, or the server is
+        // being restarted): it is waited for as after a loss.
+        std::fprintf(stderr, "sorvinta: no sound server yet; playing silently until it is there\n");
+        if (signals_) signals_->post(output_event::kNoDevice);
+        dropConnection();
+        serverGone_ = true;
+        standInSilently();
+        ok = true;
+    }
     opened_ = ok;
     pa_threaded_mainloop_unlock(loop_);
-    if (!ok) close();
-    return ok;
+    if (!ok) {
+        close();
+        return false;
+    }
+    // Positions are asked for between the stream's own updates: libpulse's interpolation of its
+    // timing info, read at that moment.
+    if (signals_)
+        signals_->setRefresh([this] {
+            pa_threaded_mainloop_lock(loop_);
+            publishHeld();
+            pa_threaded_mainloop_unlock(loop_);
+        });
+    return true;
 }
 
 void PulseOutput::play() {
     if (!loop_) return;
     pa_threaded_mainloop_lock(loop_);
     playing_ = true;
+    silentPulls_ = true;
     draining_ = false;
     if (recovering_) {
         silent_->play();
@@ -118,6 +167,7 @@ void PulseOutput::pause() {
     if (!loop_) return;
     pa_threaded_mainloop_lock(loop_);
     playing_ = false;
+    silentPulls_ = false;
     draining_ = false;
     retryIn(PA_USEC_INVALID);
     if (recovering_)
@@ -131,9 +181,12 @@ void PulseOutput::drain() {
     if (!loop_) return;
     pa_threaded_mainloop_lock(loop_);
     playing_ = false;
+    silentPulls_ = false;
     retryIn(PA_USEC_INVALID);
     if (recovering_) {
-        silent_->pause();
+        // The silent output plays out what the lost server held unheard, then only silence.
+        draining_ = unheard_.pendingFrames() > 0;
+        if (!draining_) silent_->pause();
     } else if (!corked_) {
         if (underflowed_) {
             cork(true, false);  // nothing left to play
@@ -149,11 +202,14 @@ void PulseOutput::drain() {
 void PulseOutput::discard() {
     if (!loop_) return;
     pa_threaded_mainloop_lock(loop_);
-    if (recovering_) {  // the stream that held it is gone
+    unheard_.dropPending();
+    if (recovering_) {  // the stream that held the rest is gone
+        publishHeld();
         pa_threaded_mainloop_unlock(loop_);
         return;
     }
     finish(loop_, pa_stream_flush(stream_, &PulseOutput::onDone, this), true);
+    unheard_.forget();
     underflowed_ = true;
     if (draining_) {
         draining_ = false;
@@ -166,6 +222,7 @@ void PulseOutput::discard() {
 
 void PulseOutput::close() {
     if (!loop_) return;
+    if (signals_) signals_->setRefresh(nullptr);  // waits for a refresh under way
     pa_threaded_mainloop_lock(loop_);
     closing_ = true;  // disconnecting reports a terminated state
     pa_threaded_mainloop_unlock(loop_);
@@ -180,7 +237,10 @@ void PulseOutput::close() {
     retry_ = reconnect_ = nullptr;
     loop_ = nullptr;
     opened_ = playing_ = draining_ = closing_ = recovering_ = serverGone_ = false;
+    silentPulls_ = false;
     corked_ = underflowed_ = true;
+    unheard_.forget();
+    unheard_.dropPending();
     if (signals_) signals_->setHeld(0, false);
 }
 
@@ -268,48 +328,65 @@ bool PulseOutput::waitReady(bool stream) {
 }
 
 // The stream's latency is what the server holds and has not played: sound written but not yet
-// heard. Without timing data yet, it is taken as all that was written since the server ran dry.
+// heard. Until the server has given an account (pa_stream_get_latency says PA_ERR_NODATA at a
+// stream's start, after a flush and after a cork), UnheardSound bounds it from what was written.
+// It plays out in real time only while the server says the stream plays (it waits for its
+// prebuffer first, as libpulse's own interpolation does). While the server is away, what it held
+// unheard is pending on the silent output.
 void PulseOutput::publishHeld() {
     if (!signals_) return;
-    if (recovering_ || !stream_ || underflowed_) {
+    if (recovering_) {
+        signals_->setHeld(unheard_.pendingFrames(), false);
+        return;
+    }
+    if (!stream_) {
         signals_->setHeld(0, false);
         return;
     }
     pa_usec_t latency = 0;
     int negative = 0;
-    if (pa_stream_get_latency(stream_, &latency, &negative) < 0) return;
-    const std::size_t frames = negative ? 0 : std::size_t(latency * kSampleRate / 1'000'000);
-    signals_->setHeld(frames, !corked_);
+    std::optional<UnheardSound::Account> account;
+    if (pa_stream_get_latency(stream_, &latency, &negative) == 0)
+        account = UnheardSound::Account{negative ? -std::int64_t(latency) : std::int64_t(latency)};
+    const pa_timing_info* timing = account ? pa_stream_get_timing_info(stream_) : nullptr;
+    signals_->setHeld(unheard_.held(account), !corked_ && timing && timing->playing);
 }
 
 // ---- mainloop thread (libpulse holds the lock around every callback) ----
 
-// Writes as much as the server has room for and render() has sound for; tries again a little
-// later if render() had less.
+// Writes as much as the server has room for: first what a lost server held unheard, then what
+// render() has sound for (only while playing; a drain writes only the former). Tries again a
+// little later if render() had less.
 void PulseOutput::fill() {
-    if (!playing_ || !stream_ || recovering_) return;
+    if (!stream_ || recovering_ || !(playing_ || draining_)) return;
+    publishHeld();  // render() judges the end of a sound by what is held right now
     std::size_t room = pa_stream_writable_size(stream_);
     if (room == std::size_t(-1)) return;  // the stream failed
+    bool wrote = false;
     while (room >= kFrameBytes) {
         void* data = nullptr;
         std::size_t bytes = room;
         if (pa_stream_begin_write(stream_, &data, &bytes) < 0 || !data) return;
+        auto* pcm = static_cast<float*>(data);
         const std::size_t frames = bytes / kFrameBytes;
-        const std::size_t got = frames ? render_(static_cast<float*>(data), frames) : 0;
+        std::size_t got = unheard_.takePending(pcm, frames);
+        if (got < frames && playing_) got += render_(pcm + got * kChannels, frames - got);
         if (got == 0) {
             pa_stream_cancel_write(stream_);
-            retryIn(kRetryUs);
-            return;
+            break;
         }
         pa_stream_write(stream_, data, got * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+        unheard_.wrote(pcm, got);
+        wrote = true;
         underflowed_ = false;
         publishHeld();
-        if (got < frames) {
-            retryIn(kRetryUs);
-            return;
-        }
+        if (got < frames) break;
         room -= got * kFrameBytes;
     }
+    if (playing_ && room >= kFrameBytes) retryIn(kRetryUs);
+    // Plays what a drain left even if less than the server waits for before starting.
+    if (!playing_ && draining_ && wrote)
+        finish(loop_, pa_stream_trigger(stream_, nullptr, nullptr), false);
 }
 
 void PulseOutput::onContextState(pa_context* c, void* self) {
@@ -339,22 +416,43 @@ void PulseOutput::onStreamState(pa_stream* s, void* self) {
 }
 
 // Once open, a failed or terminated connection or stream that close() did not ask for: the
-// silent output takes over at once, and the first try to connect again follows at once.
+// silent output takes over at once, and the first try to connect again follows at once. What
+// the server held unheard (as far as it was known and is kept) is played first, where the
+// stream had got to.
 void PulseOutput::lost() {
     if (closing_ || recovering_) return;
-    recovering_ = true;
     serverGone_ = !context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
     std::fprintf(stderr, serverGone_
                              ? "sorvinta: the sound server went away; playing silently\n"
                              : "sorvinta: the sound server dropped the stream; making a new one\n");
     if (signals_ && serverGone_) signals_->post(output_event::kServerGone);
     retryIn(PA_USEC_INVALID);
-    draining_ = false;
-    if (signals_) signals_->setHeld(0, false);  // what the server held is lost with it
+    unheard_.keepUnheard(signals_ ? signals_->held(kSampleRate) : 0);
+    standInSilently();
+}
+
+// The silent output plays (while the device plays, or while what the server held unheard plays
+// out in a drain) and a new connection is tried at once. Locked.
+void PulseOutput::standInSilently() {
+    recovering_ = true;
+    if (draining_ && unheard_.pendingFrames() == 0) draining_ = false;
+    publishHeld();
     silent_ = makeNullOutput();
-    silent_->open(render_);
-    if (playing_) silent_->play();
+    silent_->open([this](float* out, std::size_t frames) { return silentRender(out, frames); });
+    silentPulls_ = playing_;
+    if (playing_ || draining_) silent_->play();
     reconnectIn(0);
+}
+
+// The silent output's thread: what the lost server held unheard, then (while the device plays)
+// what render() gives. Takes no lock of ours.
+std::size_t PulseOutput::silentRender(float* out, std::size_t frames) {
+    const std::size_t pending = unheard_.takePending(out, frames);
+    if (pending > 0 && signals_) signals_->setHeld(unheard_.pendingFrames(), false);
+    if (pending == frames) return pending;
+    if (silentPulls_) return pending + render_(out + pending * kChannels, frames - pending);
+    std::fill(out + pending * kChannels, out + frames * kChannels, 0.0f);
+    return pending;
 }
 
 // A new stream on the server: it takes over from the silent output, corked until something
@@ -366,12 +464,15 @@ void PulseOutput::recovered() {
     recovering_ = false;
     corked_ = true;
     underflowed_ = true;
+    unheard_.forget();  // a new stream holds nothing yet
     if (serverGone_) {
         std::fprintf(stderr, "sorvinta: the sound server is back\n");
         if (signals_) signals_->post(output_event::kServerBack);
     }
     serverGone_ = false;
-    if (playing_) {
+    if (draining_ && unheard_.pendingFrames() == 0) draining_ = false;
+    publishHeld();
+    if (playing_ || draining_) {
         cork(false, false);
         retryIn(0);
     }

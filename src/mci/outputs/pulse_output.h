@@ -22,9 +22,11 @@
 // posted as events, and so are its requests to cork the stream (the player pauses for them;
 // the output itself does not cork on its own).
 
+#include <atomic>
 #include <memory>
 
 #include "mci/outputs/audio_output.h"
+#include "mci/outputs/unheard_sound.h"
 
 struct pa_mainloop_api;
 struct pa_threaded_mainloop;
@@ -41,6 +43,9 @@ class PulseOutput final : public AudioOutput {
     static constexpr std::size_t kBufferFrames = 44100;     // what the server holds (tlength)
     static constexpr std::size_t kRequestFrames = 11025;    // what it asks for at once (minreq)
     static constexpr unsigned long kReconnectUs = 250'000;  // between tries while it is away
+    // Of the last sound written, what is kept to be played again should the server go away
+    // holding it: more than it holds at most (its buffer and the sink's own latency).
+    static constexpr std::size_t kKeptFrames = 4 * 44100;
 
     PulseOutput() = default;
     ~PulseOutput() override;
@@ -80,7 +85,9 @@ class PulseOutput final : public AudioOutput {
     bool waitReady(bool stream);
     void publishHeld();  // what the server holds now, to the signals
     void lost();         // mainloop thread: the connection or the stream failed
-    void recovered();    // mainloop thread: a new stream is ready
+    void standInSilently();
+    void recovered();  // mainloop thread: a new stream is ready
+    std::size_t silentRender(float* out, std::size_t frames);  // the silent output's thread
 
     Render render_;
     std::shared_ptr<OutputSignals> signals_;
@@ -98,7 +105,9 @@ class PulseOutput final : public AudioOutput {
     bool closing_ = false;     // close() is tearing down: a failing state is no loss
     bool recovering_ = false;  // lost: silent_ plays, a new connection is being made
     bool serverGone_ = false;  // ... because the server went away (posted as such)
-    std::unique_ptr<AudioOutput> silent_;  // stands in while recovering_
+    std::unique_ptr<AudioOutput> silent_;   // stands in while recovering_
+    std::atomic<bool> silentPulls_{false};  // playing_, for silentRender()
+    UnheardSound unheard_{kKeptFrames};     // its own lock
 };
 
 std::unique_ptr<AudioOutput> makePulseOutput();
@@ -106,5 +115,9 @@ std::unique_ptr<AudioOutput> makePulseOutput();
 // Whether a PulseAudio-protocol server may be there to connect to ($PULSE_SERVER, or a socket
 // under $XDG_RUNTIME_DIR/pulse), without connecting.
 bool pulseServerPossible();
+// Whether one is to be expected although it may not be there yet: a session (XDG_RUNTIME_DIR)
+// on a system with PulseAudio or pipewire-pulse installed, or $PULSE_SERVER. The output then
+// opens without a server, plays silently and connects once the server takes connections.
+bool pulseServerExpected();
 
 }  // namespace mci
