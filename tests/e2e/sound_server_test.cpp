@@ -147,20 +147,28 @@ class Recorder {
     }
 
     // The stretches whose sound is louder than `peak` (5 ms windows whose loudest sample is
-    // above it, one after the other), from and to, in seconds of the recording.
+    // above it, one after the other), from the first such sample to the last, in seconds of the
+    // recording.
     std::vector<std::pair<double, double>> loudSpans(float peak) const {
         constexpr std::size_t kWindow = kRate / 200;
         std::lock_guard lock(mutex_);
+        auto loud = [&](std::size_t f) {
+            return std::max(std::fabs(pcm_[f * 2]), std::fabs(pcm_[f * 2 + 1])) > peak;
+        };
         std::vector<std::pair<double, double>> spans;
         bool in = false;
         for (std::size_t w = 0; (w + 1) * kWindow <= frames(); ++w) {
-            float p = 0;
-            for (std::size_t i = w * kWindow * 2; i < (w + 1) * kWindow * 2; ++i)
-                p = std::max(p, std::fabs(pcm_[i]));
-            const double at = double(w * kWindow) / kRate;
-            if (p > peak && !in) spans.push_back({at, at});
-            if (p > peak) spans.back().second = at + double(kWindow) / kRate;
-            in = p > peak;
+            std::size_t first = w * kWindow, last = first;  // the window's loud samples
+            bool any = false;
+            for (std::size_t f = w * kWindow; f < (w + 1) * kWindow; ++f)
+                if (loud(f)) {
+                    if (!any) first = f;
+                    last = f;
+                    any = true;
+                }
+            if (any && !in) spans.push_back({double(first) / kRate, 0});
+            if (any) spans.back().second = double(last + 1) / kRate;
+            in = any;
         }
         return spans;
     }
@@ -364,8 +372,9 @@ class SoundServer : public ::testing::Test {
 
     // Plays a long track through sorvinta-mci, takes the server away for `outage` and starts it
     // again: the sound was heard before; within a second of the server taking connections the
-    // stream is back on it, playing, and it is heard from then on; and the track's position ran
-    // on while it was away (what played meanwhile is not heard again).
+    // stream is back on it, playing, and it is heard from then on; the track's position ran on
+    // while it was away; and the sound goes on from what was last heard (what the first server
+    // held unheard is played on the second, nothing is heard twice).
     //
     // A null sink that has been idle renders its first sound late (here 1.1 to 1.4 s after
     // pacat starts, 1.7 s for a stream with a second of buffer), so the time back is taken at
@@ -437,16 +446,21 @@ class SoundServer : public ::testing::Test {
         EXPECT_NE(inputs.find("application.name = \"Sorvinta\""), std::string::npos) << inputs;
         EXPECT_NE(inputs.find("media.role = \"music\""), std::string::npos) << inputs;
 
-        // The position: what was heard on both servers, plus the time the silent output stood
-        // in (from the server's going to the stream's playing again), plus what the first
-        // server held unheard when it went (up to its second of buffer). A position that stood
-        // still while away would miss the outage; sound played twice would be heard twice.
+        // The position: what was heard on both servers plus the time the silent output stood
+        // in (from the server's going to the stream's playing again); what the first server
+        // held unheard when it went is heard on the second. A position that stood still while
+        // away would miss the outage; sound skipped would make it run ahead of what was heard,
+        // sound played twice would make it lag.
         const double away = std::chrono::duration<double>(*onServer - goneAt).count();
         const double expected = heardBeforeSeconds + away + after.soundSeconds();
         const double position = std::atof(testkit::readBytes(replies).c_str()) / 1000;
+        std::printf("position less what was heard and the outage: %+.0f ms\n",
+                    (position - expected) * 1000);
+        RecordProperty("skipped_beyond_outage_ms",
+                       std::to_string(int((position - expected) * 1000)));
         EXPECT_GT(position, expected - 0.3) << "heard " << heardBeforeSeconds << " s + "
                                             << after.soundSeconds() << " s, away " << away;
-        EXPECT_LT(position, expected + 1.3) << "heard " << heardBeforeSeconds << " s + "
+        EXPECT_LT(position, expected + 0.3) << "heard " << heardBeforeSeconds << " s + "
                                             << after.soundSeconds() << " s, away " << away;
     }
 
@@ -495,15 +509,30 @@ class SoundServer : public ::testing::Test {
             std::string error;
             ASSERT_TRUE(testkit::writeTone(path, e, t.seconds, format, error)) << error;
         }
-        std::vector<double> decoded;  // each track's length as the sound layer plays it
-        for (const std::string& name : names) {
+        // Each track's length as the sound layer plays it, and (a PCM file's, as FFmpeg
+        // decodes it) how long it is quieter than loud at its start and end (a codec's delay and
+        // padding, its ramps), which the recording shows on its neighbours' side.
+        std::vector<double> decoded, lead(tracks.size()), trail(tracks.size());
+        for (std::size_t k = 0; k < tracks.size(); ++k) {
+            const fs::path path = lib / "a" / names[k];
             std::string out, error;
-            ASSERT_TRUE(
-                testkit::runTool({MCI_DECODE_TOOL, (lib / "a" / name).string()}, error, &out))
-                << error;
+            ASSERT_TRUE(testkit::runTool({MCI_DECODE_TOOL, path.string()}, error, &out)) << error;
             const auto at = out.find(" seconds=");
             ASSERT_NE(at, std::string::npos) << out;
             decoded.push_back(std::atof(out.c_str() + at + 9));
+            if (tracks[k].suffix == "mid") continue;
+            std::vector<float> pcm;
+            ASSERT_TRUE(testkit::ffmpegConversion(path, &pcm, error)) << error;
+            const std::size_t frames = pcm.size() / 2;
+            decoded.back() = double(frames) / kRate;
+            auto loud = [&](std::size_t f) {
+                return std::max(std::fabs(pcm[f * 2]), std::fabs(pcm[f * 2 + 1])) > kLoud;
+            };
+            std::size_t first = 0, end = frames;
+            while (first < frames && !loud(first)) ++first;
+            while (end > first && !loud(end - 1)) --end;
+            lead[k] = double(first) / kRate;
+            trail[k] = double(frames - end) / kRate;
         }
         std::error_code ec;
         fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta", ec);
@@ -559,14 +588,130 @@ class SoundServer : public ::testing::Test {
             const auto& span = spans[k / 2];
             const double heard =
                 k % 2 == 0 ? span.second - span.first : spans[k / 2 + 1].first - span.second;
-            worst = std::max(worst, std::fabs(heard - decoded[k]));
-            EXPECT_NEAR(heard, decoded[k], 0.03) << names[k] << " as heard";
+            // What the recording shows of it: a loud track without its quiet edges, a quiet
+            // one with its neighbours'.
+            const double shows = k % 2 == 0 ? decoded[k] - lead[k] - trail[k]
+                                            : trail[k - 1] + decoded[k] + lead[k + 1];
+            worst = std::max(worst, std::fabs(heard - shows));
+            EXPECT_NEAR(heard, shows, 0.03) << names[k] << " as heard";
         }
         std::printf("each track heard for its length within %.0f ms\n", worst * 1000);
         RecordProperty("heard_length_error_ms", std::to_string(int(worst * 1000)));
         if (HasFailure())
             for (const auto& [from, to] : spans)
                 std::printf("heard loud from %.3f s to %.3f s\n", from, to);
+    }
+
+    // A stream's position follows what is heard from its first sound on: 300 ms after "play"
+    // (a new stream on the server, nothing heard of it yet at first) and again after a pause,
+    // the position is within 100 ms of what the monitor has heard.
+    void positionFollowsTheSoundFromTheStart() {
+        const fs::path track = dir_ / "tone.wav";
+        std::string error;
+        ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 10, error)) << error;
+        const std::string e = "\"" + track.string() + "\"";
+        Recorder rec(env_);
+        ASSERT_TRUE(rec.ok());
+        ASSERT_TRUE(rec.waitRecording()) << "nothing recorded from the monitor";
+        const std::vector<std::pair<std::string, std::chrono::milliseconds>> commands = {
+            {"open " + e, 0ms},
+            {"play " + e, 300ms},
+            {"status " + e + " position", 700ms},
+            {"status " + e + " position", 0ms},
+            {"pause " + e, 500ms},
+            {"play " + e, 300ms},
+            {"status " + e + " position", 0ms}};
+        std::vector<Clock::time_point> sentAt(commands.size());
+        const std::string replies = runTool(
+            commands, [&](std::size_t i) { sentAt[i] = Clock::now() - commands[i].second; });
+        std::this_thread::sleep_for(100ms);  // the recorder's own short latency
+        rec.stop();
+        std::vector<long> positions;
+        for (std::size_t at = 0, nl; (nl = replies.find('\n', at)) != std::string::npos;
+             at = nl + 1)
+            if (nl > at) positions.push_back(std::atol(replies.c_str() + at));
+        ASSERT_EQ(positions.size(), 3u) << replies;
+        const std::size_t asked[] = {2, 3, 6};
+        double worst = 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double heard = rec.soundSeconds(sentAt[asked[i]]) - rec.soundSeconds(sentAt[1]);
+            const double error = positions[i] / 1000.0 - heard;
+            if (i == 0) {
+                std::printf("300 ms after play: position %ld ms, heard %.0f ms\n", positions[i],
+                            heard * 1000);
+                RecordProperty("start_position_error_ms", std::to_string(int(error * 1000)));
+            }
+            worst = std::max(worst, std::fabs(error));
+            EXPECT_NEAR(positions[i] / 1000.0, heard, 0.1) << commands[asked[i]].first;
+        }
+        std::printf("the position within %.0f ms of what was heard\n", worst * 1000);
+    }
+
+    // Started while there is no server (a session whose server comes later): the track plays
+    // silently, and once the server takes connections (3 s later) the stream is on it within a
+    // second and heard; the output says once that there is no server and once that it is there.
+    void playsThroughAServerStartedLater() {
+        stopServer();
+        const fs::path track = dir_ / "long.wav";
+        std::string error;
+        ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 30, error)) << error;
+        const std::string e = "\"" + track.string() + "\"";
+        const fs::path replies = dir_ / "replies.txt", said = dir_ / "stderr.txt";
+        FILE* tool = ::popen(("env -u SORVINTA_OUTPUT " + shell_env_ + " " SORVINTA_MCI_TOOL " >" +
+                              replies.string() + " 2>" + said.string())
+                                 .c_str(),
+                             "we");
+        ASSERT_NE(tool, nullptr);
+        std::fprintf(tool, "open %s\nplay %s\n", e.c_str(), e.c_str());
+        std::fflush(tool);
+        std::this_thread::sleep_for(3000ms);  // the server comes later
+        ASSERT_TRUE(startServer());
+        const auto upAt = upAt_;
+        Recorder rec(env_);
+        ASSERT_TRUE(rec.ok());
+        std::optional<Clock::time_point> onServer;  // uncorked on the server
+        for (int i = 0; i < 500 && !onServer; ++i) {
+            const std::string inputs = pactl("list sink-inputs");
+            if (inputs.find("application.name = \"Sorvinta\"") != std::string::npos &&
+                inputs.find("Corked: no") != std::string::npos)
+                onServer = Clock::now();
+            else
+                std::this_thread::sleep_for(10ms);
+        }
+        std::optional<Clock::time_point> heard;
+        for (int i = 0; i < 500 && !heard; ++i) {
+            std::this_thread::sleep_for(10ms);
+            heard = rec.firstSoundAfter(upAt);
+        }
+        std::fprintf(tool, "status %s position\n", e.c_str());
+        std::fflush(tool);
+        ::pclose(tool);
+        rec.stop();
+
+        ASSERT_TRUE(onServer) << "no stream on the server after it came";
+        const auto backMs = std::chrono::duration_cast<std::chrono::milliseconds>(*onServer - upAt);
+        std::printf(
+            "from the late server taking connections: the stream playing on it after %lld "
+            "ms",
+            static_cast<long long>(backMs.count()));
+        RecordProperty("late_stream_ms", std::to_string(backMs.count()));
+        EXPECT_LE(backMs, 1000ms);
+        ASSERT_TRUE(heard) << "not heard on the server that came later";
+        const auto heardMs = std::chrono::duration_cast<std::chrono::milliseconds>(*heard - upAt);
+        std::printf(", heard at the monitor after %lld ms\n",
+                    static_cast<long long>(heardMs.count()));
+        RecordProperty("late_heard_ms", std::to_string(heardMs.count()));
+        EXPECT_GT(std::atol(testkit::readBytes(replies).c_str()), 3000)
+            << "the track did not run on while there was no server";
+        const std::string text = testkit::readBytes(said);
+        auto count = [&](const std::string& what) {
+            std::size_t n = 0;
+            for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count("no sound server yet"), 1u) << text;
+        EXPECT_EQ(count("the sound server is back"), 1u) << text;
     }
 
     std::string pactl(const std::string& args) {
@@ -810,6 +955,22 @@ class PipeWireServer : public SoundServer {
 
 TEST_F(PipeWireServer, TheSoundComesBackWhenTheServerRestarts) {
     bridgesAnOutage(2000ms);
+}
+
+TEST_F(SoundServer, ThePositionFollowsTheSoundFromTheStart) {
+    positionFollowsTheSoundFromTheStart();
+}
+
+TEST_F(PipeWireServer, ThePositionFollowsTheSoundFromTheStart) {
+    positionFollowsTheSoundFromTheStart();
+}
+
+TEST_F(SoundServer, PlaysThroughAServerStartedLater) {
+    playsThroughAServerStartedLater();
+}
+
+TEST_F(PipeWireServer, PlaysThroughAServerStartedLater) {
+    playsThroughAServerStartedLater();
 }
 
 TEST_F(SoundServer, ShortTracksAreHeardWhole) {
