@@ -8,19 +8,25 @@
 // corks the stream (the server goes quiet at once and keeps what it holds, so play() goes on
 // exactly where it stopped), drain() lets what it holds play out and then corks, discard()
 // flushes it. A corked stream costs neither side anything, so the device keeps it open while
-// idle. What the server still holds (the stream's latency) is published through the attached
-// OutputSignals, so positions and ends follow what is heard.
+// idle. What the server still holds (the stream's latency; before the server's first account,
+// all that was written) is published through the attached OutputSignals, so positions and ends
+// follow what is heard.
 //
-// render() runs on libpulse's mainloop thread, under its lock; the device's calls take that lock.
+// render() runs on libpulse's mainloop thread, under its lock (or, while the silent output stands
+// in, on that one's thread, under no lock of ours); the device's calls take that lock, and so
+// does the signals' refresh that a position asks for on the caller thread.
 // The stream says what it is: application "Sorvinta", icon "sorvinta", role "music".
 //
 // Should the connection or the stream fail while open (the server stopped or restarted, the
 // stream was killed), the silent real-time output stands in at once, so tracks still progress
 // and end, and the output connects again: at once, then every quarter of a second until the
-// server answers. Once a new stream is ready it takes over from the silent one at the running
-// position (what played meanwhile is not heard again). The server's going and coming back are
-// posted as events, and so are its requests to cork the stream (the player pauses for them;
-// the output itself does not cork on its own).
+// server answers. What the lost server held unheard is played first (unheard_sound.h), then the
+// new stream takes over from the silent one where it had got to (what played meanwhile is not
+// heard again). With no server at open in a session that is to have one (pulseServerExpected),
+// the output opens on the silent one and connects the same way. The server's going and coming
+// back are posted as events ("no device" and "back" for a server that was not there yet), and so
+// are its requests to cork the stream (the player pauses for them; the output itself does not
+// cork on its own).
 
 #include <atomic>
 #include <memory>
