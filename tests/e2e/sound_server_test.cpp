@@ -47,14 +47,16 @@ constexpr auto kBound = 200ms;
 // A process started with extra environment; stopped (SIGTERM) and reaped on destruction.
 class Process {
   public:
-    Process(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    // `log`: where its standard error goes (appended), else nowhere.
+    Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const std::string& log = "/dev/null") {
         pid_ = ::fork();
         if (pid_ == 0) {
             for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
             std::vector<char*> args;
             for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
-            std::freopen("/dev/null", "w", stderr);
+            std::freopen(log.c_str(), "a", stderr);
             ::execvp(args[0], args.data());
             ::_exit(127);
         }
@@ -929,11 +931,18 @@ class PipeWireServer : public SoundServer {
             env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
             shell_env_ += shellQuoted(env_.back()) + " ";
         }
-        pipewire_ = std::make_unique<Process>(std::vector<std::string>{"pipewire"}, env_);
+        // What the three say goes to one log, shown if they do not come up.
+        const std::string log = (dir_ / "pipewire.log").string();
+        pipewire_ = std::make_unique<Process>(std::vector<std::string>{"pipewire"}, env_, log);
         std::this_thread::sleep_for(300ms);
-        wireplumber_ = std::make_unique<Process>(std::vector<std::string>{"wireplumber"}, env_);
-        pulse_ = std::make_unique<Process>(std::vector<std::string>{"pipewire-pulse"}, env_);
-        if (!waitUntilUp()) return false;
+        wireplumber_ =
+            std::make_unique<Process>(std::vector<std::string>{"wireplumber"}, env_, log);
+        pulse_ = std::make_unique<Process>(std::vector<std::string>{"pipewire-pulse"}, env_, log);
+        if (!waitUntilUp()) {
+            std::printf("PipeWire did not come up; it said:\n%s\n",
+                        testkit::readBytes(log).c_str());
+            return false;
+        }
         const auto up = upAt_;
         if (pactl("load-module module-null-sink sink_name=out").empty()) return false;
         pactl("set-default-sink out");
