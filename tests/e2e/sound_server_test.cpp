@@ -931,6 +931,12 @@ class PipeWireServer : public SoundServer {
             env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
             shell_env_ += shellQuoted(env_.back()) + " ";
         }
+        // The folder of the server's socket is made here: pactl, asking meanwhile whether the
+        // server is up, makes it too, and pipewire-pulse gives up when it finds it made between
+        // its own look and its mkdir.
+        std::error_code ec;
+        fs::create_directories(dir_ / "run" / "pulse", ec);
+        fs::permissions(dir_ / "run" / "pulse", fs::perms::owner_all, ec);
         // What the three say goes to one log, shown if they do not come up.
         const std::string log = (dir_ / "pipewire.log").string();
         pipewire_ = std::make_unique<Process>(std::vector<std::string>{"pipewire"}, env_, log);
