@@ -471,25 +471,22 @@ class SoundServer : public ::testing::Test {
     // length less 250 ms) and each is heard whole at the sink's monitor, for its length within
     // 30 ms (its length as it decodes: a MIDI file's with its release). The tracks are loud and
     // quiet in turn, so that where one ends and the next begins shows in the recording although
-    // they follow without a gap; MIDI tracks are quiet ones. A longer track leads in (an idle
-    // null sink can start its monitor late) and a quiet one closes the round before the first
-    // is heard again.
+    // they follow without a gap; MIDI tracks are quiet ones. The first track is the stream's
+    // first sound; the last is bounded by the first heard again.
     void shortTracksAreHeardWhole() {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
         struct Track {
             double seconds = 0;
             std::string suffix;
         };
-        const double kLengths[] = {0.3, 0.5, 1.0, 1.5};
+        const double kLengths[] = {1.5, 1.0, 0.5, 0.3};  // the stream starts with the longest
         const char* const kPcm[] = {"wav", "wma", "mp3", "mp2"};
         const testkit::Encoding kEncodings[] = {testkit::Encoding::Wav, testkit::Encoding::Wma,
                                                 testkit::Encoding::Mp3, testkit::Encoding::Mp2};
         constexpr float kLoud = 0.25f;  // loud tracks peak at 0.5, quiet ones far below
-        std::vector<Track> tracks(22);
-        tracks.front() = {2.0, "wav"};
-        tracks.back() = {0.5, "wav"};
+        std::vector<Track> tracks(20);
         for (int m = 0; m < 4; ++m) tracks[std::size_t(1 + 4 * m)] = {kLengths[m], "mid"};
-        for (std::size_t i = 0, slot = 1; i < 16; ++i, ++slot) {  // every length in every format
+        for (std::size_t i = 0, slot = 0; i < 16; ++i, ++slot) {  // every length in every format
             while (!tracks[slot].suffix.empty()) ++slot;
             tracks[slot] = {kLengths[i % 4], kPcm[(i % 4 + i / 4) % 4]};
         }
@@ -539,7 +536,7 @@ class SoundServer : public ::testing::Test {
         std::error_code ec;
         fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta", ec);
         ASSERT_FALSE(ec) << ec.message();
-        ASSERT_TRUE(testkit::writeBytes(lib / "muini.dat", "1,0\r\n"));  // sequential, first
+        ASSERT_TRUE(testkit::writeBytes(lib / "muini.dat", "1,20\r\n"));  // sequential, first
 
         Recorder rec(env_);
         ASSERT_TRUE(rec.ok());
@@ -548,7 +545,13 @@ class SoundServer : public ::testing::Test {
         env.push_back("SORVINTA_OUTPUT=");  // the player chooses its output by itself
         TracedChild player({(lib / "sorvinta").string()}, env);
         std::vector<Clock::time_point> plays;  // each track's "play", and the first's again
-        for (std::size_t k = 0, from = 0; k <= tracks.size(); ++k) {
+        const auto firstPlay = player.waitFor(0, "sorvinta.mci: play \"");
+        ASSERT_TRUE(firstPlay) << "nothing played";
+        const std::string first = player.lines()[*firstPlay].text;
+        ASSERT_EQ(first.rfind("sorvinta.mci: play \"" + (lib / "a" / names[0]).string() + "\"", 0),
+                  0u)
+            << first;
+        for (std::size_t k = 0, from = *firstPlay; k <= tracks.size(); ++k) {
             const std::string name = names[k % tracks.size()];
             const std::string play = "sorvinta.mci: play \"" + (lib / "a" / name).string() + "\"";
             const auto at = player.waitFor(from, play);
@@ -556,14 +559,12 @@ class SoundServer : public ::testing::Test {
             plays.push_back(player.lines()[*at].at);
             from = *at + 1;
         }
-        // The loud stretches from the first track's on (the player may have begun the round
-        // elsewhere), until that track is heard again.
+        // The loud stretches from the first track's on, until that track is heard again.
         std::vector<std::pair<double, double>> spans;
         auto fromFirst = [&] {
             spans = rec.loudSpans(kLoud);
             const auto first = std::find_if(spans.begin(), spans.end(), [&](const auto& span) {
-                return span.first > rec.secondsAt(plays[0]) - 2.0 &&
-                       span.second - span.first > tracks[0].seconds - 0.1;
+                return span.first > rec.secondsAt(plays[0]) - 0.5;
             });
             spans.erase(spans.begin(), first);
         };
@@ -586,14 +587,15 @@ class SoundServer : public ::testing::Test {
         RecordProperty("shortest_spacing_less_length_ms", std::to_string(int(shortest * 1000)));
         ASSERT_GT(spans.size(), tracks.size() / 2) << "not every loud track was heard";
         double worst = 0;
-        for (std::size_t k = 1; k + 1 < tracks.size(); ++k) {
+        for (std::size_t k = 0; k < tracks.size(); ++k) {
             const auto& span = spans[k / 2];
             const double heard =
                 k % 2 == 0 ? span.second - span.first : spans[k / 2 + 1].first - span.second;
             // What the recording shows of it: a loud track without its quiet edges, a quiet
             // one with its neighbours'.
-            const double shows = k % 2 == 0 ? decoded[k] - lead[k] - trail[k]
-                                            : trail[k - 1] + decoded[k] + lead[k + 1];
+            const double shows = k % 2 == 0
+                                     ? decoded[k] - lead[k] - trail[k]
+                                     : trail[k - 1] + decoded[k] + lead[(k + 1) % tracks.size()];
             worst = std::max(worst, std::fabs(heard - shows));
             EXPECT_NEAR(heard, shows, 0.03) << names[k] << " as heard";
         }
@@ -647,6 +649,38 @@ class SoundServer : public ::testing::Test {
             EXPECT_NEAR(positions[i] / 1000.0, heard, 0.1) << commands[asked[i]].first;
         }
         std::printf("the position within %.0f ms of what was heard\n", worst * 1000);
+    }
+
+    // A short track on a new stream turns "stopped" only once at most 200 ms of it is still to
+    // be heard, although the server has not given an account of the stream yet when its whole
+    // sound is written.
+    void aShortTrackStopsAsItsEndIsHeard() {
+        const fs::path track = dir_ / "half.wav";
+        std::string error;
+        ASSERT_TRUE(testkit::writeTone(track, testkit::Encoding::Wav, 0.5, error)) << error;
+        const std::string e = "\"" + track.string() + "\"";
+        Recorder rec(env_);
+        ASSERT_TRUE(rec.ok());
+        ASSERT_TRUE(rec.waitRecording()) << "nothing recorded from the monitor";
+        std::vector<std::pair<std::string, std::chrono::milliseconds>> commands = {
+            {"open " + e, 0ms}, {"play " + e, 0ms}};
+        for (int i = 0; i < 50; ++i) commands.push_back({"status " + e + " mode", 20ms});
+        std::vector<Clock::time_point> sentAt(commands.size());
+        const std::string replies = runTool(
+            commands, [&](std::size_t i) { sentAt[i] = Clock::now() - commands[i].second; });
+        std::this_thread::sleep_for(100ms);  // the recorder's own short latency
+        rec.stop();
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, nl; (nl = replies.find('\n', at)) != std::string::npos;
+             at = nl + 1)
+            lines.push_back(replies.substr(at, nl - at));
+        ASSERT_EQ(lines.size(), commands.size()) << replies;
+        const auto stopped = std::find(lines.begin() + 2, lines.end(), "stopped");
+        ASSERT_NE(stopped, lines.end()) << "never stopped";
+        const std::size_t i = std::size_t(stopped - lines.begin());
+        const double heard = rec.soundSeconds(sentAt[i]) - rec.soundSeconds(sentAt[1]);
+        std::printf("\"stopped\" with %.0f ms of 500 heard\n", heard * 1000);
+        EXPECT_GE(heard, 0.5 - 0.2 - 0.05) << "stopped while more than 200 ms was to be heard";
     }
 
     // Started while there is no server (a session whose server comes later): the track plays
@@ -978,6 +1012,14 @@ TEST_F(SoundServer, ThePositionFollowsTheSoundFromTheStart) {
 
 TEST_F(PipeWireServer, ThePositionFollowsTheSoundFromTheStart) {
     positionFollowsTheSoundFromTheStart();
+}
+
+TEST_F(SoundServer, AShortTrackStopsAsItsEndIsHeard) {
+    aShortTrackStopsAsItsEndIsHeard();
+}
+
+TEST_F(PipeWireServer, AShortTrackStopsAsItsEndIsHeard) {
+    aShortTrackStopsAsItsEndIsHeard();
 }
 
 TEST_F(SoundServer, PlaysThroughAServerStartedLater) {
