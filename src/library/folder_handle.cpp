@@ -60,18 +60,33 @@ long long mountIdOf(int fd) {
 
 }  // namespace
 
+bool mountListed(const QByteArray& mountInfo, long long id) {
+    const QByteArray wanted = QByteArray::number(id) + ' ';
+    for (const QByteArray& line : mountInfo.split('\n'))
+        if (line.startsWith(wanted)) return true;
+    return false;
+}
+
+int folderDetachedIn(const QByteArray& mountInfo, long long folderMount, long long rootMount) {
+    if (folderMount < 0 || rootMount < 0 || mountInfo.isEmpty()) return 0;
+    // The list holds only the mounts at or below this process's root: in a chroot whose root
+    // is a plain folder, not a mount point, even the root's own mount is missing from it, and
+    // then the list cannot tell a detached folder from one that is there.
+    if (!mountListed(mountInfo, rootMount)) return 0;
+    return mountListed(mountInfo, folderMount) ? 0 : ENODEV;
+}
+
 int folderDetached(int folderFd) {
     const long long id = mountIdOf(folderFd);
     if (id < 0) return 0;
+    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return 0;
+    const long long rootId = mountIdOf(root);
+    ::close(root);
     // /proc's files report a size of 0: read to the end, not by size.
     QFile mounts(QStringLiteral("/proc/self/mountinfo"));
     if (!mounts.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return 0;
-    const QByteArray all = mounts.readAll();
-    if (all.isEmpty()) return 0;
-    const QByteArray wanted = QByteArray::number(id) + ' ';
-    for (const QByteArray& line : all.split('\n'))
-        if (line.startsWith(wanted)) return 0;
-    return ENODEV;
+    return folderDetachedIn(mounts.readAll(), id, rootId);
 }
 
 }  // namespace sorvinta

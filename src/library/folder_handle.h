@@ -45,7 +45,11 @@ QByteArray pathThroughHandle(int folderFd);
 // 0 while the folder that `folderFd` holds is still in this process's file system tree; ENODEV
 // once the file system it is on has been unmounted (a lazy unmount leaves the descriptor
 // working, but what is written there is no longer reachable by any path). 0 too where it cannot
-// be told (no /proc).
+// be told (no /proc, or a chroot whose root is not a mount point).
 int folderDetached(int folderFd);
+
+// The judgement of folderDetached over the text of /proc/self/mountinfo, the mount id of the
+// folder's descriptor and that of the process's root ("/").
+int folderDetachedIn(const QByteArray& mountInfo, long long folderMount, long long rootMount);
 
 }  // namespace sorvinta

@@ -225,6 +225,33 @@ TEST(ReplacePrediction, AFolderWhoseShareWasUnmountedTakesNothing) {
     EXPECT_TRUE(contents(t.at("app")).isEmpty());
 }
 
+// What the mount list can tell: a folder whose mount has left the list is detached, unless the
+// list lacks the root's own mount too (a chroot whose root is a plain folder lists only the
+// mounts inside it, so every save there would fail for nothing).
+TEST(ReplacePrediction, TheMountListTellsADetachedFolderOnlyWhereItListsTheRoot) {
+    const QByteArray host =
+        "21 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+        "37 21 0:33 / /mnt/share rw - fuse.share share rw\n";
+    const QByteArray chroot =
+        "40 39 0:5 / /proc rw - proc proc rw\n"
+        "41 39 0:6 / /dev rw - devtmpfs udev rw\n";
+    struct Case {
+        const char* what;
+        QByteArray list;
+        long long folder, root;
+        int want;
+    } cases[] = {
+        {"a folder on the root's file system", host, 21, 21, 0},
+        {"a folder on a listed share", host, 37, 21, 0},
+        {"a folder whose share was unmounted", host, 52, 21, ENODEV},
+        {"a chroot whose root is no mount point", chroot, 21, 21, 0},
+        {"no list", QByteArray(), 52, 21, 0},
+        {"no mount id", host, -1, 21, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sorvinta::folderDetachedIn(c.list, c.folder, c.root), c.want) << c.what;
+}
+
 TEST(ReplacePrediction, AFullFileSystemIsForetold) {
     TempTree t;
     t.folder("app");
