@@ -36,6 +36,8 @@ fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(xvfb xauth x11-utils xdotool mpv mpg123 fluidsynth python3 time
              pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse dbus-daemon)
+  # bench/share.sh: the slow share, and the peers measured on it
+  packages+=(fuse3 python3-fusepy strace mpd mpc audacious cmus)
 fi
 
 if [[ "${1:-}" == "--test" ]]; then

@@ -168,6 +168,12 @@ bool replaceFile(int folderFd, const char* name, const QByteArray& bytes, std::s
     return err == 0;
 }
 
+bool isReplaceLeftoverName(const QByteArray& entry, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (isTempNameOf(entry, name)) return true;
+    return false;
+}
+
 int removeReplaceLeftovers(int folderFd, std::initializer_list<const char*> names) {
     const int listing = reopenFolderForListing(folderFd);
     DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);

@@ -52,4 +52,8 @@ int predictReplaceFailure(int folderFd, const char* name, qsizetype size,
 // program runs once). Returns how many went.
 int removeReplaceLeftovers(int folderFd, std::initializer_list<const char*> names);
 
+// True if a folder entry of this name could be such a leftover (its name alone), so that a
+// caller that has the folder's listing already calls removeReplaceLeftovers only then.
+bool isReplaceLeftoverName(const QByteArray& entry, std::initializer_list<const char*> names);
+
 }  // namespace sorvinta

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "library/name_order.h"
 
@@ -32,6 +34,35 @@ void FolderListing::addName(const char* name, std::vector<Name>* to) {
     to->back().keySize = keys_.size() - keyOffset;
 }
 
+std::vector<unsigned char> FolderListing::kindsOf(int fd, const QByteArray& names,
+                                                  const std::vector<qsizetype>& at,
+                                                  const std::function<bool()>& stop) {
+    // Each look-up may be a call to a slow file system: a few run at once, so that their waits
+    // overlap. A link counts by what it points at; a dangling link or one we may not look
+    // through is neither kind.
+    std::vector<unsigned char> kinds(at.size(), DT_UNKNOWN);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stopped{false};
+    const auto work = [&] {
+        for (size_t i; !stopped && (i = next++) < at.size();) {
+            if (stop && stop()) {
+                stopped = true;
+                return;
+            }
+            struct stat st;
+            if (::fstatat(fd, names.constData() + at[i], &st, 0) != 0) continue;
+            kinds[i] = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+    };
+    std::vector<std::thread> helpers;
+    const size_t width = std::min(at.size(), kLookUpsAtOnce);
+    for (size_t t = 1; t < width; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+    if (stopped) kinds.clear();
+    return kinds;
+}
+
 void FolderListing::sortByName(std::vector<Name>* names) const {
     const char32_t* keys = keys_.data();
     std::sort(names->begin(), names->end(), [&](const Name& a, const Name& b) {
@@ -41,9 +72,19 @@ void FolderListing::sortByName(std::vector<Name>* names) const {
     });
 }
 
+bool FolderListing::hasFile(QByteArrayView name) const {
+    for (const Name& n : files_)
+        if (view(n) == name) return true;
+    return false;
+}
+
 bool FolderListing::read(const QByteArray& path, const std::function<bool()>& stop) {
+    return read(AT_FDCWD, path.constData(), stop);
+}
+
+bool FolderListing::read(int atFd, const char* name, const std::function<bool()>& stop) {
     clear();
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(atFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
@@ -51,8 +92,11 @@ bool FolderListing::read(const QByteArray& path, const std::function<bool()>& st
         return false;
     }
     bool ok = true;
+    // Entries whose kind the listing does not give (links, and every entry where the file
+    // system does not say): their names, NUL-terminated, one after another.
+    QByteArray unknown;
+    std::vector<qsizetype> unknownAt;
     for (;;) {
-        // Each entry may cost a call to a slow file system (the stat below).
         if (stop && stop()) {
             ok = false;
             break;
@@ -65,18 +109,22 @@ bool FolderListing::read(const QByteArray& path, const std::function<bool()>& st
         }
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        unsigned char type = e->d_type;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            // Follow the link (or ask the file system, which did not say): what it points at
-            // decides. A dangling link or one we may not look through is neither kind.
-            struct stat st;
-            if (::fstatat(fd, name, &st, 0) != 0) continue;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-        }
-        if (type == DT_DIR) {
+        if (e->d_type == DT_DIR) {
             addName(name, &folders_);
-        } else if (type == DT_REG) {
+        } else if (e->d_type == DT_REG) {
             addName(name, &files_);
+        } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            unknownAt.push_back(unknown.size());
+            unknown.append(name, qsizetype(std::strlen(name) + 1));
+        }
+    }
+    if (ok && !unknownAt.empty()) {
+        const std::vector<unsigned char> kinds = kindsOf(fd, unknown, unknownAt, stop);
+        if (kinds.empty()) ok = false;  // stopped
+        for (size_t i = 0; ok && i < kinds.size(); ++i) {
+            const char* name = unknown.constData() + unknownAt[i];
+            if (kinds[i] == DT_DIR) addName(name, &folders_);
+            if (kinds[i] == DT_REG) addName(name, &files_);
         }
     }
     ::closedir(dir);  // closes fd too

@@ -4,8 +4,7 @@
 #pragma once
 // The file-system layer of the library scan: what one folder holds, as bare names in bytes,
 // ordered by name (name_order.h). One object is meant to be reused for many folders, so its
-// buffers are allocated once. Not shared between threads; the scan runs it on the window's
-// thread.
+// buffers are allocated once. Any thread; one object is used by one thread at a time.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -20,8 +19,17 @@ class FolderListing {
     // to folders; files are the regular files and links to regular files. Anything else
     // (fifos, sockets, devices, dangling links, "." and "..") is neither. False if the folder
     // cannot be opened or read to its end; the listing is then empty. `stop`, when given, is
-    // asked after every entry: once it says true the read ends there, as a failed one.
+    // asked after every entry and before every look-up (from a few threads at once): once it
+    // says true the read ends there, as a failed one.
     bool read(const QByteArray& path, const std::function<bool()>& stop = {});
+    // The same for the folder `name` relative to the folder open as `atFd` ("." for that folder
+    // itself; an absolute name or AT_FDCWD as with openat). `atFd` stays open. The kind of each
+    // entry comes from the listing itself; only links and entries of an unknown kind cost a
+    // look-up of their own.
+    bool read(int atFd, const char* name, const std::function<bool()>& stop = {});
+
+    // True if the listing holds a file of exactly this name (a regular file or a link to one).
+    bool hasFile(QByteArrayView name) const;
 
     qsizetype folderCount() const { return qsizetype(folders_.size()); }
     qsizetype fileCount() const { return qsizetype(files_.size()); }
@@ -29,6 +37,9 @@ class FolderListing {
     // Bare names, valid until the next read(); i in 0..count-1, in order of name.
     QByteArrayView folder(qsizetype i) const { return view(folders_[size_t(i)]); }
     QByteArrayView file(qsizetype i) const { return view(files_[size_t(i)]); }
+
+    // How many entries of unknown kind are looked up at once.
+    static constexpr size_t kLookUpsAtOnce = 8;
 
   private:
     struct Name {
@@ -39,6 +50,11 @@ class FolderListing {
     };
 
     void clear();
+    // The kinds (DT_DIR, DT_REG or DT_UNKNOWN) of the entries named at `at` in `names`, looked
+    // up relative to `fd`; empty if `stop` said so on the way.
+    static std::vector<unsigned char> kindsOf(int fd, const QByteArray& names,
+                                              const std::vector<qsizetype>& at,
+                                              const std::function<bool()>& stop);
     void addName(const char* name, std::vector<Name>* to);
     void sortByName(std::vector<Name>* names) const;
     QByteArrayView view(const Name& n) const { return {bytes_.constData() + n.offset, n.size}; }

@@ -3,9 +3,14 @@
 
 #include "library/library_scan.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <vector>
 
 #include "library/folder_listing.h"
+#include "library/folder_prefetch.h"
 
 namespace sorvinta {
 
@@ -25,30 +30,28 @@ bool isMusicFileName(const QByteArray& name) {
            endsWith(name, "mp2") || endsWith(name, "mid") || endsWith(name, "midi");
 }
 
-ScanResult scanLibrary(const QByteArray& appFolder, const std::function<void()>& yield,
-                       const std::function<bool()>& stop) {
+ScanResult scanLibrary(int folderFd, const FolderListing& top,
+                       const std::function<void()>& afterFile, const std::function<bool()>& stop) {
     ScanResult result;
-    FolderListing top;
-    if (!top.read(appFolder, stop)) return result;
+    std::vector<QByteArray> names;
+    names.reserve(size_t(top.folderCount()));
+    for (qsizetype f = 0; f < top.folderCount(); ++f) names.push_back(top.folder(f).toByteArray());
+    FolderPrefetch listings(folderFd, names, stop);
 
-    FolderListing sub;
-    QByteArray subPath = appFolder;
     QByteArrayView lastAccepted;
-    for (qsizetype f = 0; f < top.folderCount(); ++f) {
+    for (size_t f = 0; f < names.size(); ++f) {
         if (stop && stop()) break;
-        const QByteArrayView folderName = top.folder(f);
-        subPath.truncate(appFolder.size());
-        subPath.append('/');
-        subPath.append(folderName);
+        const QByteArray& folderName = names[f];
         // A folder that cannot be read (gone since the top folder was listed, no permission,
         // an I/O error) is passed over.
-        if (!sub.read(subPath, stop)) continue;
+        const FolderListing* sub = listings.take(f);
+        if (!sub) continue;
         int folder = -1;
-        for (qsizetype i = 0; i < sub.fileCount(); ++i) {
-            const QByteArrayView name = sub.file(i);
+        for (qsizetype i = 0; i < sub->fileCount(); ++i) {
+            const QByteArrayView name = sub->file(i);
             // fromRawData: the name is looked at and copied into the table, never kept.
             if (isMusicFileName(QByteArray::fromRawData(name.data(), name.size()))) {
-                if (folder < 0) folder = result.tracks.addFolder(folderName.toByteArray());
+                if (folder < 0) folder = result.tracks.addFolder(folderName);
                 result.tracks.add(folder, QByteArray::fromRawData(name.data(), name.size()));
                 lastAccepted = name;
                 if (result.tracks.count() == TrackTable::kMaxTracks) {
@@ -56,14 +59,25 @@ ScanResult scanLibrary(const QByteArray& appFolder, const std::function<void()>&
                     return result;
                 }
             }
-            if (yield) yield();
+            if (afterFile) afterFile();
         }
         if (!lastAccepted.isNull()) {
-            // `sub` is read again for the next folder: keep the name while it is valid.
+            // The listing is handed back at the next take: keep the name while it is valid.
             result.ob = lastAccepted.toByteArray();
             lastAccepted = {};
         }
     }
+    return result;
+}
+
+ScanResult scanLibrary(const QByteArray& appFolder, const std::function<void()>& afterFile,
+                       const std::function<bool()>& stop) {
+    const int fd = ::open(appFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    FolderListing top;
+    ScanResult result;
+    if (top.read(fd, ".", stop)) result = scanLibrary(fd, top, afterFile, stop);
+    ::close(fd);
     return result;
 }
 

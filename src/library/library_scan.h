@@ -20,11 +20,23 @@ struct ScanResult {
 // True if a file of this bare name belongs in the library.
 bool isMusicFileName(const QByteArray& name);
 
-// Scans `appFolder`. `yield` runs after every file examined, accepted or not, except after the
-// 50000th accepted one, where the scan ends. A folder that cannot be read is passed over.
-// `stop`, when given, is asked before every folder and every entry read (each may cost a call
-// to a slow file system): once it says true the scan ends with what it has found so far.
-ScanResult scanLibrary(const QByteArray& appFolder, const std::function<void()>& yield,
+class FolderListing;
+
+// Scans the application folder open as the directory handle `folderFd` (which stays open),
+// whose own listing `top` the caller has read (FolderListing::read(folderFd, ".")), so that
+// start-up lists that folder once for everything it needs there. The subfolders are listed
+// relative to the handle, a few at a time (FolderPrefetch), and met in the order of `top`.
+// `afterFile` runs on the calling thread after every file examined, accepted or not, except
+// after the 50000th accepted one, where the scan ends. A folder that cannot be read is passed
+// over. `stop`, when given, is asked before every folder and every entry read (each may cost a
+// call to a slow file system), also from the listing threads at once: once it says true the
+// scan ends with what it has found so far. Any thread.
+ScanResult scanLibrary(int folderFd, const FolderListing& top,
+                       const std::function<void()>& afterFile = {},
+                       const std::function<bool()>& stop = {});
+
+// The same for the folder at `appFolder`, listed here; nothing if it cannot be read.
+ScanResult scanLibrary(const QByteArray& appFolder, const std::function<void()>& afterFile,
                        const std::function<bool()>& stop = {});
 
 }  // namespace sorvinta

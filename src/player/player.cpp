@@ -14,11 +14,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 
-#include "library/file_replace.h"
 #include "library/folder_handle.h"
 #include "library/library_scan.h"
 #include "library/passed_over_music.h"
@@ -27,22 +27,14 @@
 #include "player/main_window.h"
 #include "player/passed_over_notice.h"
 #include "player/print_surface.h"
+#include "player/serving_events.h"
 #include "player/settings_file.h"
 #include "player/shutdown_save.h"
+#include "player/start_up_folder.h"
 
 namespace sorvinta {
 
 namespace {
-
-// Says at start-up when the close will not be able to save the place: the shutdown's write is
-// foretold as it will really run (a writable "muini.dat" in a folder that takes no new file is
-// rewritten in place, which is no failure).
-void tellIfPlaceCannotBeSaved(const QByteArray& appFolder, int folderFd) {
-    const qsizetype longest = settingsBytes(kReverseOrder, TrackTable::kMaxTracks).size();
-    const int err = predictReplaceFailure(folderFd, kSettingsFileName, longest,
-                                          WhenFolderIsReadOnly::WriteInPlace);
-    if (err != 0) tellUser(Notice::PlaceCannotBeSaved, {QFile::decodeName(appFolder), err});
-}
 
 // Says why the library is empty: where the scan looked, and what music it passed over by its
 // rules (a bounded look, run only when the scan found nothing).
@@ -130,16 +122,15 @@ void Player::Form_Load() {
 
     window_.Timer1->start(100);  // the monitor's ticks start here
 
-    // Pare was given at construction: the folder that holds the program file. A run killed
-    // while it replaced the settings or the list leaves a hidden temporary file; none is being
-    // written now (the program runs once), so any there is a leftover.
-    removeReplaceLeftovers(folderFd_, {"muini.dat", "list.csv"});
-    tellIfPlaceCannotBeSaved(Pare, folderFd_);
-    if (settingsFilePresent(folderFd_)) {
+    // Pare was given at construction: the folder that holds the program file. What start-up
+    // reads there (one listing, the leftovers of an interrupted replace, "muini.dat") runs on a
+    // worker while this thread serves its events: the ticks keep their pace on a slow share.
+    StartUpFolder folder;
+    runServingEvents([&] { readStartUpFolder(folderFd_, &folder); });
+    if (folder.settingsPresent) {
         // A file that cannot be read as two numbers counts as two empty items.
-        const SettingsItems saved = readSettingsFile(folderFd_);
-        a1 = saved.first;
-        a2 = saved.second;
+        a1 = folder.settings.first;
+        a2 = folder.settings.second;
         if (a1 < kFirstPlayOrder) a1 = kFirstPlayOrder;
         if (a1 > kLastPlayOrder) a1 = kLastPlayOrder;
     } else {
@@ -161,12 +152,21 @@ void Player::Form_Load() {
 
     // An ending signal stopped the scan: start-up ends here, nothing is open, and the shutdown
     // that follows saves the play order and the track as they stand.
-    if (!scanAtStartUp()) return;
+    if (!scanAtStartUp(folder)) return;
 
     a2 = clampAtStartUp(a2, nmax);
     search_.stepToPlayable();
     ShowTrack(true);
     SendMci(port_, "play " + SoundFile, true);
+
+    // Whether the close will be able to save the place is told from now on, off the way to the
+    // first sound: once the first tick finds the track playing (showDeviceMode), at once when
+    // nothing will play, and at the latest kForecastLatest after start-up.
+    if (nmax == 0) {
+        forecast_.start(Pare, folderFd_);
+    } else {
+        QTimer::singleShot(kForecastLatest, this, [this] { forecast_.start(Pare, folderFd_); });
+    }
 }
 
 void Player::Form_Unload() {
@@ -179,29 +179,25 @@ void Player::Form_Unload() {
     endProgram_();
 }
 
-bool Player::scanAtStartUp() {
-    // The scan yields after every file; pending events are served at most every 10 ms, so a
-    // large library scans at full speed while the ticks still come. An ending signal stops it
-    // once kEndGrace has passed since, at the next call to the file system.
-    QElapsedTimer sinceYield;
-    sinceYield.start();
-    QElapsedTimer sinceSignal;  // invalid until a signal is seen
-    bool stopped = false;
-    auto stop = [this, &sinceSignal, &stopped] {
+bool Player::scanAtStartUp(const StartUpFolder& folder) {
+    // The scan runs on a worker (its listings a few at a time) while this thread serves its
+    // events. An ending signal stops it once kEndGrace has passed since, at the next call to
+    // the file system; that is asked from the scan's threads, so the clock and flags are atomic.
+    QElapsedTimer clock;  // elapsed() only reads: safe from any thread
+    clock.start();
+    std::atomic<qint64> signalAt{-1};  // ms on `clock` when a signal was first seen
+    std::atomic<bool> stopped{false};
+    auto stop = [this, &clock, &signalAt, &stopped] {
+        if (stopped) return true;
         if (!endRequested_ || !endRequested_()) return false;
-        if (!sinceSignal.isValid()) sinceSignal.start();
-        stopped = stopped || sinceSignal.elapsed() >= kEndGrace.count();
-        return stopped;
+        const qint64 now = clock.elapsed();
+        qint64 unset = -1;
+        signalAt.compare_exchange_strong(unset, now);
+        if (now - signalAt >= kEndGrace.count()) stopped = true;
+        return stopped.load();
     };
-    // The scan lists the folder the descriptor holds; track paths are made from Pare.
-    ScanResult scan = scanLibrary(
-        pathThroughHandle(folderFd_),
-        [&sinceYield] {
-            if (sinceYield.elapsed() < 10) return;
-            QCoreApplication::processEvents();
-            sinceYield.restart();
-        },
-        stop);
+    ScanResult scan;
+    runServingEvents([&] { scan = scanLibrary(folderFd_, folder.top, {}, stop); });
     FileList = std::move(scan.tracks);
     ob = std::move(scan.ob);
     nmax = FileList.count();
@@ -271,6 +267,8 @@ QString Player::playOrderText() {
 void Player::showDeviceMode(const QByteArray& reply) {
     window_.showTitle(QStringLiteral("Sorvinta") + QString::fromUtf8(reply));
     DeviceMode = reply;
+    if (reply == "playing" && nmax > 0)
+        forecast_.start(Pare, folderFd_);  // the first sound is there
 }
 
 void Player::ShowTrack(bool startUpForm) {

@@ -6,7 +6,8 @@
 //
 // Every member runs on the UI thread that owns the window. Handlers are named after the events
 // they handle; they run to their end, and only two places yield to pending events on the way:
-// the library scan in Form_Load (after every file) and the start of every Timer1_Timer.
+// Form_Load while its reads of the music folder and the library scan run on a worker (events
+// are served all along, runServingEvents), and the start of every Timer1_Timer.
 // Setting a control from a handler raises the control's Change handler at once, nested, and
 // only when its text or value really changes (Qt's setText / setValue / setEditText do that).
 //
@@ -31,11 +32,13 @@
 #include "playback/player_state.h"
 #include "playback/transport_buttons.h"
 #include "player/passed_over_notice.h"
+#include "player/save_forecast.h"
 #include "player/track_search.h"
 
 namespace sorvinta {
 
 class MainWindow;
+struct StartUpFolder;
 
 // The player state (Pare, ob, SoundFile, nmax, a1, a2, a3, b1, b2, FileList, ModeName) is the
 // PlayerState base, shared with the monitor and the buttons.
@@ -67,6 +70,8 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     // 0, or 1 once the shutdown could not save the place (the program's exit status).
     int exitStatus() const { return exitStatus_; }
     static constexpr std::chrono::milliseconds kEndGrace{1500};
+    // The forecast of the close's save starts at the latest this long after start-up.
+    static constexpr std::chrono::milliseconds kForecastLatest{3000};
     // How long the shutdown waits for the folder to take "muini.dat".
     static constexpr std::chrono::milliseconds kSaveLimit{2000};
     // How the list export reports a failure (default: a small warning box over the window).
@@ -119,8 +124,9 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     void showTrack() override { ShowTrack(); }
     // The shutdown's save of the place, bounded in time; says what went wrong.
     void saveAtShutdown();
-    // The start-up scan with its yields; false if an ending signal stopped it (endRequested_).
-    bool scanAtStartUp();
+    // The start-up scan of the folder start-up has listed, on a worker while the events are
+    // served; false if an ending signal stopped it (endRequested_).
+    bool scanAtStartUp(const StartUpFolder& folder);
     // The steps shared by the three play-order items.
     void choosePlayOrder(int code);
     // Runs `handler` for a signal of the window, unless shutdown has run.
@@ -140,6 +146,7 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     int exitStatus_ = 0;
     bool ended_ = false;
     PlayableTrackSearch search_;
+    SaveForecast forecast_{this};
     TransportButtons buttons_{*this, port_};
     PlaybackMonitor monitor_{*this, port_, *this};
     PassedOverLook passedOver_;  // music passed over in a library that plays

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <vector>
 
+#include "library/folder_listing.h"
 #include "temp_tree.h"
 
 using sorvinta::isMusicFileName;
@@ -150,14 +151,15 @@ TEST(LibraryScan, PassesOverFoldersThatCannotBeRead) {
         ASSERT_EQ(::chmod(t.at("e").constData(), 0), 0);
     }
 
-    bool removed = false;
-    const ScanResult r = scanLibrary(t.root(), [&] {
-        if (!removed) {
-            removed = true;
-            ASSERT_EQ(::unlink(t.at("b/2.mp3").constData()), 0);
-            ASSERT_EQ(::rmdir(t.at("b").constData()), 0);
-        }
-    });
+    // "b" goes after the top folder was listed and before the scan reads it.
+    const int fd = ::open(t.root().constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    sorvinta::FolderListing top;
+    ASSERT_TRUE(top.read(fd, "."));
+    ASSERT_EQ(::unlink(t.at("b/2.mp3").constData()), 0);
+    ASSERT_EQ(::rmdir(t.at("b").constData()), 0);
+    const ScanResult r = scanLibrary(fd, top);
+    ::close(fd);
     if (!asRoot) ::chmod(t.at("e").constData(), 0755);
     std::vector<QByteArray> expected = {"\\a\\1.mp3", "\\d\\3.mp3"};
     if (asRoot) expected.push_back("\\e\\4.mp3");

@@ -8,12 +8,16 @@
 #
 #   slow_share.py SOURCE MOUNTPOINT LATENCY_MS
 #
-# Commands on standard input, one a line: "latency MS", and "pause": the server stops (SIGSTOP
-# to itself, once the calls under way have been answered at once), so that calls wait in the
-# kernel unanswered, as with a file server that went away; SIGCONT from the test resumes it. It
-# prints "ready" once mounted and "ok" after each command (before it stops). The test unmounts it
-# (fusermount -u -z) and ends it; the end of standard input also ends it.
+# Commands on standard input, one a line: "latency MS"; "calls": one line "OP PATH COUNT" for
+# every kind of call the share has had for each path (getattr, opendir, readdir, open, read...);
+# "pause": the server stops (SIGSTOP to itself, once the calls under way have been answered at
+# once), so that calls wait in the kernel unanswered, as with a file server that went away;
+# SIGCONT from the test resumes it. It prints "ready" once mounted and "ok" after each command
+# (before it stops). The test unmounts it (fusermount -u -z) and ends it; the end of standard
+# input also ends it. With SLOW_SHARE_LOG set, every call goes to stderr as it comes, stamped
+# with the monotonic clock (seconds): "TIME OP PATH".
 
+import collections
 import errno
 import os
 import signal
@@ -39,12 +43,21 @@ class SlowShare(fuse.Operations):
     def __init__(self, root, gate):
         self.root = root
         self.gate = gate
+        self.mutex = threading.Lock()  # not "lock": that name is the file-lock call
+        self.calls = collections.Counter()  # (op, path) -> count
 
     def __call__(self, op, path, *args):
-        self.gate.wait()
+        with self.mutex:
+            self.calls[(op, path)] += 1
         if LOG:
-            print('%.3f %s %s' % (time.monotonic(), op, path), file=sys.stderr, flush=True)
+            print('%.6f %s %s' % (time.monotonic(), op, path), file=sys.stderr, flush=True)
+        self.gate.wait()
         return super().__call__(op, path, *args)
+
+    def report(self):
+        with self.mutex:
+            for (op, path), n in sorted(self.calls.items()):
+                print('%s %s %d' % (op, path, n), flush=True)
 
     def _full(self, path):
         return os.path.join(self.root, path.lstrip('/'))
@@ -117,10 +130,12 @@ class SlowShare(fuse.Operations):
         os.fsync(fh)
 
 
-def commands(gate):
+def commands(gate, share):
     print('ready', flush=True)
     for line in sys.stdin:
         words = line.split()
+        if words == ['calls']:
+            share.report()
         if words == ['pause']:
             # Calls under way end at once; those that come next are not read while stopped.
             # (A call the server had read would hold its caller until answered, whatever
@@ -139,14 +154,14 @@ def commands(gate):
 def main():
     source, mountpoint, latency = sys.argv[1], sys.argv[2], int(sys.argv[3])
     gate = Gate(latency)
+    share = SlowShare(source, gate)
     # Say "ready" once the mount is there (fuse_main blocks in C from the start).
     def announce():
         while not os.path.ismount(mountpoint):
             time.sleep(0.01)
-        commands(gate)
+        commands(gate, share)
     threading.Thread(target=announce, daemon=True).start()
-    fuse.FUSE(SlowShare(source, gate), mountpoint, foreground=True, nothreads=False,
-              default_permissions=True)
+    fuse.FUSE(share, mountpoint, foreground=True, nothreads=False, default_permissions=True)
 
 
 if __name__ == '__main__':

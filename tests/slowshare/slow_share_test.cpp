@@ -10,7 +10,8 @@
 // whole; an ending during a long scan is honoured. Skipped where FUSE cannot be mounted.
 //
 // SLOW_SHARE_REPORT=1 prints, at 20 and at 100 ms per call, the longest gap between ticks, the
-// silence at each track change and the time from the start to the first sound.
+// silence at each track change, the time from the start to the first sound and the calls the
+// share had by then.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,9 +25,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "library/library_scan.h"
 #include "testkit/media_fixtures.h"
 #include "testkit/temp_dir.h"
 #include "testkit/traced_program.h"
@@ -75,6 +78,29 @@ class SlowShare {
     bool command(const QByteArray& line) {
         process_.write(line + '\n');
         return answer("ok", 5000);
+    }
+    // How many calls of kind `op` (getattr, opendir, readdir, open, read...) the share has had
+    // for each path so far: "op path" -> count.
+    std::map<QByteArray, int> calls() {
+        std::map<QByteArray, int> out;
+        process_.write("calls\n");
+        QDeadlineTimer deadline(5000);
+        for (;;) {
+            while (!process_.canReadLine()) {
+                if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) return out;
+                process_.waitForReadyRead(50);
+            }
+            const QByteArray line = process_.readLine().trimmed();
+            if (line == "ok") return out;
+            const qsizetype last = line.lastIndexOf(' ');
+            out[line.left(last)] = line.mid(last + 1).toInt();
+        }
+    }
+    // The number of calls of all kinds.
+    int callCount() {
+        int n = 0;
+        for (const auto& [what, count] : calls()) n += count;
+        return n;
     }
     const fs::path& root() const { return dir_.path(); }
 
@@ -442,6 +468,103 @@ TEST_F(SlowShareTest, ASequentialTrackChangeIsShort) {
     player.finish();
 }
 
+// The scan over the share, whose listings give no entry's kind (every entry is looked up),
+// finds what it finds beside it, in the same order: links to folders and files, dangling links,
+// names that sort by number, by folded case and by bytes.
+TEST_F(SlowShareTest, TheScanOverTheShareFindsWhatItFindsBesideIt) {
+    const fs::path& root = source_.path();
+    const struct {
+        const char* folder;
+        std::vector<const char*> files;
+    } folders[] = {
+        {"b10", {"x.mp3", "X.mp3", "x2.wav", "x10.wav", "notes.txt", "y.MP3"}},
+        {"B2", {"\xe6\x9b\xb2.mid", "a.midi", "\xc3\xa9.wma", "mp2"}},
+        {"a", {"01.mp2", "1.mp2", "_1.mp2"}},
+        {"empty", {}},
+    };
+    for (const auto& f : folders) {
+        fs::create_directory(root / f.folder);
+        for (const char* file : f.files)
+            ASSERT_TRUE(testkit::writeBytes(root / f.folder / file, "x"));
+    }
+    fs::create_directory(root / "a" / "deeper");
+    ASSERT_TRUE(testkit::writeBytes(root / "a" / "deeper" / "z.mp3", "x"));
+    ASSERT_TRUE(testkit::writeBytes(root / "top.mp3", "x"));
+    fs::create_directory_symlink("a", root / "link-to-a");
+    fs::create_symlink("../b10/x.mp3", root / "B2" / "linked.mp3");
+    fs::create_symlink("missing.mp3", root / "B2" / "dangling.mp3");
+    fs::create_directory_symlink("../a", root / "B2" / "folder.mp3");
+    fs::create_symlink("nowhere", root / "dangling-folder");
+    ASSERT_NO_FATAL_FAILURE(mount(0));
+
+    const auto entries = [](const QByteArray& folder, QByteArray* ob) {
+        const sorvinta::ScanResult r = sorvinta::scanLibrary(folder, {});
+        std::vector<QByteArray> out;
+        for (int n = 1; n <= r.tracks.count(); ++n) out.push_back(r.tracks.entry(n));
+        *ob = r.ob;
+        return out;
+    };
+    QByteArray obBeside, obOver;
+    const auto beside = entries(QByteArray::fromStdString(root.string()), &obBeside);
+    const auto over = entries(QByteArray::fromStdString(share_.root().string()), &obOver);
+    // (The share's own names are UTF-8: the scan of other bytes has tests of its own.)
+    const std::vector<QByteArray> expected = {
+        "\\a\\01.mp2",         "\\a\\1.mp2",         "\\a\\_1.mp2",        "\\B2\\a.midi",
+        "\\B2\\linked.mp3",    "\\B2\\mp2",          "\\B2\\\xc3\xa9.wma", "\\B2\\\xe6\x9b\xb2.mid",
+        "\\b10\\X.mp3",        "\\b10\\x.mp3",       "\\b10\\x2.wav",      "\\b10\\x10.wav",
+        "\\link-to-a\\01.mp2", "\\link-to-a\\1.mp2", "\\link-to-a\\_1.mp2"};
+    EXPECT_EQ(beside, expected);
+    EXPECT_EQ(over, beside);
+    EXPECT_EQ(obOver, obBeside);
+    EXPECT_EQ(obBeside, "_1.mp2");
+}
+
+// At 100 ms a call the window ticks at its pace while start-up reads the folder and scans it
+// (at most one gap over 250 ms from the first tick to the first sound), and start-up lists the
+// music folder once.
+TEST_F(SlowShareTest, TheTicksKeepTheirPaceWhileTheScanRuns) {
+    std::vector<Track> tracks;
+    for (const char* name : {"t1.wav", "t2.wav", "t3.wav"})
+        tracks.push_back({name, Encoding::Wav, 22050, 1, false, 3.0});
+    ASSERT_NO_FATAL_FAILURE(makeFolder(tracks, fromTheStart(tracks.size())));
+    for (const char* folder : {"b", "c", "d"}) {
+        fs::create_directory(source_ / folder);
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(testkit::writeBytes(source_ / folder / ("n" + std::to_string(i) + ".txt"),
+                                            "not music"));
+    }
+    ASSERT_NO_FATAL_FAILURE(mount(100));
+    TracedProgram player(program(), {}, testkit::silentOutputEnvironment());
+    player.waitMs = kWaitMs;
+    TimedTrace trace(player);
+    trace.pumpUntil([&] { return trace.find(status("t1.wav", "playing")) >= 0; }, 120000);
+    const qsizetype playing = trace.find(status("t1.wav", "playing"));
+    ASSERT_GE(playing, 0) << player.all.toStdString();
+    const std::map<QByteArray, int> calls = share_.calls();
+    int longGaps = 0;
+    qint64 last = -1;
+    for (qsizetype i = 0; i <= playing; ++i) {
+        if (!player.lines[i].startsWith("status ")) continue;
+        const qint64 t = trace.at[std::size_t(i)];
+        if (last >= 0 && t - last > 250) ++longGaps;
+        last = t;
+    }
+    EXPECT_GE(trace.find("status "), 0);
+    EXPECT_LT(trace.find("status "), trace.find("Open "));  // ticks came during start-up
+    EXPECT_LE(longGaps, 1) << player.all.toStdString();
+    const auto count = [&](const char* what) {
+        const auto it = calls.find(what);
+        return it == calls.end() ? 0 : it->second;
+    };
+    // One listing of the music folder (small enough for one read of its entries) serves the
+    // settings and the scan; each subfolder is listed once; "muini.dat" is opened once.
+    EXPECT_EQ(count("readdir /"), 1);
+    EXPECT_EQ(count("readdir /b"), 1);
+    EXPECT_EQ(count("open /muini.dat"), 1);
+    player.send(SIGTERM);
+    player.finish();
+}
+
 // The figures of the report (SLOW_SHARE_REPORT=1): a lap of four tracks at 20 and 100 ms per call.
 TEST_F(SlowShareTest, Figures) {
     if (qEnvironmentVariableIsEmpty("SLOW_SHARE_REPORT")) GTEST_SKIP() << "SLOW_SHARE_REPORT unset";
@@ -462,20 +585,23 @@ TEST_F(SlowShareTest, Figures) {
     for (int latency : {20, 100}) {
         ASSERT_TRUE(testkit::writeBytes(source_ / "muini.dat", fromTheStart(tracks.size())));
         ASSERT_TRUE(share_.command("latency " + QByteArray::number(latency)));
+        const int callsBefore = share_.callCount();
         TracedProgram player(program(), {}, testkit::silentOutputEnvironment());
         player.waitMs = kWaitMs;
         TimedTrace trace(player);
-        trace.pumpUntil([&] { return trace.find(status("t4.mp2", "playing")) >= 0; }, 120000);
         std::vector<QByteArray> elements;
         for (const Track& t : tracks) elements.push_back(element(t.name));
+        trace.pumpUntil([&] { return trace.find(status("t1.mp3", "playing")) >= 0; }, 120000);
+        const int callsToFirstSound = share_.callCount() - callsBefore;
+        trace.pumpUntil([&] { return trace.find(status("t4.mp2", "playing")) >= 0; }, 120000);
         const Figures f = figuresOf(trace, elements);
         std::string silences;
         for (qint64 s : f.silences) silences += " " + std::to_string(s);
         std::printf(
-            "slow share %d ms/call: first sound %lld ms, longest tick gap %lld ms, "
+            "slow share %d ms/call: first sound %lld ms (%d calls), longest tick gap %lld ms, "
             "silences at track changes (ms):%s\n",
-            latency, static_cast<long long>(f.firstSound), static_cast<long long>(f.longestTickGap),
-            silences.c_str());
+            latency, static_cast<long long>(f.firstSound), callsToFirstSound,
+            static_cast<long long>(f.longestTickGap), silences.c_str());
         player.send(SIGTERM);
         player.finish();
     }

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Sorvinta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+"""One run of a player on the slow share, as bench/share.sh measures it (not a test).
+
+  share_run.py MONITOR SHARE_LOG SECONDS TRACK_SECONDS -- COMMAND [ARGS...]
+
+Starts `parec -d MONITOR --latency-msec=20` (float32, 44100 Hz, stereo), notes the monotonic
+time, starts COMMAND (its stderr is read: Sorvinta's command trace) and records SECONDS after the
+first sound. Prints one line of "key=value" words:
+  first_ms      exec to the first sound heard (5 ms windows above -60 dBFS)
+  calls         calls the share got from exec to the first sound (SHARE_LOG: lines "TIME OP
+                PATH" on the monotonic clock, written by slow_share.py with SLOW_SHARE_LOG=1)
+  tick_gap_ms   the longest gap between the player's ticks ("status ... mode" lines) from the
+                first tick to its first "play" command; "-" without a trace
+  change_gaps   silences over 20 ms within 1 s of a track's end (every TRACK_SECONDS of sound),
+                as "ms,ms,..."; within_gaps: the other silences over 20 ms
+"""
+import array
+import os
+import subprocess
+import sys
+import threading
+import time
+
+RATE = 44100
+WINDOW = 220  # frames: 5 ms
+THRESHOLD = 0.001  # -60 dBFS
+
+
+def main():
+    sep = sys.argv.index("--")
+    monitor, share_log, seconds, track_seconds = sys.argv[1:sep]
+    seconds, track_seconds = float(seconds), float(track_seconds)
+    command = sys.argv[sep + 1:]
+
+    rec = subprocess.Popen(["parec", "-d", monitor, "--format=float32le", "--rate=44100",
+                            "--channels=2", "--latency-msec=20", "--raw"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    time.sleep(0.5)  # the recording is running
+    windows = []  # (time of the window's start, loud?)
+    origin = [None]  # monotonic time of frame 0
+    frames = [0]
+
+    def record():
+        buf = b""
+        while True:
+            chunk = rec.stdout.read1(8192) if hasattr(rec.stdout, "read1") else rec.stdout.read(8192)
+            if not chunk:
+                return
+            now = time.monotonic()
+            buf += chunk
+            usable = len(buf) - len(buf) % (8 * WINDOW)
+            samples = array.array("f", buf[:usable])
+            buf = buf[usable:]
+            n = len(samples) // 2
+            # The earliest estimate of frame 0 over all reads (delivery jitter drops out).
+            start = now - (frames[0] + n) / RATE
+            origin[0] = start if origin[0] is None else min(origin[0], start)
+            for w in range(0, n, WINDOW):
+                loud = max(abs(x) for x in samples[2 * w:2 * (w + WINDOW)]) > THRESHOLD
+                windows.append((frames[0] + w, loud))
+            frames[0] += n
+
+    threading.Thread(target=record, daemon=True).start()
+    trace = []  # (monotonic time, line)
+    t0 = time.monotonic()
+    player = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def read_trace():
+        for line in player.stderr:
+            trace.append((time.monotonic(), line.decode(errors="replace")))
+
+    threading.Thread(target=read_trace, daemon=True).start()
+
+    def at(frame):
+        return origin[0] + frame / RATE
+
+    first = None
+    deadline = t0 + 120
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+        if first is None and origin[0] is not None:
+            for frame, loud in list(windows):
+                if loud and at(frame) >= t0:
+                    first = at(frame)
+                    break
+        if first is not None and time.monotonic() > first + seconds:
+            break
+    player.terminate()
+    try:
+        player.wait(5)
+    except subprocess.TimeoutExpired:
+        player.kill()
+    rec.terminate()
+
+    out = {"first_ms": "-", "calls": "-", "tick_gap_ms": "-", "change_gaps": "", "within_gaps": ""}
+    if first is not None:
+        out["first_ms"] = "%.0f" % ((first - t0) * 1000)
+        calls = 0
+        with open(share_log) as log:
+            for line in log:
+                words = line.split()
+                try:
+                    t = float(words[0])
+                except (ValueError, IndexError):
+                    continue
+                if t0 <= t < first:
+                    calls += 1
+        out["calls"] = str(calls)
+        # Silences after the first sound, up to the end of the recording taken.
+        change, within = [], []
+        silent = 0.0  # seconds of silence so far: not part of any track
+        quiet_from = None
+        for frame, loud in windows:
+            t = at(frame)
+            if t < first or t > first + seconds:
+                continue
+            if not loud and quiet_from is None:
+                quiet_from = t
+            elif loud and quiet_from is not None:
+                gap = t - quiet_from
+                if gap > 0.020:
+                    played = quiet_from - first - silent  # seconds of tracks before it
+                    k = round(played / track_seconds)
+                    at_change = k >= 1 and abs(played - k * track_seconds) < 1.0
+                    (change if at_change else within).append("%.0f" % (gap * 1000))
+                silent += gap
+                quiet_from = None
+        out["change_gaps"] = ",".join(change)
+        out["within_gaps"] = ",".join(within)
+    ticks = [t for t, line in trace if " mode => " in line and line.startswith("sorvinta.mci: status")]
+    plays = [t for t, line in trace if line.startswith("sorvinta.mci: play ")]
+    if ticks and plays:
+        during = [t for t in ticks if t <= plays[0]] + [plays[0]]
+        gaps = [b - a for a, b in zip(during, during[1:])]
+        out["tick_gap_ms"] = "%.0f" % (max(gaps) * 1000) if gaps else "0"
+    print(" ".join("%s=%s" % (k, v if v != "" else "none") for k, v in out.items()), flush=True)
+
+
+if __name__ == "__main__":
+    main()
