@@ -159,14 +159,21 @@ void Player::Form_Load() {
     ShowTrack(true);
     SendMci(port_, "play " + SoundFile, true);
 
-    // Whether the close will be able to save the place is told from now on, off the way to the
-    // first sound: once the first tick finds the track playing (showDeviceMode), at once when
-    // nothing will play, and at the latest kForecastLatest after start-up.
+    // Whether the close will be able to save the place, and the music the scan passed over, are
+    // told from now on, off the way to the first sound (both read the music folder): once the
+    // first tick finds the track playing (showDeviceMode), at once when nothing will play, and
+    // at the latest kForecastLatest after start-up.
     if (nmax == 0) {
-        forecast_.start(Pare, folderFd_);
+        afterFirstSound();
     } else {
-        QTimer::singleShot(kForecastLatest, this, [this] { forecast_.start(Pare, folderFd_); });
+        QTimer::singleShot(kForecastLatest, this, [this] { afterFirstSound(); });
     }
+}
+
+void Player::afterFirstSound() {
+    forecast_.start(Pare, folderFd_);
+    // Told once it is known, if it changed (the empty library's notice says it otherwise).
+    if (nmax > 0) passedOver_.start(Pare, pathThroughHandle(folderFd_));
 }
 
 void Player::Form_Unload() {
@@ -203,8 +210,6 @@ bool Player::scanAtStartUp(const StartUpFolder& folder) {
     nmax = FileList.count();
     search_.reset(nmax);
     if (nmax == 0 && !stopped) tellWhyLibraryIsEmpty(Pare, folderFd_);
-    // Told once it is known, if it changed.
-    if (nmax > 0 && !stopped) passedOver_.start(Pare, pathThroughHandle(folderFd_));
     return !stopped;
 }
 
@@ -267,8 +272,7 @@ QString Player::playOrderText() {
 void Player::showDeviceMode(const QByteArray& reply) {
     window_.showTitle(QStringLiteral("Sorvinta") + QString::fromUtf8(reply));
     DeviceMode = reply;
-    if (reply == "playing" && nmax > 0)
-        forecast_.start(Pare, folderFd_);  // the first sound is there
+    if (reply == "playing" && nmax > 0) afterFirstSound();  // the first sound is there
 }
 
 void Player::ShowTrack(bool startUpForm) {

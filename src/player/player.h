@@ -127,6 +127,9 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     // The start-up scan of the folder start-up has listed, on a worker while the events are
     // served; false if an ending signal stopped it (endRequested_).
     bool scanAtStartUp(const StartUpFolder& folder);
+    // What start-up leaves until the first sound (the save's forecast, the passed-over look);
+    // runs its parts once each.
+    void afterFirstSound();
     // The steps shared by the three play-order items.
     void choosePlayOrder(int code);
     // Runs `handler` for a signal of the window, unless shutdown has run.

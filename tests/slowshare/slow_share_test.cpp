@@ -537,10 +537,13 @@ TEST_F(SlowShareTest, TheTicksKeepTheirPaceWhileTheScanRuns) {
     TracedProgram player(program(), {}, testkit::silentOutputEnvironment());
     player.waitMs = kWaitMs;
     TimedTrace trace(player);
+    // The calls of start-up: counted once it has opened the first track (what waits for the
+    // first sound, the save's forecast and the look at passed-over music, comes after).
+    trace.pumpUntil([&] { return trace.find("Open ") >= 0; }, 120000);
+    const std::map<QByteArray, int> calls = share_.calls();
     trace.pumpUntil([&] { return trace.find(status("t1.wav", "playing")) >= 0; }, 120000);
     const qsizetype playing = trace.find(status("t1.wav", "playing"));
     ASSERT_GE(playing, 0) << player.all.toStdString();
-    const std::map<QByteArray, int> calls = share_.calls();
     int longGaps = 0;
     qint64 last = -1;
     for (qsizetype i = 0; i <= playing; ++i) {
