@@ -13,7 +13,7 @@
 # best peer of the same run.
 #
 # Usage: bench/share.sh [BUILD_DIR]     (default: build; needs src/app/sorvinta built there)
-# Environment: RUNS (default 3), LATENCIES (default "20 100 250"), SECONDS (sound recorded after
+# Environment: RUNS (default 3), LATENCIES (default "20 100 250"), SECONDS_AFTER (sound recorded after
 #              the first sound, default 25). Needs scripts/deps.sh --bench (fuse3, fusepy, mpv,
 #              mpd, mpc, pulseaudio, Xvfb).
 set -euo pipefail
@@ -23,7 +23,7 @@ build=$(cd "${1:-$root/build}" && pwd)
 if [[ -z ${DISPLAY:-} ]]; then exec "$root/tests/with-xvfb.sh" "$0" "$build"; fi
 runs=${RUNS:-3}
 latencies=${LATENCIES:-20 100 250}
-seconds=${SECONDS_RECORDED:-${SECONDS_AFTER:-25}}
+seconds=${SECONDS_AFTER:-25}
 out=$root/bench/out/share
 player=$build/src/app/sorvinta
 [[ -x $player ]] || { echo "missing $player" >&2; exit 1; }
@@ -136,9 +136,10 @@ export src mnt work out
 
 median() { sort -g | awk '{v[NR] = $1} END {if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2); else print "-"}'; }
 field() { tr ' ' '\n' | awk -F= -v k="$1" '$1 == k {print $2}'; }
-longest() { tr ',' '\n' | grep -v none | sort -g | tail -1; }
+longest() { tr ',' '\n' | { grep -v none || true; } | sort -g | tail -1; }
+known() { grep -v '^-$' || true; }  # the runs that gave a figure
 
-results=$work/results.txt
+results=$out/results.txt
 : >"$results"
 for lat in $latencies; do
     for who in sorvinta mpv mpd; do
@@ -155,24 +156,24 @@ for lat in $latencies; do
 done
 
 # ---------------------------------------------------------------- the table
-printf '%-8s %-9s %10s %7s %12s %18s %18s %8s\n' "ms/call" player "first (ms)" calls "tick gap" \
+printf '%-8s %-9s %10s %7s %9s %16s %12s %7s\n' "ms/call" player "first (ms)" calls "tick gap" \
     "change gap (ms)" "within gaps" "ratio"
 for lat in $latencies; do
     best=
     for who in mpv mpd; do
-        m=$(awk -v l="$lat" -v w="$who" '$1 == l && $2 == w' "$results" | field first_ms | grep -v - | median)
+        m=$(awk -v l="$lat" -v w="$who" '$1 == l && $2 == w' "$results" | field first_ms | known | median)
         [[ $m != - ]] && { [[ -z $best ]] || awk "BEGIN {exit !($m < $best)}"; } && best=$m
     done
     for who in sorvinta mpv mpd; do
         rows=$(awk -v l="$lat" -v w="$who" '$1 == l && $2 == w' "$results")
-        first=$(field first_ms <<<"$rows" | grep -v - | median)
-        calls=$(field calls <<<"$rows" | grep -v - | median)
-        gap=$(field tick_gap_ms <<<"$rows" | grep -v - | median)
+        first=$(field first_ms <<<"$rows" | known | median)
+        calls=$(field calls <<<"$rows" | known | median)
+        gap=$(field tick_gap_ms <<<"$rows" | known | median)
         change=$(field change_gaps <<<"$rows" | longest)
-        within=$(field within_gaps <<<"$rows" | tr ',' '\n' | grep -vc none || true)
+        within=$(field within_gaps <<<"$rows" | tr ',' '\n' | { grep -vc none || true; })
         ratio=-
         [[ -n $best && $first != - ]] && ratio=$(awk "BEGIN {printf \"%.2fx\", $first / $best}")
-        printf '%-8s %-9s %10s %7s %12s %18s %18s %8s\n' "$lat" "$who" "$first" "$calls" \
+        printf '%-8s %-9s %10s %7s %9s %16s %12s %7s\n' "$lat" "$who" "$first" "$calls" \
             "${gap:--}" "${change:-0}" "${within} in $runs" "$ratio"
     done
 done
