@@ -159,10 +159,10 @@ void Player::Form_Load() {
     ShowTrack(true);
     SendMci(port_, "play " + SoundFile, true);
 
-    // Whether the close will be able to save the place, and the music the scan passed over, are
-    // told from now on, off the way to the first sound (both read the music folder): once the
-    // first tick finds the track playing (showDeviceMode), at once when nothing will play, and
-    // at the latest kForecastLatest after start-up.
+    // Whether the close will be able to save the place is told from now on, off the way to the
+    // first sound (the forecast writes in the music folder): once the first tick finds the
+    // track playing (showDeviceMode), at once when nothing will play, and at the latest
+    // kForecastLatest after start-up.
     if (nmax == 0) {
         afterFirstSound();
     } else {
@@ -172,8 +172,6 @@ void Player::Form_Load() {
 
 void Player::afterFirstSound() {
     forecast_.start(Pare, folderFd_);
-    // Told once it is known, if it changed (the empty library's notice says it otherwise).
-    if (nmax > 0) passedOver_.start(Pare, pathThroughHandle(folderFd_));
 }
 
 void Player::Form_Unload() {
@@ -210,6 +208,8 @@ bool Player::scanAtStartUp(const StartUpFolder& folder) {
     nmax = FileList.count();
     search_.reset(nmax);
     if (nmax == 0 && !stopped) tellWhyLibraryIsEmpty(Pare, folderFd_);
+    // Told once it is known, if it changed.
+    if (nmax > 0 && !stopped) passedOver_.start(Pare, pathThroughHandle(folderFd_));
     return !stopped;
 }
 

@@ -127,8 +127,7 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     // The start-up scan of the folder start-up has listed, on a worker while the events are
     // served; false if an ending signal stopped it (endRequested_).
     bool scanAtStartUp(const StartUpFolder& folder);
-    // What start-up leaves until the first sound (the save's forecast, the passed-over look);
-    // runs its parts once each.
+    // What start-up leaves until the first sound (the save's forecast); runs once.
     void afterFirstSound();
     // The steps shared by the three play-order items.
     void choosePlayOrder(int code);
