@@ -51,9 +51,13 @@ cleanup() {
   for m in var/cache/apt/archives dev/pts dev proc; do
     mountpoint -q "$root/$m" 2>/dev/null && umount -l "$root/$m"
   done
+  mountpoint -q "$root" 2>/dev/null && umount -l "$root"
   rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
+# The root is a mount of its own, as a system's root is: the program finds its music folder's
+# mount among the process's mounts (/proc/self/mountinfo lists only those under the root).
+mount --bind "$root" "$root"
 tar -C "$root" -xf "$base"
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
@@ -73,6 +77,18 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-r
   "/tmp/$(basename "$deb")" >/dev/null
 listing >"$root/tmp/with-dependencies"
 in_root dpkg -L sorvinta | grep -qx /usr/lib/sorvinta/sorvinta || fail "the program is not installed"
+
+echo "== the program by its own path takes no music folder"
+status=0
+in_root /usr/lib/sorvinta/sorvinta >/dev/null 2>&1 || status=$?
+[[ $status -eq 2 ]] || fail "/usr/lib/sorvinta/sorvinta by its own path ended with status $status"
+[[ ! -e "$root/usr/lib/sorvinta/muini.dat" ]] || fail "muini.dat in the package's folder"
+for line in "sorvinta /usr/lib/sorvinta" "sorvinta-add-to-desktop /usr/lib/sorvinta"; do
+  status=0
+  in_root $line >/dev/null 2>&1 || status=$?
+  [[ $status -eq 1 ]] || fail "$line ended with status $status"
+done
+[[ ! -e "$root/usr/lib/sorvinta/muini.dat" ]] || fail "muini.dat in the package's folder"
 
 echo "== sorvinta-add-to-desktop on a folder of generated tracks"
 mkdir -p "$root/home/listener/Music/Album"
@@ -110,7 +126,11 @@ play_and_end() {
     >/dev/null || fail "no window"
   kill -TERM "$(cat "$root/tmp/player.pid")"
   for _ in $(seq 50); do kill -0 "$(cat "$root/tmp/player.pid")" 2>/dev/null || break; sleep 0.1; done
-  [[ -s "$root$2/muini.dat" ]] || fail "no muini.dat in $2 after the end"
+  if [[ ! -s "$root$2/muini.dat" ]]; then
+    kill -0 "$(cat "$root/tmp/player.pid")" 2>/dev/null && echo "(it still runs)" >&2
+    tail -n 20 "$root/tmp/player.log" >&2
+    fail "no muini.dat in $2 after the end"
+  fi
 }
 play_and_end "$exec_line" /home/listener/Music
 
