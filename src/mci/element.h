@@ -37,7 +37,7 @@
 //                   for; judges what the output holds of closed elements.
 //   output thread   (render) playing -> ended: the FIFO empty, `atEnd`, and what the output
 //                   still holds of it down to the engine's heard-end bound; `played`,
-//                   `inOutput`, `ended`.
+//                   `inOutput`, `ended`, `starved`.
 // The decoder thread chooses what the output does (play, drain, pause, discard) from the
 // elements' state as it finds it at each pass, under the table lock, never from a change it
 // may have missed: an end that comes while the output is paused is drained all the same.
@@ -92,6 +92,7 @@ struct Element {
     bool inOutput = false;
     bool ended = false;          // render reached the end of the sound (this generation)
     bool discardOutput = false;  // rewound while the output held its sound: drop that
+    bool starved = false;        // render's last mix ran out of its sound before the end
 };
 
 }  // namespace mci

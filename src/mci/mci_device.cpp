@@ -220,6 +220,7 @@ class Device::Impl {
         shelf_->dropAll();
     }
     unsigned takeOutputEvents() { return engine_.takeOutputEvents(); }
+    std::uint64_t dropouts() const { return engine_.dropouts(); }
 
   private:
     // The reply of "status" for an open element: the mode word, or a time in milliseconds.
@@ -352,6 +353,10 @@ void Device::closeAll() {
 
 unsigned Device::takeOutputEvents() {
     return impl_->takeOutputEvents();
+}
+
+std::uint64_t Device::dropouts() const {
+    return impl_->dropouts();
 }
 
 }  // namespace mci

@@ -47,6 +47,7 @@
 // (which also opens and starts the output) and output on the output's own thread.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -141,6 +142,10 @@ class Device {
     // no device, the sound server gone or back, its cork request). Any thread; the player's
     // monitor reads it at each tick.
     unsigned takeOutputEvents();
+
+    // How many times the output ran out of a playing element's sound before its end (the sound
+    // had a gap): tests and benchmarks. Any thread.
+    std::uint64_t dropouts() const;
 
   private:
     class Impl;

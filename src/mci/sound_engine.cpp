@@ -458,6 +458,10 @@ std::size_t SoundEngine::render(float* out, std::size_t frames) {
             std::lock_guard lock(e->mutex);
             if (e->mode != Mode::Playing) continue;
             const std::size_t n = e->fifo.popAddInto(out, frames);
+            // Sound ran out before the end: a gap, counted once however long it lasts.
+            const bool starved = n < frames && !e->atEnd && e->played + n > 0;
+            if (starved && !e->starved) dropouts_.fetch_add(1, std::memory_order_relaxed);
+            e->starved = starved;
             e->played += n;
             if (n > 0) e->inOutput = true;
             sound = std::max(sound, n);

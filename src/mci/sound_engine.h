@@ -83,6 +83,9 @@ class SoundEngine {
     std::optional<std::uint64_t> playedFrames(const std::string& name) const;
     // The output's events since the last call (output_signals.h's bits). Any thread.
     unsigned takeOutputEvents() { return signals_->take(); }
+    // How many gaps there were in what is heard: times the output found a playing element's
+    // FIFO run out after its sound had begun and before its end (tests, benchmarks). Any thread.
+    std::uint64_t dropouts() const { return dropouts_.load(std::memory_order_relaxed); }
 
     // An element that has given its last frame stops once the output holds no more than this
     // of it: one tick of the player's monitor and an open, so the next track is in before the
@@ -119,6 +122,7 @@ class SoundEngine {
     std::vector<std::shared_ptr<Element>> retired_;  // references for the decoder thread to drop
     std::vector<std::shared_ptr<void>> dropped_;     // ... that need no judging (dropLater)
     std::atomic<bool> quit_{false};
+    std::atomic<std::uint64_t> dropouts_{0};  // counted by render
 
     // What the output holds and the events it posts (any thread; set up before it starts).
     const std::shared_ptr<OutputSignals> signals_ = std::make_shared<OutputSignals>();

@@ -15,7 +15,9 @@
 # SIGCONT from the test resumes it. It prints "ready" once mounted and "ok" after each command
 # (before it stops). The test unmounts it (fusermount -u -z) and ends it; the end of standard
 # input also ends it. With SLOW_SHARE_LOG set, every call goes to stderr as it comes, stamped
-# with the monotonic clock (seconds): "TIME OP PATH".
+# with the monotonic clock (seconds): "TIME OP PATH". With SLOW_SHARE_DIRECT_IO set, the kernel
+# keeps no cache of the files' contents and reads nothing ahead: each read goes to the share as
+# the program asks it, as with a share mounted without a cache.
 
 import collections
 import errno
@@ -28,6 +30,7 @@ import time
 import fusepy as fuse
 
 LOG = bool(os.environ.get('SLOW_SHARE_LOG'))  # every call on stderr, for debugging
+DIRECT_IO = bool(os.environ.get('SLOW_SHARE_DIRECT_IO'))
 
 
 class Gate:
@@ -161,7 +164,8 @@ def main():
             time.sleep(0.01)
         commands(gate, share)
     threading.Thread(target=announce, daemon=True).start()
-    fuse.FUSE(share, mountpoint, foreground=True, nothreads=False, default_permissions=True)
+    fuse.FUSE(share, mountpoint, foreground=True, nothreads=False, default_permissions=True,
+              direct_io=DIRECT_IO)
 
 
 if __name__ == '__main__':

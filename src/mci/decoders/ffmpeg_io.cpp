@@ -8,8 +8,6 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -25,7 +23,7 @@ namespace {
 // cost a few reads, not one each, and headers far apart cost a small read each.
 class BlockReader {
   public:
-    BlockReader(int fd, std::int64_t end) : fd_(fd), end_(end) {}
+    BlockReader(ReadAhead& source, std::int64_t end) : source_(source), end_(end) {}
 
     // The `n` bytes at `offset` (n <= kBlock), or null if the file ends (or fails) before. The
     // pointer is good until the next call.
@@ -37,9 +35,8 @@ class BlockReader {
             const std::size_t want = std::size_t(
                 std::min<std::int64_t>(std::int64_t(std::max(n, kReadAhead)), end_ - offset));
             while (filled_ < want) {
-                const ssize_t r = ::pread(fd_, block_ + filled_, want - filled_,
-                                          off_t(offset + std::int64_t(filled_)));
-                if (r < 0 && errno == EINTR) continue;
+                const long r =
+                    source_.read(offset + std::int64_t(filled_), block_ + filled_, want - filled_);
                 if (r <= 0) break;
                 filled_ += std::size_t(r);
             }
@@ -52,7 +49,7 @@ class BlockReader {
     static constexpr std::size_t kReadAhead = 4096;
 
   private:
-    int fd_;
+    ReadAhead& source_;
     std::int64_t end_;
     std::int64_t start_ = 0;
     std::size_t filled_ = 0;
@@ -367,12 +364,13 @@ std::int64_t id3v2Length(const std::uint8_t* head, std::size_t len) {
 }
 
 bool FfmpegInput::attach(int fd, std::int64_t size, std::string& error) {
-    fd_ = fd;
     begin_ = 0;
     end_ = size;
     pos_ = 0;
     patches_.clear();
-    auto reader = std::make_unique<BlockReader>(fd, end_);
+    source_ = ReadAhead::overDescriptor(fd, size, error);
+    if (!source_) return false;
+    auto reader = std::make_unique<BlockReader>(*source_, end_);
     // FFmpeg reads tags that follow each other as one; so does this.
     while (const std::uint8_t* head = reader->at(begin_, 10)) {
         const std::int64_t length = id3v2Length(head, 10);
@@ -413,16 +411,14 @@ int FfmpegInput::read(void* opaque, std::uint8_t* buf, int len) {
     if (left <= 0 || len <= 0) return AVERROR_EOF;
     const std::size_t want = std::size_t(std::min<std::int64_t>(len, left));
     const std::int64_t at = in->begin_ + in->pos_;
-    for (;;) {
-        const ssize_t n = ::pread(in->fd_, buf, want, off_t(at));
-        if (n > 0) {
-            in->applyPatches(at, buf, std::size_t(n));
-            in->pos_ += n;
-            return int(n);
-        }
-        if (n == 0) return AVERROR_EOF;  // the file got shorter since "open"
-        if (errno != EINTR) return AVERROR(errno);
+    const long n = in->source_->read(at, buf, want);
+    if (n > 0) {
+        in->applyPatches(at, buf, std::size_t(n));
+        in->pos_ += n;
+        return int(n);
     }
+    if (n == 0) return AVERROR_EOF;  // the file got shorter since "open"
+    return AVERROR(-n);
 }
 
 std::int64_t FfmpegInput::seek(void* opaque, std::int64_t offset, int whence) {

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// What FFmpeg's demuxers are shown of a file: its bytes, read through the descriptor with pread,
-// less the tags, whose parsing costs FFmpeg time or memory out of all proportion to the file and
-// which the decoder never needs (the readers that show titles read them on their own):
+// What FFmpeg's demuxers are shown of a file: its bytes, read through the descriptor
+// (read_ahead.h), less the tags, whose parsing costs FFmpeg time or memory out of all proportion to
+// the file and which the decoder never needs (the readers that show titles read them on their own):
 //  - ID3v2 tags at the start (one or several in a row) are skipped: FFmpeg parses them in
 //    avformat_open_input, in time that grows with the square of the number of frames.
 //  - Tag chunks and objects inside the containers are shown as kinds the demuxer steps over:
@@ -17,8 +17,11 @@
 //    its page with a checksum to match.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "mci/read_ahead.h"
 
 namespace mci {
 
@@ -28,9 +31,10 @@ class FfmpegInput {
 
     // Caller thread ("open"). Looks at the structure of the file behind `fd` (`size` bytes as
     // fstat gave them): one pass over its chunk or page headers, in reads of 4 KiB (64 KiB for
-    // small chunks in a row). The descriptor stays the caller's. False, with the reason in
-    // `error`, for what no real file has: more than kMaxPatches parts to hide, or an Ogg comment
-    // packet of more than 16 MB.
+    // small chunks in a row). The descriptor stays the caller's: the file is read through a
+    // ReadAhead over a copy of it (read_ahead.h), which the demuxer's reads then go through too.
+    // False, with the reason in `error`, for what no real file has: more than kMaxPatches parts to
+    // hide, or an Ogg comment packet of more than 16 MB.
     bool attach(int fd, std::int64_t size, std::string& error);
 
     // Back to the first byte shown, for a fresh demuxer (open, rewind).
@@ -55,11 +59,11 @@ class FfmpegInput {
   private:
     void applyPatches(std::int64_t at, std::uint8_t* buf, std::size_t len) const;
 
-    int fd_ = -1;
-    std::int64_t begin_ = 0;      // file offset of the first byte shown
-    std::int64_t end_ = 0;        // file offset after the last byte shown
-    std::int64_t pos_ = 0;        // read position, relative to begin_
-    std::vector<Patch> patches_;  // ascending offsets
+    std::unique_ptr<ReadAhead> source_;  // the file's bytes
+    std::int64_t begin_ = 0;             // file offset of the first byte shown
+    std::int64_t end_ = 0;               // file offset after the last byte shown
+    std::int64_t pos_ = 0;               // read position, relative to begin_
+    std::vector<Patch> patches_;         // ascending offsets
 };
 
 // The length of the ID3v2 tags at the start of `head` (the first bytes of a file, at least
