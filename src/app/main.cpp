@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     // The package's own folder, or a folder of the system's: say how to choose a music folder.
     if (const auto why = sorvinta::applicationFolderRefusal(); why != sorvinta::FolderRefusal::None)
         return sorvinta::refuseMusicFolder(argc, argv, why);
-    // Another copy of this program file runs: raise its window and end at once, touching
+    // A copy runs for this music folder already: raise its window and end at once, touching
     // nothing else.
     if (!sorvinta::claimSingleInstance()) return sorvinta::raiseRunningCopy(argc, argv);
     if (!sorvinta::haveGraphicalSession(argc, argv)) return 1;

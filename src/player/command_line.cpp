@@ -27,7 +27,7 @@ void printUsage() {
         "It keeps the play order and the track in muini.dat and writes the track list to\n"
         "list.csv, both in that folder:\n"
         "  %s\n"
-        "One copy runs per program file. Other arguments are ignored.\n"
+        "One copy runs per music folder. Other arguments are ignored.\n"
         "\n"
         "  --help     print this text and end\n"
         "  --version  print the version and end\n",
