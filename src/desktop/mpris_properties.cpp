@@ -53,6 +53,8 @@ QList<QDBusAbstractAdaptor*> MprisPropertiesAdaptor::adaptorsFor(const QString& 
 
 void MprisPropertiesAdaptor::refuse(const QDBusMessage& call, QDBusError::ErrorType type,
                                     const QString& why) {
+    // A call that wants no answer (or a write that came as a signal) gets none.
+    if (call.type() != QDBusMessage::MethodCallMessage || !call.isReplyRequired()) return;
     call.setDelayedReply(true);
     bus_.send(call.createErrorReply(type, why));
 }

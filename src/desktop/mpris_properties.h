@@ -8,9 +8,10 @@
 // other adaptors of the object as Qt D-Bus would. Set checks first that the value's D-Bus type
 // is the property's own: Qt D-Bus converts what it is given ("yes" becomes true), so a write of
 // the wrong type would otherwise change the player; it gets
-// org.freedesktop.DBus.Error.InvalidArgs and changes nothing. A write of the right type goes to
-// the property's setter. PropertiesChanged stays with the MprisService. Qt D-Bus delivers every
-// call on the UI thread; the adaptor is made and used there only.
+// org.freedesktop.DBus.Error.InvalidArgs (where the caller wants an answer) and changes nothing. A
+// write of the right type goes to the property's setter. PropertiesChanged stays with the
+// MprisService. Qt D-Bus delivers every call on the UI thread; the adaptor is made and used there
+// only.
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>

@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "desktop/mpris_adaptors.h"
 #include "desktop/mpris_properties.h"
@@ -20,6 +23,16 @@ namespace {
 
 const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// The methods (and the property write) that are also obeyed when they come as a signal.
+const struct {
+    QString interface;
+    std::vector<const char*> members;
+} kSignalledCalls[] = {
+    {QStringLiteral("org.mpris.MediaPlayer2"), {"Raise", "Quit"}},
+    {kPlayerInterface, {"Next", "Previous", "Pause", "PlayPause", "Stop", "Play"}},
+    {QStringLiteral("org.freedesktop.DBus.Properties"), {"Set"}},
+};
 
 void warn(const QString& why) {
     std::fprintf(stderr, "sorvinta: %s; media controls of the desktop are off\n",
@@ -41,28 +54,57 @@ bool MprisService::start() {
         return false;
     }
     auto* object = new QObject(this);
-    new MprisRootAdaptor(object, remote_);
+    root_ = new MprisRootAdaptor(object, remote_);
     player_ = new MprisPlayerAdaptor(object, view_, remote_);
     // Get, GetAll and Set of the two interfaces; Set refuses a value of the wrong type.
-    new MprisPropertiesAdaptor(object, bus_);
+    properties_ = new MprisPropertiesAdaptor(object, bus_);
     if (!bus_.registerObject(kObjectPath, object, QDBusConnection::ExportAdaptors)) {
         warn(QStringLiteral("cannot register %1 on the session bus").arg(kObjectPath));
         return false;
     }
     // The program file's own name first: a second start looks for it.
     const QString fileName = programFileBusName();
-    if (!fileName.isEmpty()) bus_.registerService(fileName);
+    if (!fileName.isEmpty() && bus_.registerService(fileName)) names_ << fileName;
     const QString name = QStringLiteral("org.mpris.MediaPlayer2.sorvinta");
-    if (!bus_.registerService(name) &&
-        !bus_.registerService(
-            name + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid()))) {
+    const QString instance =
+        name + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
+    if (bus_.registerService(name)) {
+        names_ << name;
+    } else if (bus_.registerService(instance)) {
+        names_ << instance;
+    } else {
         warn(QStringLiteral("cannot take the name %1: %2").arg(name, bus_.lastError().message()));
+        letGoOfNames();
         bus_.unregisterObject(kObjectPath);
         return false;
     }
+    for (const auto& [interface, members] : kSignalledCalls)
+        for (const char* member : members)
+            bus_.connect(QString(), kObjectPath, interface, QString::fromLatin1(member), this,
+                         SLOT(obeySignal(QDBusMessage)));
     started_ = true;
     shown_ = current();
     return true;
+}
+
+void MprisService::letGoOfNames() {
+    for (const QString& name : std::exchange(names_, {})) bus_.unregisterService(name);
+}
+
+void MprisService::obeySignal(const QDBusMessage& message) {
+    const QString member = message.member();
+    const QVariantList args = message.arguments();
+    if (message.interface() == kPlayerInterface) {
+        QMetaObject::invokeMethod(player_, member.toLatin1().constData());
+    } else if (member == QLatin1String("Raise")) {
+        root_->Raise();
+    } else if (member == QLatin1String("Quit")) {
+        root_->Quit();
+    } else if (member == QLatin1String("Set") && args.size() == 3 &&
+               args[2].metaType() == QMetaType::fromType<QDBusVariant>()) {
+        properties_->Set(args[0].toString(), args[1].toString(),
+                         qvariant_cast<QDBusVariant>(args[2]), message);
+    }
 }
 
 MprisService::Shown MprisService::current() const {

@@ -9,16 +9,22 @@
 // (running_copy.h), through which a second start raises the window. PropertiesChanged comes from
 // comparing what the interfaces show before and after each tick and each remote action, and when
 // the tags of a new track have come (the Metadata change waits for them, at most
-// PlaybackView::kTagsWaitMs); Seeked(0) when a tick starts the same track again from its start. UI
+// PlaybackView::kTagsWaitMs); Seeked(0) when a tick starts the same track again from its start.
+// A method or a property write sent as a signal to the object (what `dbus-send` sends without
+// --print-reply or --type=method_call) is carried out as the call would be, with no answer. UI
 // thread only.
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace sorvinta {
 
 class MprisPlayerAdaptor;
+class MprisPropertiesAdaptor;
+class MprisRootAdaptor;
 class PlaybackView;
 class RemoteControl;
 
@@ -37,6 +43,14 @@ class MprisService : public QObject {
     // when the tags have come).
     void refresh(bool afterTick);
 
+    // At the start of the shutdown: gives up the bus names, so that a next start for the folder
+    // finds no copy to raise while this one still ends.
+    void letGoOfNames();
+
+  private slots:
+    // A signal on the object named as one of its methods (or Properties.Set).
+    void obeySignal(const QDBusMessage& message);
+
   private:
     struct Shown {
         QString status;
@@ -51,6 +65,9 @@ class MprisService : public QObject {
     RemoteControl& remote_;
     QDBusConnection bus_;
     MprisPlayerAdaptor* player_ = nullptr;
+    MprisRootAdaptor* root_ = nullptr;
+    MprisPropertiesAdaptor* properties_ = nullptr;
+    QStringList names_;  // the bus names taken
     bool started_ = false;
     Shown shown_;
 };

@@ -285,6 +285,72 @@ TEST_F(Session, MethodsLandAsTheButtonsAndChangesAreSignalled) {
     }
 }
 
+// Methods and property writes sent without waiting for an answer, as scripts and media-key
+// daemons send them: dbus-send without --print-reply sends a signal to the object unless told
+// --type=method_call, and then a call that wants no reply. Each lands as the call would.
+TEST_F(Session, CallsThatWaitForNoAnswerAreObeyed) {
+    PrivateBus bus;
+    useBus(bus);
+    Library lib;
+    ASSERT_TRUE(lib.ok);
+    Program p(lib.program, env);
+    waitPlaying(p, lib, 2);
+    const QByteArray el = lib.element(2);
+    const QString player = "org.mpris.MediaPlayer2.Player.";
+    const QString set = "org.freedesktop.DBus.Properties.Set";
+    const QStringList shuffle = {"string:org.mpris.MediaPlayer2.Player", "string:Shuffle"};
+    struct Step {
+        QString member;
+        QStringList args;
+        QByteArrayList sent;
+        const char* status;
+        const char* shuffle;
+    };
+    const Step steps[] = {
+        {player + "Pause", {}, {"pause " + el}, "Paused", "Off"},
+        {player + "Play", {}, {"play " + el}, "Playing", "Off"},
+        {player + "PlayPause", {}, {"pause " + el}, "Paused", "Off"},
+        {player + "PlayPause", {}, {"play " + el}, "Playing", "Off"},
+        {player + "Stop", {}, {"pause " + el}, "Paused", "Off"},
+        {player + "Play", {}, {"play " + el}, "Playing", "Off"},
+        {set, shuffle + QStringList{"variant:boolean:true"}, {}, "Playing", "On"},
+        {set, shuffle + QStringList{"variant:string:no"}, {}, "Playing", "On"},  // wrong type
+        {set, shuffle + QStringList{"variant:boolean:false"}, {}, "Playing", "Off"},
+    };
+    for (const char* type : {"--type=signal", "--type=method_call"}) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(type) + " " + s.member.toStdString() + " " +
+                         s.args.join(' ').toStdString());
+            const qsizetype mark = p.mark();
+            run("dbus-send",
+                QStringList{"--session", type, "--dest=org.mpris.MediaPlayer2.sorvinta",
+                            "/org/mpris/MediaPlayer2", s.member} +
+                    s.args,
+                env);
+            // A query after it is answered only once it has been carried out.
+            EXPECT_EQ(playerctl({"status"}).toStdString(), s.status);
+            EXPECT_EQ(playerctl({"shuffle"}).toStdString(), s.shuffle);
+            EXPECT_EQ(p.commands(mark), s.sent);
+        }
+    }
+    // ">>" as a signal, and Quit: the orderly shutdown.
+    qsizetype mark = p.mark();
+    run("dbus-send",
+        {"--session", "--dest=org.mpris.MediaPlayer2.sorvinta", "/org/mpris/MediaPlayer2",
+         player + "Next"},
+        env);
+    ASSERT_GE(p.waitForPrefix(mark, "play " + lib.element(3)), 0);
+    mark = p.mark();
+    run("dbus-send",
+        {"--session", "--dest=org.mpris.MediaPlayer2.sorvinta", "/org/mpris/MediaPlayer2",
+         "org.mpris.MediaPlayer2.Quit"},
+        env);
+    ASSERT_TRUE(p.process.waitForFinished(kWaitMs));
+    EXPECT_EQ(p.process.exitCode(), 0);
+    EXPECT_EQ(p.commands(mark).value(0), "stop " + lib.element(3));
+    EXPECT_EQ(testkit::readBytes(lib.root / "muini.dat"), "1,3\r\n");
+}
+
 // A property write answered by the program: gdbus call's output and error text together.
 QByteArray setProperty(const QProcessEnvironment& env, const QString& interface,
                        const QString& name, const QString& value) {
