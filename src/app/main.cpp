@@ -41,7 +41,9 @@ constexpr int kCloseNoticeLimitMs = 500;
 sorvinta::Player* running = nullptr;
 
 void shutDownAtExit() {
-    if (running && QThread::currentThread() == running->thread()) running->Form_Unload();
+    if (!running || QThread::currentThread() != running->thread()) return;
+    running->setLeaveTheScreen({});  // the display is gone: there is nothing to take off it
+    running->Form_Unload();
 }
 
 // Once the shutdown has saved what it must, the teardown (the sound device joins its decoder
@@ -88,6 +90,8 @@ int main(int argc, char** argv) {
     sorvinta::DesktopNotices notices(sorvinta::desktopEntryName(sorvinta::applicationFolder()),
                                      sorvinta::kIconName);
     sorvinta::setUserNoticeSink(&notices);
+    // From here on a second start for the folder finds this copy on the bus.
+    sorvinta::claimRunningCopyName();
     sorvinta::DevicePort port;
     sorvinta::MainWindow window;
     sorvinta::Player player(window, port, sorvinta::applicationFolder(), {}, {},

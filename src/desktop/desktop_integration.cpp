@@ -33,6 +33,7 @@ DesktopIntegration::DesktopIntegration(Player& player, MainWindow& window, MciPo
         if (!player.ended()) mpris_->refresh(true);
     });
     connect(&remote_, &RemoteControl::acted, this, [this] { mpris_->refresh(false); });
+    connect(&player, &Player::shutdownBegan, mpris_, &MprisService::letGoOfNames);
 }
 
 DesktopIntegration::~DesktopIntegration() = default;

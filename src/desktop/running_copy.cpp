@@ -7,11 +7,29 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QFile>
 
+#include "desktop/desktop_notices.h"
+#include "playback/user_notices.h"
 #include "player/app_folder.h"
+#include "player/desktop_identity.h"
 
 namespace sorvinta {
+
+namespace {
+
+// How long the second start waits for the notification service to take its word.
+constexpr int kNoticeLimitMs = 500;
+
+// The errors of a copy that is there but has no window yet: its start-up runs.
+bool stillStartingUp(const QDBusError& error) {
+    return error.type() == QDBusError::UnknownObject || error.type() == QDBusError::UnknownMethod ||
+           error.type() == QDBusError::UnknownInterface;
+}
+
+}  // namespace
 
 QString programFileBusName() {
     struct stat st {};
@@ -21,18 +39,32 @@ QString programFileBusName() {
         .arg(qulonglong(st.st_ino), 0, 16);
 }
 
+void claimRunningCopyName() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString name = programFileBusName();
+    if (bus.isConnected() && !name.isEmpty()) bus.registerService(name);
+}
+
 int raiseRunningCopy(int& argc, char** argv) {
     const QString name = programFileBusName();
     if (name.isEmpty()) return 0;
     QCoreApplication app(argc, argv);  // Qt D-Bus needs one; no window, no sound
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return 0;
+    if (!bus.isConnected()) return 0;  // nothing to ask the copy on, nor to tell the user on
     QDBusMessage call = QDBusMessage::createMethodCall(
         name, QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.mpris.MediaPlayer2"),
         QStringLiteral("Raise"));
     call.setAutoStartService(false);
-    bus.call(call, QDBus::Block, 2000);  // a copy still starting up has no name yet: no wait
-    return 0;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kRaiseAnswerMs);
+    if (reply.type() == QDBusMessage::ReplyMessage || stillStartingUp(QDBusError(reply))) return 0;
+    // The lock is held, yet no copy answers: it is ending (the name goes with the lock at the
+    // start of its shutdown, then its last writes or its exit wait on the folder), or it hangs.
+    DesktopNotices notices(desktopEntryName(applicationFolder()), kIconName);
+    setUserNoticeSink(&notices);
+    tellUser(Notice::PreviousCopyStillEnding, {QFile::decodeName(applicationFolder())});
+    finishUserNotices(kNoticeLimitMs);
+    setUserNoticeSink(nullptr);
+    return 1;
 }
 
 }  // namespace sorvinta

@@ -57,6 +57,13 @@ Wording wordingOf(Notice cause) {
                     "グラフィカルセッションが必要です", ""};
         case Notice::NotAMusicFolder:
             return {"this folder is not taken as a music folder", "音楽フォルダではありません", ""};
+        case Notice::PreviousCopyStillEnding:
+            return {
+                "the copy of Sorvinta for this folder has not ended yet and does not answer; "
+                "start it again once it has ended",
+                "前に起動した Sorvinta がまだ終わっていません",
+                "このフォルダの Sorvinta が応答しないため、起動できませんでした。終わるのを"
+                "待ってから、もう一度起動してください。"};
     }
     return {"", "", ""};
 }

@@ -27,6 +27,7 @@ enum class Notice {
     ListExportFailed,    // "list.csv" could not be written
     NoGraphicalSession,  // no display to open the window on: the program ends at start
     NotAMusicFolder,     // the folder is the package's or the system's: the program ends at start
+    PreviousCopyStillEnding,  // a second start: the copy for the folder holds it, unanswering
 };
 
 // What a notice names. Fields a cause does not use stay empty; each has a default, so that

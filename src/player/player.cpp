@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include "player/serving_events.h"
 #include "player/settings_file.h"
 #include "player/shutdown_save.h"
+#include "player/single_instance.h"
 #include "player/start_up_folder.h"
 
 namespace sorvinta {
@@ -89,6 +91,10 @@ Player::Player(MainWindow& window, MciPort& port, QByteArray appFolder, RandomSo
           [this] { return random_(); }, searchLimits) {
     Pare = std::move(appFolder);
     endProgram_ = [] { QCoreApplication::exit(0); };
+    leaveTheScreen_ = [this] {
+        window_.hide();
+        QGuiApplication::sync();  // the unmap reaches the display server now
+    };
     leaveAtOnce_ = [](int status) {
         std::fflush(nullptr);
         ::_exit(status);
@@ -178,6 +184,11 @@ void Player::Form_Unload() {
     if (ended_) return;
     ended_ = true;  // no handler of the window runs from here on
     window_.Timer1->stop();
+    // The end is seen at once and a next start may begin: the window leaves the screen and the
+    // folder's lock goes before anything below can wait on a share that stopped answering.
+    if (leaveTheScreen_) leaveTheScreen_();
+    releaseSingleInstance();
+    emit shutdownBegan();
     SendMci(port_, "stop " + SoundFile, true);
     SendMci(port_, "close " + SoundFile, true);
     saveAtShutdown();

@@ -59,6 +59,9 @@ class Player : public QObject, public PlayerState, private MonitorHost {
 
     // How shutdown ends the program (default: leave the application's event loop).
     void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+    // How shutdown takes the window off the screen, its first step (default: hide it and have
+    // the display server take that in; nothing where the display is gone).
+    void setLeaveTheScreen(std::function<void()> leave) { leaveTheScreen_ = std::move(leave); }
     // How shutdown ends the program at once, with a status, when the folder did not answer:
     // threads may be stuck on the share, so nothing else may be waited for (default: _exit,
     // after the standard streams are flushed).
@@ -81,6 +84,13 @@ class Player : public QObject, public PlayerState, private MonitorHost {
 
     QByteArray DeviceMode;  // the reply of the last tick's mode query (empty: nothing open)
 
+  signals:
+    // The shutdown has begun: the window is off the screen and the folder's lock let go; what
+    // a next start looks for (the bus names) goes now too, before the shutdown can wait on a
+    // share that stopped answering.
+    void shutdownBegan();
+
+  public:
     // --- Handlers of the window's events. ---
     void Form_Load();                                 // start-up, before the window is first shown
     void Form_Unload();                               // shutdown, when the window is closed
@@ -144,6 +154,7 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     std::function<void()> endProgram_;
     std::function<void(const QString&)> warn_;
     std::function<void(int)> leaveAtOnce_;
+    std::function<void()> leaveTheScreen_;
     std::function<bool()> endRequested_;
     int exitStatus_ = 0;
     bool ended_ = false;

@@ -45,4 +45,9 @@ bool claimSingleInstance() {
     return errno != EWOULDBLOCK;
 }
 
+void releaseSingleInstance() {
+    // Local to the kernel (a FUSE share's server hears of it only where it keeps locks itself).
+    if (lockFd >= 0) ::flock(lockFd, LOCK_UN);
+}
+
 }  // namespace sorvinta

@@ -16,4 +16,8 @@ namespace sorvinta {
 // cannot be opened or locked for any other reason does not stop the program.
 bool claimSingleInstance();
 
+// Lets go of the lock (the shutdown's first step): a next start for the folder may begin while
+// this process still ends, whatever its last writes wait for. The descriptor stays open.
+void releaseSingleInstance();
+
 }  // namespace sorvinta

@@ -6,7 +6,9 @@
 // costs nothing. And that nothing of the user's beside the program is touched by a start, a
 // close, a kill, or a kill in the middle of the close's write.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -360,6 +362,60 @@ TEST_F(Notices, WithoutAServiceOrWithAHungOneStderrSaysItAndNothingWaits) {
         close(*p);
         EXPECT_TRUE(stderrOf(*p).contains("sorvinta: no playable file found"));
         EXPECT_EQ(testkit::readBytes(folder.root / "muini.dat"), "0,1\r\n");
+    }
+}
+
+// A second start for a folder whose lock is held by a copy that does not answer the raise (one
+// that hangs, or still ends after it gave up its bus name) says so, on stderr and in a
+// notification, and ends with status 1 touching nothing; once the copy answers again, a second
+// start raises it and ends silently.
+TEST_F(Notices, ASecondStartThatGetsNoAnswerSaysSo) {
+    Folder folder({"a/t1.wav"});
+    ASSERT_TRUE(folder.copyProgram(SORVINTA_PROGRAM) && folder.track("a/t1.wav") &&
+                testkit::writeBytes(folder.root / "muini.dat", "1,0\r\n"));
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.ready);
+    std::vector<Notification> told;
+    // Starts the program again and checks how it ended.
+    const auto secondStart = [&](int status) {
+        Program second(folder.program, env);
+        ASSERT_TRUE(second.finish());
+        EXPECT_EQ(second.process.exitCode(), status);
+        EXPECT_TRUE(second.lines.isEmpty()) << "it touched the sound device";
+        const bool said = stderrOf(second).contains(
+            "sorvinta: the copy of Sorvinta for this folder has not ended yet and does not "
+            "answer");
+        EXPECT_EQ(said, status != 0) << stderrOf(second).constData();
+        if (status != 0) {
+            told = recorder.waitFor(told.size() + 1);
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(told.back().summary,
+                      QStringLiteral("前に起動した Sorvinta がまだ終わっていません"));
+            EXPECT_TRUE(told.back().body.contains(QStringLiteral("フォルダ: ") + folder.path()))
+                << told.back().body.toStdString();
+        }
+        EXPECT_EQ(testkit::readBytes(folder.root / "muini.dat"), "1,0\r\n");
+    };
+    {
+        SCOPED_TRACE("the lock held, no copy on the bus");
+        const int fd = ::open(folder.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        secondStart(1);
+        ::close(fd);
+    }
+    {
+        SCOPED_TRACE("a copy that has stopped answering");
+        auto first = start(folder);
+        ASSERT_GE(first->waitForPrefix(0, "play " + folder.element(1)), 0);
+        ASSERT_TRUE(first->send(SIGSTOP));
+        secondStart(1);
+        ASSERT_TRUE(first->send(SIGCONT));
+        secondStart(0);  // answered: raised
+        EXPECT_EQ(recorder.after(0).size(), 2u);
+        ASSERT_TRUE(first->send(SIGTERM));
+        ASSERT_TRUE(first->finish());
+        EXPECT_EQ(first->process.exitCode(), 0);
     }
 }
 

@@ -40,8 +40,10 @@ namespace fs = std::filesystem;
 using testkit::TracedProgram;
 constexpr int kWaitMs = 60000;
 
-QByteArray run(const QString& program, const QStringList& args) {
+QByteArray run(const QString& program, const QStringList& args,
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(program, args);
     p.waitForFinished(kWaitMs);
     return p.readAllStandardOutput().trimmed();
@@ -131,6 +133,58 @@ bool leaderEnded(qint64 pid) {
     const qsizetype close = line.lastIndexOf(')');
     return close < 0 || line.mid(close + 2, 1) == "Z";
 }
+
+// Whether X window `window` is mapped and shown (false once it is unmapped or gone).
+bool viewable(const QByteArray& window) {
+    return run("xwininfo", {"-id", QString::fromLatin1(window)}).contains("Map State: IsViewable");
+}
+
+// Whether process `pid` holds a flock (as the program holds its folder's).
+bool holdsFlock(qint64 pid) {
+    QFile locks("/proc/locks");
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QByteArrayList f = line.simplified().split(' ');
+        if (f.size() > 4 && f[1] == "FLOCK" && f[4] == QByteArray::number(pid)) return true;
+    }
+    return false;
+}
+
+// A session bus of the test's own while the object lives.
+class PrivateBus {
+  public:
+    PrivateBus() {
+        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (daemon_.waitForStarted() && daemon_.waitForReadyRead(kWaitMs))
+            address_ = QString::fromUtf8(daemon_.readLine().trimmed());
+    }
+    ~PrivateBus() {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(5000)) daemon_.kill();
+        daemon_.waitForFinished();
+    }
+    QProcessEnvironment environment(QProcessEnvironment env) const {
+        env.insert("DBUS_SESSION_BUS_ADDRESS", address_);
+        return env;
+    }
+    // The names of the program's on it: its MPRIS name and its folder's.
+    QByteArrayList programNames() const {
+        const QByteArray names = run("dbus-send",
+                                     {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                      "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"},
+                                     environment(QProcessEnvironment::systemEnvironment()));
+        QByteArrayList ours;
+        for (const QByteArray& line : names.split('\n'))
+            if (line.contains("\"org.mpris.MediaPlayer2.sorvinta") ||
+                line.contains("\"org.sorvinta.Sorvinta.Folder_"))
+                ours << line.trimmed();
+        return ours;
+    }
+
+  private:
+    QProcess daemon_;
+    QString address_;
+};
 
 // The trace with the time each line arrived, in ms since the program started.
 struct TimedTrace {
@@ -307,54 +361,64 @@ TEST_F(SlowShareTest, ABrokenFileIsTriedOnceAndPassedOver) {
 }
 
 // The share stops answering while a track plays: after SIGTERM, and after the window's close,
-// the program says so on stderr and leaves within 3 s anyway, with exit status 1 and the old
-// "muini.dat" whole.
+// the window leaves the screen, and the folder's lock and the bus names go, before the shutdown
+// waits on the share; the program says so on stderr and leaves within 3 s anyway, with exit
+// status 1 and the old "muini.dat" whole.
 TEST_F(SlowShareTest, AnEndingWhileTheShareDoesNotAnswerEndsAnyway) {
     const std::string old = fromTheStart(2);
     ASSERT_NO_FATAL_FAILURE(makeFolder({{"t1.mp3", Encoding::Mp3, 44100, 2, false, 6.0},
                                         {"t2.wma", Encoding::Wma, 44100, 2, false, 6.0}},
                                        old));
     ASSERT_NO_FATAL_FAILURE(mount(20));
+    PrivateBus bus;
     for (const char* ending : {"SIGTERM", "close"}) {
         SCOPED_TRACE(ending);
         ASSERT_TRUE(share_.command("latency 20"));
-        TracedProgram player(program(), {}, testkit::silentOutputEnvironment());
+        TracedProgram player(program(), {}, bus.environment(testkit::silentOutputEnvironment()));
         player.waitMs = kWaitMs;
         TimedTrace trace(player);
         trace.pumpUntil([&] { return trace.find(status("t1.mp3", "playing")) >= 0; });
         ASSERT_GE(trace.find(status("t1.mp3", "playing")), 0) << player.all.toStdString();
-        QByteArray window;
-        if (std::string(ending) == "close") {
-            window = run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Sorvinta"})
-                         .split('\n')
-                         .first();
-            ASSERT_FALSE(window.isEmpty());
-        }
+        const qint64 pid = player.process.processId();
+        const QByteArray window = run("xdotool", {"search", "--sync", "--onlyvisible", "--pid",
+                                                  QString::number(pid), "--name", "^Sorvinta"})
+                                      .split('\n')
+                                      .first();
+        ASSERT_FALSE(window.isEmpty());
+        ASSERT_TRUE(viewable(window));
+        ASSERT_TRUE(holdsFlock(pid));
+        ASSERT_EQ(bus.programNames().size(), 2) << bus.programNames().join(' ').constData();
         ASSERT_TRUE(share_.command("pause"));
         QThread::msleep(300);
         QElapsedTimer endingTook;
         endingTook.start();
-        if (window.isEmpty())
+        if (std::string(ending) == "SIGTERM")
             ASSERT_TRUE(player.send(SIGTERM));
         else
             run(QStringLiteral(WM_CLOSE_PROGRAM), {window});
         // Within 3 s the program has said so and left: its main thread has ended. The kernel
         // then holds the exit until the server answers the flush of the files still open on
         // it (a FUSE close waits for its server whatever signal comes), so the status comes
-        // once the share goes on.
-        const qint64 pid = player.process.processId();
+        // once the share goes on; until then the process keeps its display connection.
         bool left = false;
+        qint64 offScreen = -1;
         while (!left && endingTook.elapsed() < 10000) {
             player.process.waitForReadyRead(20);
             player.collect();
+            if (offScreen < 0 && !viewable(window)) offScreen = endingTook.elapsed();
             left = player.process.state() == QProcess::NotRunning ||
                    (leaderEnded(pid) && player.all.contains("the folder did not answer"));
         }
         const qint64 took = endingTook.elapsed();
         EXPECT_TRUE(left) << player.all.toStdString();
         EXPECT_LE(took, 3000);
+        // What the user and a next start see while the process still waits on the share.
+        EXPECT_FALSE(viewable(window)) << "the window is still on the screen";
+        EXPECT_FALSE(holdsFlock(pid)) << "the folder is still locked";
+        EXPECT_TRUE(bus.programNames().isEmpty()) << bus.programNames().join(' ').constData();
         if (!qEnvironmentVariableIsEmpty("SLOW_SHARE_REPORT"))
-            std::printf("%s: left after %lld ms\n", ending, static_cast<long long>(took));
+            std::printf("%s: off the screen after %lld ms, left after %lld ms\n", ending,
+                        static_cast<long long>(offScreen), static_cast<long long>(took));
         EXPECT_EQ(testkit::readBytes(source_ / "muini.dat"), old);  // read beside the share
         share_.resume();
         ASSERT_TRUE(player.process.waitForFinished(30000));
