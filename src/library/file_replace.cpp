@@ -116,7 +116,7 @@ int openForRewrite(int folderFd, const char* name) {
 }  // namespace
 
 int replaceFileErrno(int folderFd, const char* name, const QByteArray& bytes,
-                     WhenFolderIsReadOnly readOnly) {
+                     WhenFolderIsReadOnly readOnly, const MayReplace& mayReplace) {
     if (const int err = folderDetached(folderFd)) return err;
     if (const int err = placeTakesNewFile(folderFd, name)) return err;
     QByteArray temp;
@@ -127,6 +127,10 @@ int replaceFileErrno(int folderFd, const char* name, const QByteArray& bytes,
         // The folder takes no new file; the file itself may still be writable.
         fd = openForRewrite(folderFd, name);
         if (fd < 0) return err;
+        if (mayReplace && !mayReplace()) {
+            ::close(fd);
+            return ECANCELED;
+        }
         if (::ftruncate(fd, 0) != 0) {
             const int truncErr = errno;
             ::close(fd);
@@ -135,6 +139,7 @@ int replaceFileErrno(int folderFd, const char* name, const QByteArray& bytes,
         return writeAllAndClose(fd, bytes);
     }
     int err = writeAllAndClose(fd, bytes);
+    if (err == 0 && mayReplace && !mayReplace()) err = ECANCELED;
     if (err == 0 && ::renameat(folderFd, temp.constData(), folderFd, name) != 0) err = errno;
     if (err != 0) ::unlinkat(folderFd, temp.constData(), 0);
     return err;
@@ -161,8 +166,8 @@ int predictReplaceFailure(int folderFd, const char* name, qsizetype size,
 }
 
 bool replaceFile(int folderFd, const char* name, const QByteArray& bytes, std::string& error,
-                 WhenFolderIsReadOnly readOnly) {
-    const int err = replaceFileErrno(folderFd, name, bytes, readOnly);
+                 WhenFolderIsReadOnly readOnly, const MayReplace& mayReplace) {
+    const int err = replaceFileErrno(folderFd, name, bytes, readOnly, mayReplace);
     if (err != 0) error = std::strerror(err);
     errno = err;  // the reason's number too, for callers that word it themselves
     return err == 0;

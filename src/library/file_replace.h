@@ -12,6 +12,7 @@
 // window's thread. Any thread.
 
 #include <QByteArray>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -23,17 +24,23 @@ enum class WhenFolderIsReadOnly {
                    // rewritten where it stands
 };
 
+// Asked on the writing thread just before the old file is touched (the rename over it, or the
+// rewrite in place); false leaves the old file as it is (ECANCELED) and the new bytes go.
+using MayReplace = std::function<bool()>;
+
 // Writes `bytes` as `name` in the folder `folderFd` holds. False if it could not, with the
 // system's reason in `error` (and its number in errno). Where `name` is there as something other
 // than a regular file or a link (a folder, a FIFO, a device), nothing is written (EISDIR or
 // EEXIST); so it is where the folder's file system has been unmounted since it was opened
 // (ENODEV: what would be written could not be found again).
 bool replaceFile(int folderFd, const char* name, const QByteArray& bytes, std::string& error,
-                 WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
+                 WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail,
+                 const MayReplace& mayReplace = {});
 
 // replaceFile, giving 0 or the errno of what failed.
 int replaceFileErrno(int folderFd, const char* name, const QByteArray& bytes,
-                     WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
+                     WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail,
+                     const MayReplace& mayReplace = {});
 
 // Foretells whether replaceFile(folderFd, name, <`size` bytes>, readOnly) would succeed now,
 // without touching the file: it creates one temporary file of its own the way replaceFile does,

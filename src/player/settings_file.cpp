@@ -102,12 +102,12 @@ QByteArray settingsBytes(int a1, int a2) {
     return QByteArray::number(a1) + ',' + QByteArray::number(a2) + "\r\n";
 }
 
-bool writeSettingsFile(int folderFd, int a1, int a2, int* error) {
+bool writeSettingsFile(int folderFd, int a1, int a2, int* error, const MayReplace& mayReplace) {
     // In a folder that takes no new file, a settings file that is itself writable is rewritten
     // in place rather than left with the last run's values.
     std::string reason;  // the caller words it from the errno
     const bool ok = replaceFile(folderFd, kSettingsFileName, settingsBytes(a1, a2), reason,
-                                WhenFolderIsReadOnly::WriteInPlace);
+                                WhenFolderIsReadOnly::WriteInPlace, mayReplace);
     if (error) *error = ok ? 0 : errno;
     return ok;
 }

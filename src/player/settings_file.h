@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 
+#include "library/file_replace.h"
+
 namespace sorvinta {
 
 inline constexpr char kSettingsFileName[] = "muini.dat";
@@ -38,6 +40,8 @@ QByteArray settingsBytes(int a1, int a2);
 // file whole; where the folder takes no new file, a regular file of the user's own is rewritten
 // in place, never one reached through a link (replaceFile). False if it could not be written,
 // with the errno of the failure in `error`.
-bool writeSettingsFile(int folderFd, int a1, int a2, int* error = nullptr);
+// `mayReplace` is asked just before the old file is touched (replaceFile).
+bool writeSettingsFile(int folderFd, int a1, int a2, int* error = nullptr,
+                       const MayReplace& mayReplace = {});
 
 }  // namespace sorvinta

@@ -3,48 +3,58 @@
 
 #include "player/shutdown_save.h"
 
-#include <condition_variable>
+#include <cerrno>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "player/settings_file.h"
 
 namespace sorvinta {
 
-namespace {
+bool SaveRendezvous::mayReplace() {
+    std::lock_guard lock(mutex_);
+    if (stage_ == Stage::GivenUp) return false;
+    stage_ = Stage::Replacing;
+    return true;
+}
 
-// Shared by the waiting caller and the writing thread; the last of them frees it.
-struct SaveState {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool ok = false;
-    int error = 0;
-};
+void SaveRendezvous::finished(int error) {
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        error_ = error;
+    }
+    done_.notify_all();
+}
 
-}  // namespace
+ShutdownSave SaveRendezvous::wait(std::chrono::milliseconds limit,
+                                  std::chrono::milliseconds replaceLimit) {
+    std::unique_lock lock(mutex_);
+    const auto ended = [this] { return finished_; };
+    if (!done_.wait_for(lock, limit, ended)) {
+        if (stage_ != Stage::Replacing) {
+            stage_ = Stage::GivenUp;
+            return {ShutdownSave::Outcome::NoAnswer, 0};
+        }
+        // The rename (or the rewrite in place) is under way: its result decides.
+        if (!done_.wait_for(lock, replaceLimit, ended)) return {ShutdownSave::Outcome::NoAnswer, 0};
+    }
+    if (error_ != 0) return {ShutdownSave::Outcome::Failed, error_};
+    return {};
+}
 
 ShutdownSave saveSettingsWithin(int folderFd, int a1, int a2, std::chrono::milliseconds limit) {
-    auto state = std::make_shared<SaveState>();
-    std::thread writer([state, folderFd, a1, a2] {
+    auto meeting = std::make_shared<SaveRendezvous>();
+    std::thread writer([meeting, folderFd, a1, a2] {
         int error = 0;
-        const bool ok = writeSettingsFile(folderFd, a1, a2, &error);
-        {
-            std::lock_guard lock(state->mutex);
-            state->finished = true;
-            state->ok = ok;
-            state->error = error;
-        }
-        state->done.notify_all();
+        if (!writeSettingsFile(folderFd, a1, a2, &error,
+                               [&meeting] { return meeting->mayReplace(); }))
+            error = error != 0 ? error : EIO;
+        meeting->finished(error);
     });
     // A writer stuck in the kernel must not hold up the end: nobody joins it.
     writer.detach();
-    std::unique_lock lock(state->mutex);
-    if (!state->done.wait_for(lock, limit, [&state] { return state->finished; }))
-        return {ShutdownSave::Outcome::NoAnswer, 0};
-    if (!state->ok) return {ShutdownSave::Outcome::Failed, state->error};
-    return {};
+    return meeting->wait(limit, limit);
 }
 
 }  // namespace sorvinta

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <cerrno>
 #include <csignal>
 
 #include "library/folder_handle.h"
@@ -123,6 +124,32 @@ TEST(ReplaceFile, TheNewFileHasTheModeOfAnyNewFileOfTheUser) {
         struct stat st;
         ASSERT_EQ(::stat(t.at("list.csv").constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << std::oct << mask;
+    }
+}
+
+// The gate before the old file is touched: asked once the new bytes are aside; a no leaves the
+// old file whole and nothing of the new one behind.
+TEST(ReplaceFile, AGateThatSaysNoLeavesTheOldFileAsItIs) {
+    for (const bool may : {true, false}) {
+        SCOPED_TRACE(may ? "yes" : "no");
+        TempTree t;
+        t.file("muini.dat", "1,2\r\n");
+        int asked = 0;
+        QStringList aside;  // what the folder held when the gate was asked
+        std::string error;
+        const FolderHandle folder(t.root());
+        const bool written = replaceFile(folder.fd(), "muini.dat", "2,3\r\n", error,
+                                         sorvinta::WhenFolderIsReadOnly::Fail, [&] {
+                                             ++asked;
+                                             aside = contents(t);
+                                             return may;
+                                         });
+        EXPECT_EQ(written, may);
+        EXPECT_EQ(errno, may ? 0 : ECANCELED);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(aside.size(), 2) << "the new bytes were not aside yet";
+        EXPECT_EQ(readFile(t.at("muini.dat")), may ? "2,3\r\n" : "1,2\r\n");
+        EXPECT_EQ(contents(t), QStringList{"muini.dat"});
     }
 }
 

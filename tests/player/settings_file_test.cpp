@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/folder_handle.h"
@@ -125,6 +126,51 @@ TEST(ShutdownSave, SavesOrSaysWhyNot) {
     struct stat st {};
     ASSERT_EQ(::stat((blockedFolder + "/muini.dat").constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// What the shutdown is told matches what the write did to the file: a write that has not come to
+// its replacing step by the limit is given up and may not replace the file; one that is
+// replacing by then decides the outcome itself, if it ends within the second wait.
+TEST(ShutdownSave, TheReportMatchesWhatTheWriteDid) {
+    using namespace std::chrono_literals;
+    using Outcome = ShutdownSave::Outcome;
+    const struct {
+        const char* name;
+        bool atReplacingStep;  // the writer has passed its gate before the wait
+        int endsWith;          // -1: it does not end by itself
+        bool endsLate;         // it ends 100 ms after the wait began (the limit is 20 ms)
+        Outcome outcome;
+        int error;
+    } cases[] = {
+        {"replaced in time", true, 0, false, Outcome::Saved, 0},
+        {"failed in time", false, EROFS, false, Outcome::Failed, EROFS},
+        {"slow before replacing", false, -1, false, Outcome::NoAnswer, 0},
+        {"slow while replacing", true, 0, true, Outcome::Saved, 0},
+        {"failed while replacing, late", true, EIO, true, Outcome::Failed, EIO},
+        {"stuck while replacing", true, -1, false, Outcome::NoAnswer, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveRendezvous meeting;
+        if (c.atReplacingStep) {
+            ASSERT_TRUE(meeting.mayReplace());
+        }
+        if (c.endsWith >= 0 && !c.endsLate) meeting.finished(c.endsWith);
+        std::thread late;
+        if (c.endsLate)
+            late = std::thread([&meeting, &c] {
+                std::this_thread::sleep_for(100ms);
+                meeting.finished(c.endsWith);
+            });
+        const ShutdownSave saved = meeting.wait(20ms, c.endsWith < 0 ? 20ms : 30s);
+        if (late.joinable()) late.join();
+        EXPECT_EQ(saved.outcome, c.outcome);
+        EXPECT_EQ(saved.error, c.error);
+        // A write given up before its replacing step may not take it any more.
+        if (!c.atReplacingStep && c.outcome == Outcome::NoAnswer) {
+            EXPECT_FALSE(meeting.mayReplace());
+        }
+    }
 }
 
 }  // namespace

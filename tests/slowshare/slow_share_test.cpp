@@ -482,6 +482,39 @@ TEST_F(SlowShareTest, AHangingTrackIsSkipped) {
     EXPECT_EQ(player.process.exitCode(), 0);
 }
 
+// On a share that answers slowly the shutdown's report matches what "muini.dat" holds at the
+// end: "not saved" and status 1 only where the old content stayed, status 0 where it was
+// replaced, also when the write finishes close to the deadline.
+TEST_F(SlowShareTest, TheSavesReportMatchesTheFile) {
+    const std::string old = "1,2\r\n";
+    ASSERT_NO_FATAL_FAILURE(makeFolder({{"t1.mp3", Encoding::Mp3, 44100, 2, false, 6.0},
+                                        {"t2.wma", Encoding::Wma, 44100, 2, false, 6.0}},
+                                       old));
+    ASSERT_NO_FATAL_FAILURE(mount(0));
+    for (int latency : {200, 300, 400}) {
+        SCOPED_TRACE(std::to_string(latency) + " ms a call");
+        ASSERT_TRUE(testkit::writeBytes(source_ / "muini.dat", old));
+        ASSERT_TRUE(share_.command("latency 0"));
+        TracedProgram player(program(), {}, testkit::silentOutputEnvironment());
+        player.waitMs = kWaitMs;
+        ASSERT_GE(player.waitForPrefix(0, status("t1.mp3", "playing")), 0)
+            << player.all.toStdString();
+        ASSERT_TRUE(share_.command("latency " + QByteArray::number(latency)));
+        ASSERT_TRUE(player.send(SIGTERM));
+        ASSERT_TRUE(player.process.waitForFinished(30000));
+        player.collect();
+        const std::string now = testkit::readBytes(source_ / "muini.dat");
+        const bool saved = now != old;
+        if (saved) {
+            EXPECT_EQ(now, "1,1\r\n");
+        }
+        EXPECT_EQ(player.process.exitCode(), saved ? 0 : 1) << player.all.toStdString();
+        EXPECT_EQ(player.all.contains("the place was not saved"), !saved)
+            << player.all.toStdString();
+        std::printf("%d ms a call: %s\n", latency, saved ? "saved" : "not saved");
+    }
+}
+
 // An ending signal during a long scan on the slow share: start-up stops where it is (nothing is
 // opened) and the shutdown saves the state as it stood, within about 2 s.
 TEST_F(SlowShareTest, AnEndingDuringALongScanIsHonoured) {
