@@ -5,7 +5,6 @@
 
 #include "playback/send_mci.h"
 #include "playback/transport_buttons.h"
-#include "playback/user_notices.h"
 
 namespace sorvinta {
 
@@ -35,9 +34,7 @@ void PlaybackMonitor::Timer1_Timer() {
 
 void PlaybackMonitor::actOnSoundEvents() {
     const SoundEvents events = port_.takeSoundEvents();
-    if (events.noDevice) tellUser(Notice::NoSoundDevice);
-    if (events.serverGone) tellUser(Notice::SoundServerGone);
-    if (events.serverBack) tellUser(Notice::SoundServerBack);
+    outages_.onTick(events);
     if (!events.corkChanged) return;
     TransportButtons buttons(s_, port_);
     if (events.corkRequested) {

@@ -114,9 +114,34 @@ QString userReason(int error) {
     }
 }
 
+Notice bubbleOf(Notice cause) {
+    switch (cause) {
+        case Notice::NoSoundDevice:
+        case Notice::SoundServerGone:
+        case Notice::SoundServerBack:
+            return Notice::SoundServerGone;
+        default:
+            return cause;
+    }
+}
+
+bool stillHoldsLater(Notice cause) {
+    switch (cause) {
+        case Notice::NoSoundDevice:
+        case Notice::SoundServerGone:
+        case Notice::AllTracksFailed:
+        case Notice::PlaceCannotBeSaved:
+        case Notice::EmptyLibrary:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool tellUser(Notice cause, const NoticeDetails& details) {
     if (!told.insert(cause).second) return false;
-    if (cause == Notice::SoundServerGone) told.erase(Notice::SoundServerBack);
+    if (cause == Notice::SoundServerGone || cause == Notice::NoSoundDevice)
+        told.erase(Notice::SoundServerBack);
     if (cause == Notice::SoundServerBack) told.erase(Notice::SoundServerGone);
     const Wording w = wordingOf(cause);
     std::fprintf(stderr, "sorvinta: %s\n", stderrLineOf(w, details).toLocal8Bit().constData());

@@ -14,7 +14,7 @@
 namespace sorvinta {
 
 // The causes. Each is told at most once per run (SoundServerGone and SoundServerBack once per
-// outage: a server that goes again is told again).
+// outage: a server that goes again is told again; the return also after NoSoundDevice).
 enum class Notice {
     NoSoundDevice,       // no output opened: the program plays into the silent output
     SoundServerGone,     // the sound server went away; the program goes on silently meanwhile
@@ -29,6 +29,14 @@ enum class Notice {
     NotAMusicFolder,     // the folder is the package's or the system's: the program ends at start
     PreviousCopyStillEnding,  // a second start: the copy for the folder holds it, unanswering
 };
+
+// The cause whose notification a notice of `cause` replaces on the desktop: the sound's going
+// (no device, the server gone) and its return share one; every other cause has its own.
+Notice bubbleOf(Notice cause);
+// Whether a notice of `cause` still holds later in the run, so that it is worth showing when a
+// notification service appears only then (no device, the server gone, a folder that cannot take
+// the place, an empty library, no track that opens); the others tell of a moment.
+bool stillHoldsLater(Notice cause);
 
 // What a notice names. Fields a cause does not use stay empty; each has a default, so that
 // NoticeDetails{folder, errno} names only what it needs.

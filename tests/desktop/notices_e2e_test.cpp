@@ -78,9 +78,10 @@ struct Notification {
 // The tests' notification service (notification-recorder), on the bus of `env`.
 class Recorder {
   public:
-    Recorder(const QProcessEnvironment& env, bool hang = false) {
+    // `how`: "" for a service that answers, "--hang" or "--error" (see the recorder).
+    explicit Recorder(const QProcessEnvironment& env, const QString& how = {}) {
         process_.setProcessEnvironment(env);
-        process_.start(NOTIFICATION_RECORDER, hang ? QStringList{"--hang"} : QStringList{});
+        process_.start(NOTIFICATION_RECORDER, how.isEmpty() ? QStringList{} : QStringList{how});
         ready = process_.waitForStarted() && waitForLine() && lines_.takeFirst() == "ready";
     }
     ~Recorder() {
@@ -348,7 +349,7 @@ TEST_F(Notices, WithoutAServiceOrWithAHungOneStderrSaysItAndNothingWaits) {
         ASSERT_TRUE(folder.copyProgram(SORVINTA_PROGRAM) && folder.track("a/deeper/x.wav"));
         std::unique_ptr<Recorder> recorder;
         if (hung) {
-            recorder = std::make_unique<Recorder>(env, true);
+            recorder = std::make_unique<Recorder>(env, "--hang");
             ASSERT_TRUE(recorder->ready);
         }
         auto p = start(folder);
@@ -419,49 +420,125 @@ TEST_F(Notices, ASecondStartThatGetsNoAnswerSaysSo) {
     }
 }
 
-// The sink itself on a bus of its own: a cause told again replaces its notification, another
-// cause gets its own; with no service the first ServiceUnknown ends the sending.
-TEST(DesktopNoticesSink, ReplacesPerCauseAndStopsWhereThereIsNoService) {
-    using sorvinta::Notice;
-    int argc = 1;
-    char name[] = "notices_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);  // the replies come through its event loop
-
-    BusWithoutActivation bus;
-    ASSERT_FALSE(bus.address().isEmpty());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
-    {
-        QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "without");
-        sorvinta::DesktopNotices notices("sorvinta-0123456789abcdef", "sorvinta", connection);
-        notices.show(Notice::SoundServerGone, "a", "b");
-        notices.finish(kWaitMs);
-        EXPECT_EQ(notices.pending(), 0);  // answered: ServiceUnknown
-        notices.show(Notice::SoundServerBack, "a", "b");
-        EXPECT_EQ(notices.pending(), 0);  // not even sent
+// The sink itself on a bus of its own, with the recorder as the service.
+class DesktopNoticesSink : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(bus.address().isEmpty());
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
     }
-    QDBusConnection::disconnectFromBus("without");
+    void TearDown() override { QDBusConnection::disconnectFromBus("sink"); }
+    QDBusConnection connection() { return QDBusConnection::connectToBus(bus.address(), "sink"); }
+    // Runs the event loop (the sink's timers and the bus's signals) until the recorder has
+    // `count` notifications; all it has.
+    static std::vector<Notification> spinUntil(Recorder& recorder, size_t count) {
+        std::vector<Notification> shown;
+        waitUntil([&] {
+            QCoreApplication::processEvents();
+            shown = recorder.after(50);
+            return shown.size() >= count;
+        });
+        return shown;
+    }
 
+    int argc = 1;
+    char name[16] = "notices_tests";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};  // the replies come through its event loop
+    BusWithoutActivation bus;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+};
+
+using sorvinta::DesktopNotices;
+using sorvinta::Notice;
+
+// The sound's going and its return share one bubble, which each notice replaces; another cause
+// has a bubble of its own.
+TEST_F(DesktopNoticesSink, TheSoundsGoingAndReturnShareABubble) {
     Recorder recorder(env);
     ASSERT_TRUE(recorder.ready);
-    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "with");
-    sorvinta::DesktopNotices notices("sorvinta-0123456789abcdef", "sorvinta", connection);
+    DesktopNotices notices("sorvinta-0123456789abcdef", "sorvinta", connection(),
+                           std::chrono::milliseconds(0));
     const Notice sequence[] = {Notice::SoundServerGone, Notice::SoundServerBack,
-                               Notice::SoundServerGone, Notice::SoundServerBack};
+                               Notice::EmptyLibrary, Notice::SoundServerGone,
+                               Notice::SoundServerBack};
     for (const Notice cause : sequence) {
-        notices.show(cause, "summary", "body");
+        notices.show(cause, QString::number(int(cause)), "body");
         notices.finish(kWaitMs);
         EXPECT_EQ(notices.pending(), 0);
     }
-    const auto shown = recorder.waitFor(4);
-    ASSERT_EQ(shown.size(), 4u);
-    EXPECT_EQ(shown[0].replacesId, "0");
-    EXPECT_EQ(shown[1].replacesId, "0");
-    EXPECT_EQ(shown[2].replacesId, "1");  // the recorder's ids count from 1
-    EXPECT_EQ(shown[3].replacesId, "2");
-    EXPECT_EQ(shown[3].desktopEntry, "sorvinta-0123456789abcdef");
-    EXPECT_EQ(shown[3].timeout, "-1");
+    const auto shown = recorder.waitFor(5);
+    ASSERT_EQ(shown.size(), 5u);
+    std::vector<QString> replaced;  // the recorder's ids count from 1
+    for (const Notification& n : shown) replaced.push_back(n.replacesId);
+    EXPECT_EQ(replaced, (std::vector<QString>{"0", "1", "0", "2", "4"}));
+    EXPECT_EQ(shown[4].desktopEntry, "sorvinta-0123456789abcdef");
+    EXPECT_EQ(shown[4].timeout, "-1");
+}
+
+// At most one notification of a cause within the gap, whatever the service answers: a notice
+// that comes sooner is sent at the gap's end, and only if its bubble is to show something else
+// by then; a failed call is not sent again.
+TEST_F(DesktopNoticesSink, OneACauseWithinTheGapAlsoWhenTheServiceFails) {
+    const Notice flapping[] = {Notice::SoundServerGone, Notice::SoundServerBack,
+                               Notice::SoundServerGone, Notice::SoundServerBack,
+                               Notice::SoundServerGone};
+    {
+        SCOPED_TRACE("a service that answers, a gap of 300 ms");
+        Recorder recorder(env);
+        ASSERT_TRUE(recorder.ready);
+        DesktopNotices notices("e", "sorvinta", connection(), std::chrono::milliseconds(300));
+        for (const Notice cause : flapping) notices.show(cause, QString::number(int(cause)), "b");
+        // Gone and back at once; the last going once the gap is over, in the same bubble.
+        const auto shown = spinUntil(recorder, 3);
+        ASSERT_EQ(shown.size(), 3u);
+        EXPECT_EQ(shown[0].summary, QString::number(int(Notice::SoundServerGone)));
+        EXPECT_EQ(shown[1].summary, QString::number(int(Notice::SoundServerBack)));
+        EXPECT_EQ(shown[2].summary, QString::number(int(Notice::SoundServerGone)));
+        EXPECT_EQ(shown[2].replacesId, "2");
+        notices.finish(kWaitMs);
+    }
+    QDBusConnection::disconnectFromBus("sink");
+    {
+        SCOPED_TRACE("a service that fails every call, a gap of a minute");
+        Recorder recorder(env, "--error");
+        ASSERT_TRUE(recorder.ready);
+        DesktopNotices notices("e", "sorvinta", connection());
+        for (int round = 0; round < 4; ++round)
+            for (const Notice cause : flapping) {
+                notices.show(cause, QString::number(int(cause)), "b");
+                notices.finish(kWaitMs);
+                EXPECT_EQ(notices.pending(), 0);
+            }
+        const auto shown = recorder.after(300);
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0].replacesId, "0");
+        EXPECT_EQ(shown[1].replacesId, "0");
+    }
+}
+
+// With no service the notices that still hold wait for one; when a service takes the name
+// they are shown, and those of a moment gone by are not.
+TEST_F(DesktopNoticesSink, WhatStillHoldsIsShownWhenAServiceAppears) {
+    DesktopNotices notices("e", "sorvinta", connection());
+    notices.show(Notice::EmptyLibrary, "empty", "b");
+    notices.show(Notice::ListExportFailed, "export", "b");
+    notices.show(Notice::SoundServerGone, "gone", "b");
+    notices.show(Notice::SoundServerBack, "back", "b");  // the sound's bubble: back, of a moment
+    notices.finish(kWaitMs);
+    EXPECT_EQ(notices.pending(), 0);  // answered: ServiceUnknown
+    notices.show(Notice::PlaceCannotBeSaved, "place", "b");
+    EXPECT_EQ(notices.pending(), 0) << "sent although no service is there";
+
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.ready);
+    ASSERT_EQ(spinUntil(recorder, 2).size(), 2u);
+    notices.finish(kWaitMs);
+    const auto shown = recorder.after(300);
+    std::vector<QString> summaries;
+    for (const Notification& n : shown) summaries.push_back(n.summary);
+    std::sort(summaries.begin(), summaries.end());
+    EXPECT_EQ(summaries, (std::vector<QString>{"empty", "place"}));
 }
 
 // What a user keeps beside the program, and the bytes of each.

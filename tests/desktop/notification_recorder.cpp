@@ -5,10 +5,13 @@
 // prints every Notify call it gets as one line on standard output, fields separated by tabs
 // (app, replaces_id, icon, summary, body with its line breaks as "\n", the desktop-entry hint,
 // the timeout), and answers with ids 1, 2, 3 ... With --hang it never answers, as a service
-// that hangs. It prints "ready" once it owns the name, and runs until it is terminated.
+// that hangs; with --error it answers every call with an error (org.freedesktop.DBus.Error.
+// Failed), as a broken one. It prints "ready" once it owns the name, and runs until it is
+// terminated.
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
@@ -23,7 +26,7 @@ class Recorder : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
   public:
-    explicit Recorder(bool hang) : hang_(hang) {}
+    Recorder(bool hang, bool error) : hang_(hang), error_(error) {}
 
   public slots:
     uint Notify(const QString& app, uint replacesId, const QString& icon, const QString& summary,
@@ -43,12 +46,18 @@ class Recorder : public QObject {
         std::printf("%s\n", line.toUtf8().constData());
         std::fflush(stdout);
         if (hang_) message.setDelayedReply(true);  // and no reply ever comes
+        if (error_) {
+            message.setDelayedReply(true);
+            QDBusConnection::sessionBus().send(
+                message.createErrorReply(QDBusError::Failed, QStringLiteral("recorder: failed")));
+        }
         return ++lastId_;
     }
     QStringList GetCapabilities() { return {QStringLiteral("body")}; }
 
   private:
     bool hang_;
+    bool error_;
     uint lastId_ = 0;
 };
 
@@ -57,8 +66,9 @@ class Recorder : public QObject {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const bool hang = app.arguments().contains(QStringLiteral("--hang"));
+    const bool error = app.arguments().contains(QStringLiteral("--error"));
     QDBusConnection bus = QDBusConnection::sessionBus();
-    Recorder recorder(hang);
+    Recorder recorder(hang, error);
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
                             QDBusConnection::ExportAllSlots) ||
         !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {

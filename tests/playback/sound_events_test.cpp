@@ -3,14 +3,16 @@
 
 // The monitor's tick acting on what the sound output noted: the server's cork request runs the
 // pause button's handler and its end runs ">"'s, unless the user paused or resumed meanwhile;
-// a missing device and the server gone and back are told to the user.
+// a missing device and the server gone and back are told to the user when they last.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "playback/monitor_host.h"
+#include "playback/outage_notices.h"
 #include "playback/playback_monitor.h"
 #include "playback/player_state.h"
 #include "playback/transport_buttons.h"
@@ -74,7 +76,8 @@ struct Rig {
     PlayerState s;
     EventPort port;
     StillHost host;
-    PlaybackMonitor monitor{s, port, host};
+    OutageNotices::Clock::time_point now{};  // the monitor's clock
+    PlaybackMonitor monitor{s, port, host, [this] { return now; }};
     TransportButtons buttons{s, port};
 };
 
@@ -137,28 +140,68 @@ TEST(SoundEvents, WhatTheUserDidMeanwhileStands) {
     }
 }
 
-TEST(SoundEvents, TheUserIsToldOfTheDeviceAndTheServer) {
-    resetUserNotices();
-    RecordingSink sink;
-    setUserNoticeSink(&sink);
-    Rig rig("mp3");
+// What the user is told of the sound's going and return, by the monitor's ticks and a clock of
+// the test's: an outage is told once it has lasted 3 s, its return only if it was told; a
+// shorter one says nothing at all.
+TEST(SoundEvents, OnlyOutagesThatLastAreTold) {
+    using namespace std::chrono_literals;
     SoundEvents noDevice, gone, back, goneAndBack;
     noDevice.noDevice = true;
     gone.serverGone = true;
     back.serverBack = true;
     goneAndBack.serverGone = goneAndBack.serverBack = true;
-    rig.tick(noDevice);
-    rig.tick(noDevice);  // once a run
-    rig.tick(gone);
-    rig.tick(back);
-    rig.tick(goneAndBack);  // a second outage, within one tick: both told, in order
-    rig.tick();
-    setUserNoticeSink(nullptr);
+    struct Tick {
+        SoundEvents events;
+        std::chrono::milliseconds after;  // since the tick before
+    };
+    const struct {
+        const char* name;
+        std::vector<Tick> ticks;
+        std::vector<Notice> told;
+    } cases[] = {
+        {"a server restart", {{gone, 0ms}, {{}, 1000ms}, {back, 1000ms}, {{}, 5000ms}}, {}},
+        {"gone within a tick", {{goneAndBack, 0ms}, {{}, 5000ms}}, {}},
+        {"an outage of 3 s",
+         {{gone, 0ms}, {{}, 2900ms}, {{}, 100ms}, {{}, 100ms}, {back, 1000ms}},
+         {Notice::SoundServerGone, Notice::SoundServerBack}},
+        {"a server that flaps, then stays away",
+         {{gone, 0ms},
+          {back, 1000ms},
+          {gone, 500ms},
+          {goneAndBack, 1000ms},  // back, and gone again
+          {{}, 2000ms},
+          {{}, 1000ms},  // 3 s since the last going
+          {{}, 5000ms}},
+         {Notice::SoundServerGone}},
+        {"back and gone again within a tick, each long",
+         {{gone, 0ms}, {{}, 3000ms}, {goneAndBack, 1000ms}, {{}, 3000ms}, {back, 100ms}},
+         {Notice::SoundServerGone, Notice::SoundServerBack, Notice::SoundServerGone,
+          Notice::SoundServerBack}},
+        {"no device for good",
+         {{noDevice, 0ms}, {noDevice, 3000ms}, {{}, 60000ms}},
+         {Notice::NoSoundDevice}},
+        {"no device until the server comes",
+         {{noDevice, 0ms}, {{}, 3000ms}, {back, 1000ms}, {gone, 100ms}, {{}, 3000ms}},
+         {Notice::NoSoundDevice, Notice::SoundServerBack, Notice::SoundServerGone}},
+        {"no device, briefly", {{noDevice, 0ms}, {back, 500ms}, {{}, 5000ms}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetUserNotices();
+        RecordingSink sink;
+        setUserNoticeSink(&sink);
+        ::testing::internal::CaptureStderr();
+        Rig rig("mp3");
+        for (const Tick& t : c.ticks) {
+            rig.now += t.after;
+            rig.tick(t.events);
+        }
+        ::testing::internal::GetCapturedStderr();
+        setUserNoticeSink(nullptr);
+        EXPECT_EQ(sink.shown, c.told);
+        EXPECT_EQ(rig.host.title, "playing") << "the title keeps the mode";
+    }
     resetUserNotices();
-    EXPECT_EQ(sink.shown, (std::vector<Notice>{Notice::NoSoundDevice, Notice::SoundServerGone,
-                                               Notice::SoundServerBack, Notice::SoundServerGone,
-                                               Notice::SoundServerBack}));
-    EXPECT_EQ(rig.host.title, "playing") << "the title keeps the mode";
 }
 
 }  // namespace

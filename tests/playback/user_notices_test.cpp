@@ -70,14 +70,20 @@ TEST_F(UserNotices, EachCauseIsToldOnceWithFolderAndReasonInBothLanguages) {
 
 TEST_F(UserNotices, TheServerGoingAndComingBackIsToldAtEachOutage) {
     ::testing::internal::CaptureStderr();
-    const Notice sequence[] = {Notice::SoundServerGone, Notice::SoundServerGone,
-                               Notice::SoundServerBack, Notice::SoundServerBack,
-                               Notice::SoundServerGone, Notice::SoundServerBack};
+    const Notice sequence[] = {
+        Notice::SoundServerGone, Notice::SoundServerGone, Notice::SoundServerBack,
+        Notice::SoundServerBack, Notice::SoundServerGone, Notice::SoundServerBack,
+        Notice::NoSoundDevice,   Notice::SoundServerBack, Notice::NoSoundDevice};
     std::vector<bool> told;
     for (Notice n : sequence) told.push_back(tellUser(n));
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false, true, true}));
-    EXPECT_EQ(sink.shown.size(), 4u);
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false, true, true, true, true, false}));
+    EXPECT_EQ(sink.shown.size(), 6u);
+    // The sound's going and its return share one bubble on the desktop; nothing else does.
+    EXPECT_EQ(bubbleOf(Notice::SoundServerBack), bubbleOf(Notice::SoundServerGone));
+    EXPECT_EQ(bubbleOf(Notice::NoSoundDevice), bubbleOf(Notice::SoundServerGone));
+    EXPECT_NE(bubbleOf(Notice::EmptyLibrary), bubbleOf(Notice::SoundServerGone));
+    EXPECT_NE(bubbleOf(Notice::EmptyLibrary), bubbleOf(Notice::PlaceCannotBeSaved));
 }
 
 TEST_F(UserNotices, TheCommonErrorsHaveTheProgramsOwnWordsTheRestTheSystems) {
