@@ -31,8 +31,8 @@ Wording wordingOf(Notice cause) {
                     "サウンドサーバーとの接続が切れました",
                     "つながるまで音を出さずに再生を続けます。"};
         case Notice::SoundServerBack:
-            return {"the sound server is back", "サウンドサーバーにつながりました",
-                    "音が戻りました。"};
+            return {"the sound server is back; the sound plays on it again",
+                    "サウンドサーバーにつながりました", "音が戻りました。"};
         case Notice::AllTracksFailed:
             return {"no track of the library opens; nothing plays", "どの曲も開けません",
                     "再生できる曲がないため、何も再生しません。"};

@@ -17,8 +17,10 @@
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -366,6 +368,27 @@ TEST_F(Notices, WithoutAServiceOrWithAHungOneStderrSaysItAndNothingWaits) {
     }
 }
 
+// A notice that still holds (an empty library) is shown when a notification service appears
+// only after the program has told it.
+TEST_F(Notices, WhatStillHoldsIsShownWhenAServiceAppearsLater) {
+    Folder folder;
+    ASSERT_TRUE(folder.copyProgram(SORVINTA_PROGRAM) && folder.track("a/deeper/x.wav"));
+    auto p = start(folder);
+    ASSERT_TRUE(waitUntil([&] {
+        p->process.waitForReadyRead(50);
+        p->collect();
+        return stderrOf(*p).contains("sorvinta: no playable file found");
+    })) << stderrOf(*p).constData();
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.ready);
+    const auto shown = recorder.waitFor(1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].summary, QStringLiteral("演奏できるファイルがありません"));
+    EXPECT_EQ(shown[0].replacesId, "0");
+    close(*p);
+    EXPECT_EQ(recorder.after(300).size(), 1u);
+}
+
 // A second start for a folder whose lock is held by a copy that does not answer the raise (one
 // that hangs, or still ends after it gave up its bus name) says so, on stderr and in a
 // notification, and ends with status 1 touching nothing; once the copy answers again, a second
@@ -539,6 +562,136 @@ TEST_F(DesktopNoticesSink, WhatStillHoldsIsShownWhenAServiceAppears) {
     for (const Notification& n : shown) summaries.push_back(n.summary);
     std::sort(summaries.begin(), summaries.end());
     EXPECT_EQ(summaries, (std::vector<QString>{"empty", "place"}));
+}
+
+// The real program on a private PulseAudio server (null sink) whose server goes and comes back,
+// against the recorder: a server restarted again and again tells nothing (each outage is short)
+// or at most once a cause a minute; an outage that lasts is told, and its end in the same bubble.
+// SOUND_NOTICES_REPORT=1 prints the counts.
+class SoundServerNotices : public Notices {
+  protected:
+    void SetUp() override {
+        Notices::SetUp();
+        ASSERT_TRUE(home.isValid());
+        env.remove("SORVINTA_OUTPUT");
+        env.insert("HOME", home.path());
+        ASSERT_TRUE(startServer()) << "the private sound server did not start (pulseaudio, "
+                                      "pulseaudio-utils: scripts/deps.sh --test)";
+    }
+    void TearDown() override { stopServer(); }
+
+    bool startServer() {
+        server_ = std::make_unique<QProcess>();
+        server_->setProcessEnvironment(env);
+        server_->setStandardOutputFile(QProcess::nullDevice());
+        server_->setStandardErrorFile(QProcess::nullDevice());
+        server_->start("pulseaudio",
+                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
+                        "module-null-sink sink_name=out", "-L", "module-native-protocol-unix", "-L",
+                        "module-always-sink"});
+        if (!server_->waitForStarted()) return false;
+        // Up once it answers pactl.
+        return waitUntil([&] {
+            QProcess pactl;
+            pactl.setProcessEnvironment(env);
+            pactl.start("pactl", {"info"});
+            return pactl.waitForFinished(kWaitMs) && pactl.exitCode() == 0;
+        });
+    }
+    void stopServer() {
+        if (!server_) return;
+        server_->terminate();
+        if (!server_->waitForFinished(kWaitMs)) server_->kill();
+        server_->waitForFinished();
+        server_.reset();
+    }
+    // What the notices say on stderr (the sound output's own lines say less).
+    static constexpr char kToldGone[] =
+        "sorvinta: the sound server went away; playing silently until it is back";
+    static constexpr char kToldBack[] =
+        "sorvinta: the sound server is back; the sound plays on it again";
+    // Waits until the program's stderr holds `text` `count` times.
+    static bool said(Program& p, const QByteArray& text, int count) {
+        return waitUntil([&] {
+            p.process.waitForReadyRead(50);
+            p.collect();
+            return stderrOf(p).count(text) >= count;
+        });
+    }
+    // One outage that lasts: the server stops until the program has said so, then comes back
+    // until it has said that too (the `n`th of each).
+    void lastingOutage(Program& p, int n) {
+        stopServer();
+        ASSERT_TRUE(said(p, kToldGone, n)) << stderrOf(p).constData();
+        ASSERT_TRUE(startServer());
+        ASSERT_TRUE(said(p, kToldBack, n)) << stderrOf(p).constData();
+    }
+    std::unique_ptr<Program> startPlaying(Folder& folder) {
+        EXPECT_TRUE(folder.copyProgram(SORVINTA_PROGRAM) && folder.track("a/t1.wav") &&
+                    testkit::writeBytes(folder.root / "muini.dat", "1,0\r\n"));
+        auto p = start(folder);
+        EXPECT_GE(p->waitForPrefix(0, "play " + folder.element(1)), 0) << "it does not play";
+        return p;
+    }
+    static void report(const char* what, size_t count) {
+        if (!qEnvironmentVariableIsEmpty("SOUND_NOTICES_REPORT"))
+            std::printf("notifications %s: %zu\n", what, count);
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<QProcess> server_;
+};
+
+const QString kGone = QStringLiteral("サウンドサーバーとの接続が切れました");
+const QString kBack = QStringLiteral("サウンドサーバーにつながりました");
+
+TEST_F(SoundServerNotices, AFlappingServerStaysCalmAndALastingOutageIsToldInOneBubble) {
+    Folder folder({"a/t1.wav"});
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.ready);
+    auto p = startPlaying(folder);
+    // 20 restarts in 30 s.
+    QElapsedTimer flapping;
+    flapping.start();
+    for (int i = 1; i <= 20; ++i) {
+        stopServer();
+        ASSERT_TRUE(startServer());
+        const qint64 slotEnd = i * 1500;
+        if (flapping.elapsed() < slotEnd) QThread::msleep(ulong(slotEnd - flapping.elapsed()));
+    }
+    const size_t whileFlapping = recorder.after(100).size();
+    report("over 20 restarts in 30 s", whileFlapping);
+    EXPECT_LE(whileFlapping, 2u) << "more than one a cause";
+    ASSERT_NO_FATAL_FAILURE(lastingOutage(*p, stderrOf(*p).count(kToldGone) + 1));
+    close(*p);
+    const auto shown = recorder.after(300);
+    report("over 20 restarts and an outage of 3 s", shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(shown[i].summary == kGone || shown[i].summary == kBack)
+            << shown[i].summary.toStdString();
+        EXPECT_EQ(shown[i].replacesId, QString::number(i)) << "not the one bubble";
+    }
+    if (whileFlapping == 0) {
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0].summary, kGone);
+        EXPECT_EQ(shown[1].summary, kBack);
+    }
+}
+
+TEST_F(SoundServerNotices, AServiceThatFailsEveryCallGetsOneACause) {
+    Folder folder({"a/t1.wav"});
+    Recorder recorder(env, "--error");
+    ASSERT_TRUE(recorder.ready);
+    auto p = startPlaying(folder);
+    for (int n = 1; n <= 2; ++n) ASSERT_NO_FATAL_FAILURE(lastingOutage(*p, n));
+    close(*p);
+    const auto shown = recorder.after(300);
+    report("with a service that fails every call, over two outages", shown.size());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].summary, kGone);
+    EXPECT_EQ(shown[1].summary, kBack);
+    EXPECT_EQ(shown[1].replacesId, "0");  // no id came back to replace
 }
 
 // What a user keeps beside the program, and the bytes of each.
