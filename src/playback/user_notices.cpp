@@ -132,6 +132,7 @@ bool stillHoldsLater(Notice cause) {
         case Notice::AllTracksFailed:
         case Notice::PlaceCannotBeSaved:
         case Notice::EmptyLibrary:
+        case Notice::PassedOverMusic:
             return true;
         default:
             return false;

@@ -35,7 +35,8 @@ enum class Notice {
 Notice bubbleOf(Notice cause);
 // Whether a notice of `cause` still holds later in the run, so that it is worth showing when a
 // notification service appears only then (no device, the server gone, a folder that cannot take
-// the place, an empty library, no track that opens); the others tell of a moment.
+// the place, an empty library, music passed over, no track that opens); the others tell of a
+// moment.
 bool stillHoldsLater(Notice cause);
 
 // What a notice names. Fields a cause does not use stay empty; each has a default, so that
