@@ -142,7 +142,7 @@ if ((program_rounds > 0)); then
     (cd build && taskset -c "${cores//\//,}" ctest -L '^program$' -j1 --output-on-failure \
       >"$OLDPWD/$log_dir/round-$round.log" 2>&1) || true
     while read -r test; do note_failure "$test"; done < <(
-      sed -n 's/^ *[0-9]* - \([^ ]*\) (.*/\1/p' "$log_dir/round-$round.log")
+      sed -En 's/^[[:space:]]*[0-9]+ - ([^ ]+) \(.*/\1/p' "$log_dir/round-$round.log")
     echo "   round ${round}: $(grep -E 'tests passed' "$log_dir/round-$round.log" || echo 'no summary')"
   done
   stop_busy
