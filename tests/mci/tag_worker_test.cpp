@@ -94,22 +94,28 @@ TEST(TagWorker, ResultsComeOnceForTheirRequestAfterTheCallback) {
 
 TEST(TagWorker, EndsWithoutWaitingForAStuckRead) {
     // A read that does not come back, as on a share that stopped answering, until the test
-    // lets it go after the worker's end.
-    std::atomic<bool> release{false}, reading{false};
-    std::atomic<int> calls{0};
-    auto worker = std::make_unique<TagWorker>([&] { ++calls; },
-                                              [&](const std::string&) {
-                                                  reading = true;
-                                                  while (!release) std::this_thread::sleep_for(1ms);
+    // lets it go after the worker's end. The stuck thread outlives the worker and this test's
+    // frame, so what it touches is shared, not on the stack.
+    struct Stuck {
+        std::atomic<bool> release{false}, reading{false}, returned{false};
+        std::atomic<int> calls{0};
+    };
+    const auto stuck = std::make_shared<Stuck>();
+    auto worker = std::make_unique<TagWorker>([stuck] { ++stuck->calls; },
+                                              [stuck](const std::string&) {
+                                                  stuck->reading = true;
+                                                  while (!stuck->release)
+                                                      std::this_thread::sleep_for(1ms);
+                                                  stuck->returned = true;
                                                   return TrackTags{"late", "", ""};
                                               });
     const std::uint64_t id = worker->request("/anything.mp3");
-    while (!reading) std::this_thread::sleep_for(1ms);
+    while (!stuck->reading) std::this_thread::sleep_for(1ms);
     EXPECT_FALSE(worker->take(id));
     worker.reset();  // returns after at most TagWorker::kStopWaitMs
-    release = true;
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(calls, 0);  // the result of the stuck read goes nowhere
+    stuck->release = true;
+    while (!stuck->returned) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(stuck->calls, 0);  // the result of the stuck read goes nowhere
 }
 
 TEST(TagWorker, ReadsTheFileTheDeviceOpened) {
