@@ -71,6 +71,12 @@ TEST(UnheardSound, WhatIsHeldFollowsTheServersAccountAndNeverLessBeforeIt) {
 
 TEST(UnheardSound, WhatALostServerHeldUnheardIsPlayedOnInOrder) {
     constexpr std::size_t kKept = 1000;
+    {
+        // A stream that never lost a server asks for pending sound at every write.
+        UnheardSound fresh(kKept);
+        std::vector<float> out(64 * mci::kChannels);
+        EXPECT_EQ(fresh.takePending(out.data(), 64), 0u);
+    }
     struct Case {
         const char* what;
         std::size_t written;  // frames 0, 1, ... written in one go

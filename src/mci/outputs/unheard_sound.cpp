@@ -86,6 +86,7 @@ std::size_t UnheardSound::pendingFrames() const {
 std::size_t UnheardSound::takePending(float* out, std::size_t frames) {
     std::lock_guard lock(mutex_);
     const std::size_t n = std::min(frames, pending_.size() / kChannels - pendingFront_);
+    if (n == 0) return 0;  // nothing pending: its buffer may not even exist
     std::memcpy(out, pending_.data() + pendingFront_ * kChannels, n * kChannels * sizeof(float));
     pendingFront_ += n;
     if (pendingFront_ * kChannels == pending_.size()) {
