@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -974,7 +976,13 @@ class PipeWireServer : public SoundServer {
         // What the three say goes to one log, shown if they do not come up.
         const std::string log = (dir_ / "pipewire.log").string();
         pipewire_ = std::make_unique<Process>(std::vector<std::string>{"pipewire"}, env_, log);
-        std::this_thread::sleep_for(300ms);
+        // wireplumber gives up at once where PipeWire does not take connections yet (and
+        // pipewire-pulse goes on without it: streams are then never linked to a sink).
+        if (!takesConnections(dir_ / "run" / "pipewire-0")) {
+            std::printf("PipeWire did not take connections; it said:\n%s\n",
+                        testkit::readBytes(log).c_str());
+            return false;
+        }
         wireplumber_ =
             std::make_unique<Process>(std::vector<std::string>{"wireplumber"}, env_, log);
         pulse_ = std::make_unique<Process>(std::vector<std::string>{"pipewire-pulse"}, env_, log);
@@ -984,10 +992,33 @@ class PipeWireServer : public SoundServer {
             return false;
         }
         const auto up = upAt_;
-        if (pactl("load-module module-null-sink sink_name=out").empty()) return false;
+        if (pactl("load-module module-null-sink sink_name=out").empty()) {
+            std::printf("PipeWire did not load the null sink; it said:\n%s\n",
+                        testkit::readBytes(log).c_str());
+            return false;
+        }
         pactl("set-default-sink out");
         upAt_ = up;
         return true;
+    }
+    // Whether a local socket at `path` takes a connection within 30 s.
+    bool takesConnections(const fs::path& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = path.string();
+        if (name.size() >= sizeof address.sun_path) return false;
+        std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+        const auto deadline = Clock::now() + 30s;
+        while (Clock::now() < deadline && pipewire_->running()) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0) return false;
+            const bool connected =
+                ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+            ::close(fd);
+            if (connected) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
     }
     void stopServer() override {
         pulse_.reset();
