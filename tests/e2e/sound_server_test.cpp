@@ -359,6 +359,8 @@ class SoundServer : public ::testing::Test {
         return waitUntilUp();
     }
     virtual void stopServer() { server_.reset(); }
+    // What the server said (where it is kept).
+    virtual std::string serverLog() { return {}; }
 
     // Whether the server answers pactl within 30 s (a loaded machine starts PipeWire's three
     // processes slowly); the time it first did in upAt_.
@@ -708,8 +710,9 @@ class SoundServer : public ::testing::Test {
         Recorder rec(env_);
         ASSERT_TRUE(rec.ok());
         std::optional<Clock::time_point> onServer;  // uncorked on the server
+        std::string inputs;
         for (int i = 0; i < 500 && !onServer; ++i) {
-            const std::string inputs = pactl("list sink-inputs");
+            inputs = pactl("list sink-inputs");
             if (inputs.find("application.name = \"Sorvinta\"") != std::string::npos &&
                 inputs.find("Corked: no") != std::string::npos)
                 onServer = Clock::now();
@@ -726,7 +729,10 @@ class SoundServer : public ::testing::Test {
         ::pclose(tool);
         rec.stop();
 
-        ASSERT_TRUE(onServer) << "no stream on the server after it came";
+        ASSERT_TRUE(onServer) << "no stream on the server after it came; its streams:\n"
+                              << inputs << "the output said:\n"
+                              << testkit::readBytes(said) << "the server said:\n"
+                              << serverLog();
         const auto backMs = std::chrono::duration_cast<std::chrono::milliseconds>(*onServer - upAt);
         std::printf(
             "from the late server taking connections: the stream playing on it after %lld "
@@ -1020,6 +1026,7 @@ class PipeWireServer : public SoundServer {
         }
         return false;
     }
+    std::string serverLog() override { return testkit::readBytes(dir_ / "pipewire.log"); }
     void stopServer() override {
         pulse_.reset();
         wireplumber_.reset();
