@@ -122,6 +122,36 @@ QStringList notInJapanese(const QStringList& names) {
     return english;
 }
 
+// What Orca said so far, one utterance an item, from its debug log (a second line of an
+// utterance is indented in the log and joined here with a space; an utterance still being
+// written is left out).
+QByteArrayList spokenIn(const fs::path& log) {
+    QFile file(QString::fromStdString(log.string()));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray whole = file.readAll();
+    QByteArrayList spoken;
+    for (qsizetype a = whole.indexOf("SPEECH OUTPUT: '"); a >= 0;
+         a = whole.indexOf("SPEECH OUTPUT: '", a + 1)) {
+        const qsizetype from = a + 16;
+        const qsizetype to = whole.indexOf('\'', from);
+        if (to < 0) break;
+        QByteArrayList lines = whole.mid(from, to - from).split('\n');
+        for (QByteArray& l : lines) l = l.trimmed();
+        spoken << lines.join(' ');
+    }
+    return spoken;
+}
+
+// Waits until Orca has said `words` (true), or gives up after the test's wait.
+bool waitToHear(const fs::path& log, const QByteArray& words) {
+    QDeadlineTimer deadline(kWaitMs);
+    while (!spokenIn(log).contains(words)) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
 class ScreenReader : public ::testing::Test, public testkit::ProgramFolder {
   protected:
     ScreenReader() : ProgramFolder(trackNames()) {}
@@ -324,8 +354,9 @@ TEST_F(ScreenReader, ReadsTheControlsAndTheTrackAndHearsItChange) {
 
 // Orca itself, speaking into its debug log (no speech synthesizer needed): what a blind user
 // hears when the window comes up, when Tab and Enter work it, at track changes, and in flat
-// review. Orca writes its log through a buffer that it flushes when it ends, so the test works
-// the window, gives Orca time to speak, ends it and then reads what it said.
+// review. Orca's customization file (in the settings folder the test gives it) makes the log
+// written line by line, so each step waits until Orca has said what that step makes it say
+// before the next key goes: a key Orca has not yet handled when it ends is never spoken.
 TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusTheButtonsAndEachNewTrack) {
     if (!QFile::exists("/usr/bin/orca")) GTEST_SKIP() << "orca missing";
     // Tracks 3 and 4 end by themselves while the window is active: three track changes, the
@@ -343,13 +374,21 @@ TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusTheButtonsAndEachNewTrack) {
     // reader user's own, or another test run's).
     if (run("pgrep", {"-u", QString::number(::getuid()), "-x", "orca"}, bus.env).code == 0)
         GTEST_SKIP() << "another Orca runs for this user";
+    // Orca writes its log through a block buffer flushed when it ends; its customizations,
+    // loaded at start after the log is opened, make the buffer flush at each line.
+    const fs::path orcaSettings = root / "home" / "orca";
+    fs::create_directories(orcaSettings);
+    testkit::writeBytes(orcaSettings / "orca-customizations.py",
+                        "from orca import debug\n"
+                        "if debug.debugFile:\n"
+                        "    debug.debugFile.reconfigure(line_buffering=True)\n");
     QProcess orca;
     QProcessEnvironment orcaEnv = bus.env;
     orcaEnv.insert("LANG", "C.UTF-8");  // its own words in English
     orca.setProcessEnvironment(orcaEnv);
     orca.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     orca.start("/usr/bin/orca", {"--debug-file", QString::fromStdString(log.string()), "-u",
-                                 QString::fromStdString((root / "home" / "orca").string())});
+                                 QString::fromStdString(orcaSettings.string())});
     ASSERT_TRUE(orca.waitForStarted());
     // Orca is ready once it listens for windows becoming active (the registry's list).
     const QByteArray a11yBus = run("gdbus",
@@ -371,7 +410,6 @@ TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusTheButtonsAndEachNewTrack) {
         ASSERT_FALSE(ready.hasExpired()) << "orca did not start listening";
         QThread::msleep(200);
     }
-    const auto settle = [] { QThread::msleep(2500); };
 
     QProcessEnvironment env = bus.env;
     env.insert("SORVINTA_OUTPUT", "null");
@@ -382,20 +420,21 @@ TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusTheButtonsAndEachNewTrack) {
             .out.split('\n')
             .first();
     ASSERT_EQ(run("xdotool", {"windowfocus", "--sync", window}, env).code, 0);
-    settle();
+    // The window's announcement ends with the focused control's description.
+    EXPECT_TRUE(waitToHear(log, "曲を選ぶ順番を選びます：ランダム、順番、逆順."));
     ASSERT_EQ(run("xdotool", {"key", "Tab"}, env).code, 0);
-    settle();
+    EXPECT_TRUE(waitToHear(log, "次の曲に進みます."));
     const qsizetype at = player.mark();
     ASSERT_EQ(run("xdotool", {"key", "Return"}, env).code, 0);
     EXPECT_GE(player.waitForPrefix(at, "Open " + element(3)), 0);
     EXPECT_GE(player.waitForPrefix(at, "play " + element(5)), 0) << player.all.toStdString();
-    settle();
+    EXPECT_TRUE(waitToHear(log, "notification \\a\\t5.mp2."));
     // Flat review (the keypad, NumLock off): the line of the focus, then the line above it,
     // where the track is printed.
-    for (const char* key : {"KP_Up", "KP_Home"}) {
-        ASSERT_EQ(run("xdotool", {"key", key}, env).code, 0);
-        settle();
-    }
+    ASSERT_EQ(run("xdotool", {"key", "KP_Up"}, env).code, 0);
+    EXPECT_TRUE(waitToHear(log, "再生順 前の曲 曲の最初から 一時停止 再生 次の曲"));
+    ASSERT_EQ(run("xdotool", {"key", "KP_Home"}, env).code, 0);
+    EXPECT_TRUE(waitToHear(log, "\\a\\t5.mp2 全 6 曲"));
     orca.terminate();
     if (!orca.waitForFinished(kWaitMs)) {
         orca.kill();
@@ -404,20 +443,10 @@ TEST_F(ScreenReader, OrcaSaysTheWindowTheFocusTheButtonsAndEachNewTrack) {
     ASSERT_TRUE(player.send(SIGTERM));
     ASSERT_TRUE(player.finish());
 
-    // What Orca said, one utterance an item (a second line of an utterance is indented in the
-    // log and joined here with a space).
-    QByteArrayList spoken;
+    const QByteArrayList spoken = spokenIn(log);
     QFile logFile(QString::fromStdString(log.string()));
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     const QByteArray whole = logFile.readAll();
-    for (qsizetype a = whole.indexOf("SPEECH OUTPUT: '"); a >= 0;
-         a = whole.indexOf("SPEECH OUTPUT: '", a + 1)) {
-        const qsizetype from = a + 16;
-        const qsizetype to = whole.indexOf('\'', from);
-        QByteArrayList lines = whole.mid(from, to - from).split('\n');
-        for (QByteArray& l : lines) l = l.trimmed();
-        spoken << lines.join(' ');
-    }
     const std::string heard = spoken.join(" / ").toStdString();
     std::printf("Orca said: %s\n", heard.c_str());
     // The window is announced by the program's name, never by the title it has before the
