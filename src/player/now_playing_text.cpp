@@ -116,6 +116,10 @@ void NowPlayingText::announce() {
     const QString now = text();
     if (now == announced_) return;
     announced_ = now;
+    // Before the window is shown nobody is told: a screen reader reads the states of the
+    // element named in an event and keeps them, and the show then tells it only "showing", so
+    // it would never count the element as visible (flat review would leave the track line out).
+    if (!isVisible()) return;
     noticeDue_ = true;
     QAccessibleEvent event(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
