@@ -80,30 +80,33 @@ std::string shellQuoted(const std::string& s) {
     return out + "'";
 }
 
-// The monitor's recording: frames and, for each read, when it arrived and the frames by then.
-class Recorder {
+// A child process whose standard output or error (`fd`) comes through a pipe to `reader`, on
+// a thread of the parent's, until the child closes it; the other of the two goes to /dev/null.
+// stop() (and the destructor) ends the child with SIGTERM, reaps it and joins the reader.
+class ReadChild {
   public:
-    explicit Recorder(const std::vector<std::string>& env) {
+    ReadChild(const std::vector<std::string>& argv, const std::vector<std::string>& env, int fd,
+              std::function<void(FILE*)> reader) {
         int fds[2];
-        if (::pipe(fds) != 0) return;
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
+            ::dup2(fds[1], fd);
             for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-            std::freopen("/dev/null", "w", stderr);
-            ::execlp("parec", "parec", "-d", "out.monitor", "--format=float32le", "--rate=44100",
-                     "--channels=2", "--latency-msec=10", "--raw", nullptr);
+            std::vector<char*> args;
+            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            std::freopen("/dev/null", "w", fd == STDOUT_FILENO ? stderr : stdout);
+            ::execvp(args[0], args.data());
             ::_exit(127);
         }
         ::close(fds[1]);
         pipe_ = ::fdopen(fds[0], "r");
-        if (pid_ > 0 && pipe_) thread_ = std::thread([this] { read(); });
+        if (pid_ > 0 && pipe_)
+            thread_ = std::thread([this, reader = std::move(reader)] { reader(pipe_); });
     }
-    ~Recorder() { stop(); }
+    ~ReadChild() { stop(); }
     bool ok() const { return pid_ > 0 && pipe_ != nullptr; }
-
     void stop() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
@@ -114,6 +117,22 @@ class Recorder {
         if (pipe_) std::fclose(pipe_);
         pipe_ = nullptr;
     }
+
+  private:
+    pid_t pid_ = -1;
+    FILE* pipe_ = nullptr;
+    std::thread thread_;
+};
+
+// The monitor's recording: frames and, for each read, when it arrived and the frames by then.
+class Recorder {
+  public:
+    explicit Recorder(const std::vector<std::string>& env)
+        : child_({"parec", "-d", "out.monitor", "--format=float32le", "--rate=44100",
+                  "--channels=2", "--latency-msec=10", "--raw"},
+                 env, STDOUT_FILENO, [this](FILE* pipe) { read(pipe); }) {}
+    bool ok() const { return child_.ok(); }
+    void stop() { child_.stop(); }
 
     // Whether the window of `length` starting at `t` (as heard) holds sound: its loudest
     // sample is above -60 dBFS. Nothing recorded there counts as silence.
@@ -199,10 +218,10 @@ class Recorder {
     }
 
   private:
-    void read() {
+    void read(FILE* pipe) {
         std::vector<char> buf(16384);
         std::vector<char> pending;
-        for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), pipe_)) > 0;) {
+        for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0;) {
             const auto now = Clock::now();
             std::lock_guard lock(mutex_);
             pending.insert(pending.end(), buf.begin(), buf.begin() + long(n));
@@ -220,51 +239,21 @@ class Recorder {
         return long(std::chrono::duration<double>(t - start_).count() * kRate);
     }
 
-    pid_t pid_ = -1;
-    FILE* pipe_ = nullptr;
-    std::thread thread_;
     // The record, written by the reading thread while the test looks at it.
     mutable std::recursive_mutex mutex_;
     std::vector<float> pcm_;
     Clock::time_point start_;
     bool have_start_ = false;
+    ReadChild child_;  // last: its reader uses the members above
 };
 
 // The real program (or a tool) with the sound-command trace on standard error, each line with
 // the moment it was read; stopped (SIGTERM) and reaped on destruction.
 class TracedChild {
   public:
-    TracedChild(const std::vector<std::string>& argv, std::vector<std::string> env) {
-        env.push_back("QT_LOGGING_RULES=sorvinta.mci.debug=true");
-        env.push_back("OMP_WAIT_POLICY=passive");
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(fds[1], STDERR_FILENO);
-            for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-            std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            std::freopen("/dev/null", "w", stdout);
-            ::execvp(args[0], args.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        pipe_ = ::fdopen(fds[0], "r");
-        if (pid_ > 0 && pipe_) thread_ = std::thread([this] { read(); });
-    }
-    ~TracedChild() { stop(); }
-    void stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-        if (thread_.joinable()) thread_.join();
-        if (pipe_) std::fclose(pipe_);
-        pipe_ = nullptr;
-    }
+    TracedChild(const std::vector<std::string>& argv, std::vector<std::string> env)
+        : child_(argv, traced(std::move(env)), STDERR_FILENO, [this](FILE* pipe) { read(pipe); }) {}
+    void stop() { child_.stop(); }
 
     struct Line {
         std::string text;
@@ -289,10 +278,15 @@ class TracedChild {
     }
 
   private:
-    void read() {
+    static std::vector<std::string> traced(std::vector<std::string> env) {
+        env.push_back("QT_LOGGING_RULES=sorvinta.mci.debug=true");
+        env.push_back("OMP_WAIT_POLICY=passive");
+        return env;
+    }
+    void read(FILE* pipe) {
         char* buf = nullptr;
         std::size_t size = 0;
-        for (ssize_t n; (n = ::getline(&buf, &size, pipe_)) > 0;) {
+        for (ssize_t n; (n = ::getline(&buf, &size, pipe)) > 0;) {
             std::string text(buf, std::size_t(n));
             while (!text.empty() && text.back() == '\n') text.pop_back();
             std::lock_guard lock(mutex_);
@@ -305,13 +299,11 @@ class TracedChild {
         cv_.notify_all();
     }
 
-    pid_t pid_ = -1;
-    FILE* pipe_ = nullptr;
-    std::thread thread_;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<Line> lines_;
     bool ended_ = false;
+    ReadChild child_;  // last: its reader uses the members above
 };
 
 class SoundServer : public ::testing::Test {
