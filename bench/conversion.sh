@@ -75,7 +75,7 @@ row() { printf '%-34s %8s %8s %6s %6s %8s %8s\n' "$1" $2; }
 row "3-min 48 kHz s16 wav (<= 1.1)" "$(measure "$OUT/long48k.wav" $((2 * RUNS + 1)))"
 row "3-min 48 kHz wma (<= 1.1)" "$(measure "$OUT/long48k.wma" $((2 * RUNS + 1)))"
 
-# The matrix: suffix, encoder, rates, channel counts (as in tests/mci/conversion_matrix_test.cpp).
+# The matrix: suffix, encoder, rates, channel counts (as in tests/sound/conversion_matrix_test.cpp).
 WAV_RATES="8000 11025 16000 22050 32000 44100 48000 88200 96000"
 WMA_RATES="8000 11025 16000 22050 32000 44100 48000"
 MATRIX=(

@@ -3,8 +3,8 @@
 
 // Times the library scan and the track list export over a folder tree, for bench/library.sh.
 // Usage: library-bench APP_FOLDER [EXPORT_FOLDER] [RUNS]
-// Prints key=value lines: tracks, ob, the best scan and export times of RUNS runs in ms, and the
-// resident memory (kB) before the scan and while its table is held.
+// Prints key=value lines: tracks, lastAcceptedName, the best scan and export times of RUNS runs in
+// ms, and the resident memory (kB) before the scan and while its table is held.
 
 #include <chrono>
 #include <cstdio>
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("tracks=%d\nyields=%ld\nob=%s\nscan_ms=%.2f\nexport_ms=%.2f\n", held.tracks.count(),
-                yields, held.ob.constData(), bestScan, bestExport);
+                yields, held.lastAcceptedName.constData(), bestScan, bestExport);
     std::printf("rss_before_kb=%ld\nrss_held_kb=%ld\n", rssBefore, rssHeld);
     return 0;
 }

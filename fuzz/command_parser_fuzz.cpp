@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "mci/command_parser.h"
+#include "sound/command_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view command(reinterpret_cast<const char*>(data), size);
-    const mci::ParsedCommand parsed = mci::parseCommand(command);
+    const sound::ParsedCommand parsed = sound::parseCommand(command);
     if (command.find(parsed.element) == std::string_view::npos) std::abort();
     if (command.find(parsed.word) == std::string_view::npos) std::abort();
     return 0;

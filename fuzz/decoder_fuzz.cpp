@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "mci/decoder_registry.h"
-#include "mci/mci_device.h"
-#include "mci/pcm_format.h"
+#include "sound/decoder_registry.h"
+#include "sound/device.h"
+#include "sound/pcm_format.h"
 
 #ifndef FUZZ_SUFFIX
 #error "FUZZ_SUFFIX names the file suffix, e.g. wav"
@@ -65,13 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
 
-    static mci::DecoderContext context =
-        mci::makeDecoderContext(mci::DeviceOptions{}.soundfontPath);
-    mci::OpenedStream opened = mci::openDecoder(path, context);
+    static sound::DecoderContext context =
+        sound::makeDecoderContext(sound::DeviceOptions{}.soundfontPath);
+    sound::OpenedStream opened = sound::openDecoder(path, context);
     if (!opened.stream) return 0;
-    static std::vector<float> buffer(kChunkFrames * mci::kChannels);
+    static std::vector<float> buffer(kChunkFrames * sound::kChannels);
     std::size_t frames = 0;
-    while (frames < kMaxSeconds * mci::kSampleRate) {
+    while (frames < kMaxSeconds * sound::kSampleRate) {
         const std::size_t n = opened.stream->read(buffer.data(), kChunkFrames);
         if (n == 0) break;
         if (n > kChunkFrames) std::abort();  // more frames than there was room for

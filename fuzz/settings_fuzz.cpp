@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "player/settings_file.h"
+#include "playback/settings_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));

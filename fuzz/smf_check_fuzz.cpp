@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "mci/decoders/midi/smf_check.h"
+#include "sound/decoders/midi/smf_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);
-    (void)mci::looksLikeMidi(file.first(std::min<std::size_t>(size, 64)));
+    (void)sound::looksLikeMidi(file.first(std::min<std::size_t>(size, 64)));
     std::string error;
-    const std::span<const std::uint8_t> smf = mci::findSmf(file, error);
+    const std::span<const std::uint8_t> smf = sound::findSmf(file, error);
     if (smf.empty()) return 0;
-    const std::vector<std::uint8_t> playable = mci::playableSmf(smf, error);
+    const std::vector<std::uint8_t> playable = sound::playableSmf(smf, error);
     if (playable.empty()) return 0;
     std::string again_error;
-    if (mci::playableSmf(playable, again_error) != playable) std::abort();
+    if (sound::playableSmf(playable, again_error) != playable) std::abort();
     return 0;
 }

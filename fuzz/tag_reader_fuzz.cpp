@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "mci/tags/tag_reader.h"
-#include "mci/tags/tag_source.h"
-#include "mci/tags/tag_text.h"
+#include "sound/tags/tag_reader.h"
+#include "sound/tags/tag_source.h"
+#include "sound/tags/tag_text.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Checks that each layer includes only what lies below it:
-#   src/mci       nothing of Qt
-#   src/library   nothing of src/player
-#   src/playback  nothing of src/player
+#   src/sound       nothing of Qt
+#   src/library   nothing of src/window
+#   src/playback  nothing of src/window
 #   src/desktop   included only by src/app (the program's composition root), itself and tests
 # Usage: scripts/check-layers.sh (from anywhere). Exit status 1 names every offending line.
 set -euo pipefail
@@ -28,14 +28,14 @@ report() {
     fi
 }
 
-# The headers of src/player, by bare name (includes are by bare name across the tree).
-player_headers=$(cd src/player && ls -- *.h | sed 's/\./\\./g' | paste -sd'|')
+# The headers of src/window, by bare name (includes are by bare name across the tree).
+player_headers=$(cd src/window && ls -- *.h | sed 's/\./\\./g' | paste -sd'|')
 player_include="^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]([^\">]*/)?($player_headers)[\">]"
 
-report "src/mci includes Qt" \
-    "$(offending src/mci '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Qt[A-Za-z]*/)?Q[A-Za-z]+[>"]')"
-report "src/library includes src/player" "$(offending src/library "$player_include")"
-report "src/playback includes src/player" "$(offending src/playback "$player_include")"
+report "src/sound includes Qt" \
+    "$(offending src/sound '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Qt[A-Za-z]*/)?Q[A-Za-z]+[>"]')"
+report "src/library includes src/window" "$(offending src/library "$player_include")"
+report "src/playback includes src/window" "$(offending src/playback "$player_include")"
 
 # Nothing below the composition root reaches up into the desktop layer.
 desktop_include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]desktop/'

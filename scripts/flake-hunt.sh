@@ -12,7 +12,7 @@
 #   scripts/flake-hunt.sh [--tsan-rounds N] [--program-rounds N] [--cores LIST] [--busy N]
 #                         [--jobs N] [--filter PATTERN] [--no-build]
 #
-# --tsan-rounds (default 200): rounds of the tests of mci_tests and mci_midi_tests (one
+# --tsan-rounds (default 200): rounds of the tests of sound_tests and sound_midi_tests (one
 # --gtest_repeat run each, so a failing round does not stop the others). --program-rounds
 # (default 20): rounds of the ctest tests of the real program (labelled "program" by
 # sorvinta_program_test()). --cores (default 0,1): the cores the tests and the busy loops share
@@ -65,7 +65,7 @@ start_busy() {  # on every group of cores
 rounds_in() { grep -c '^\[==========\] .* ran\.' "$1" || true; }
 
 # One shard of the TSan tests on its group of cores, with the environment the tests have under
-# ctest (tests/mci/CMakeLists.txt), until all rounds have run: a run that a sanitizer's report
+# ctest (tests/sound/CMakeLists.txt), until all rounds have run: a run that a sanitizer's report
 # ends goes on with the rounds left (at most as many starts as rounds).
 run_shard() {  # binary shard shards cores log
   local binary="$1" shard="$2" shards="$3" group="$4" log="$5" starts=0 done=0
@@ -91,14 +91,14 @@ note_failure() {  # test name
 if ((tsan_rounds > 0)); then
   if ((build)); then
     cmake --preset tsan >/dev/null
-    cmake --build build-tsan --target mci_tests mci_midi_tests -- -j"$jobs"
+    cmake --build build-tsan --target sound_tests sound_midi_tests -- -j"$jobs"
   fi
   source scripts/sanitizer_env.sh
   log_dir=build-tsan/flake-hunt
   rm -rf "$log_dir" && mkdir -p "$log_dir"
   groups=(${cores//\// })
   start_busy
-  for binary in build-tsan/tests/mci/mci_tests build-tsan/tests/mci/decoders/midi/mci_midi_tests; do
+  for binary in build-tsan/tests/sound/sound_tests build-tsan/tests/sound/decoders/midi/sound_midi_tests; do
     name="$(basename "$binary")"
     echo "== ${name}: ${tsan_rounds} rounds under ThreadSanitizer on cores ${cores}, at ${SECONDS} s"
     # One shard of the tests on each group of cores, side by side.

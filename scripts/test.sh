@@ -24,8 +24,8 @@ cmake --build build-asan -- -j"$(nproc)"
 
 echo "== ThreadSanitizer, sound layer (build-tsan/), at ${SECONDS} s"
 cmake --preset tsan >/dev/null
-cmake --build build-tsan --target mci_tests mci_midi_tests -- -j"$(nproc)"
-(cd build-tsan/tests/mci && ctest --output-on-failure -j"$(nproc)")  # and its decoders/midi
+cmake --build build-tsan --target sound_tests sound_midi_tests -- -j"$(nproc)"
+(cd build-tsan/tests/sound && ctest --output-on-failure -j"$(nproc)")  # and its decoders/midi
 
 fuzz_seconds="${SORVINTA_FUZZ_SECONDS:-20}"
 if ((fuzz_seconds > 0)); then

@@ -15,7 +15,7 @@
 #include <cstdlib>
 
 #include "app/chooser_modes.h"
-#include "player/qt_texts.h"
+#include "startup/qt_texts.h"
 
 int main(int argc, char** argv) {
     if (const auto code = sorvinta::runChooserMode(argc, argv)) return *code;

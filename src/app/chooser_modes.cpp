@@ -10,7 +10,7 @@
 
 #include "library/library_scan.h"
 #include "library/passed_over_music.h"
-#include "player/qt_texts.h"
+#include "startup/qt_texts.h"
 
 namespace sorvinta {
 namespace {

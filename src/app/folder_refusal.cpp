@@ -7,9 +7,9 @@
 #include <QFile>
 
 #include "desktop/desktop_notices.h"
-#include "playback/user_notices.h"
-#include "player/desktop_identity.h"
-#include "player/graphical_session.h"
+#include "notices/user_notices.h"
+#include "startup/desktop_identity.h"
+#include "startup/graphical_session.h"
 
 namespace sorvinta {
 

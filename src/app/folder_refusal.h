@@ -6,7 +6,7 @@
 // of the system's): the program says how to choose one and ends, writing nothing. Main thread,
 // before the lock and before any window.
 
-#include "player/app_folder.h"
+#include "startup/music_folder.h"
 
 namespace sorvinta {
 

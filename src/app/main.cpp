@@ -15,19 +15,19 @@
 #include "app/folder_refusal.h"
 #include "desktop/desktop_integration.h"
 #include "desktop/desktop_notices.h"
-#include "desktop/running_copy.h"
+#include "notices/user_notices.h"
 #include "playback/device_port.h"
-#include "playback/user_notices.h"
-#include "player/app_folder.h"
-#include "player/command_line.h"
-#include "player/desktop_identity.h"
-#include "player/graphical_session.h"
-#include "player/main_window.h"
-#include "player/player.h"
-#include "player/qt_texts.h"
-#include "player/signal_shutdown.h"
-#include "player/single_instance.h"
-#include "player/window_platform.h"
+#include "startup/command_line.h"
+#include "startup/desktop_identity.h"
+#include "startup/folder_lock.h"
+#include "startup/graphical_session.h"
+#include "startup/music_folder.h"
+#include "startup/qt_texts.h"
+#include "startup/running_copy.h"
+#include "startup/signal_shutdown.h"
+#include "startup/window_platform.h"
+#include "window/main_window.h"
+#include "window/player.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ sorvinta::Player* running = nullptr;
 void shutDownAtExit() {
     if (!running || QThread::currentThread() != running->thread()) return;
     running->setLeaveTheScreen({});  // the display is gone: there is nothing to take off it
-    running->Form_Unload();
+    running->shutDown();
 }
 
 // Once the shutdown has saved what it must, the teardown (the sound device joins its decoder
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         return sorvinta::refuseMusicFolder(argc, argv, why);
     // A copy runs for this music folder already: raise its window and end at once, touching
     // nothing else.
-    if (!sorvinta::claimSingleInstance()) return sorvinta::raiseRunningCopy(argc, argv);
+    if (!sorvinta::claimFolderLock()) return sorvinta::raiseRunningCopy(argc, argv);
     if (!sorvinta::haveGraphicalSession(argc, argv)) return 1;
 
     sorvinta::WindowPlatform platform(argc, argv);
@@ -98,14 +98,15 @@ int main(int argc, char** argv) {
                             sorvinta::applicationFolderFd());
     // Every ending is the shutdown of closing the window, once: SIGTERM, SIGINT and SIGHUP
     // (noted during start-up, run once it has returned), and whatever quits the application.
-    sorvinta::SignalShutdown signalShutdown([&player] { player.Form_Unload(); });
+    sorvinta::SignalShutdown signalShutdown([&player] { player.shutDown(); });
     player.setEndRequested(&sorvinta::endingSignalCaught);
+    player.setReleaseFolderLock(&sorvinta::releaseFolderLock);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &player,
-                     [&player] { player.Form_Unload(); });
-    player.Form_Load();
+                     [&player] { player.shutDown(); });
+    player.startUp();
     signalShutdown.startUpDone();
     // Media keys and MPRIS, from the end of start-up on.
-    sorvinta::DesktopIntegration desktop(player, window, port);
+    sorvinta::DesktopIntegration desktop(player, window, port, sorvinta::programFileBusName());
     window.show();
     running = &player;
     std::atexit(&shutDownAtExit);

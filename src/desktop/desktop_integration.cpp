@@ -7,12 +7,13 @@
 
 #include "desktop/media_keys.h"
 #include "desktop/mpris_service.h"
-#include "player/main_window.h"
-#include "player/player.h"
+#include "window/main_window.h"
+#include "window/player.h"
 
 namespace sorvinta {
 
-DesktopIntegration::DesktopIntegration(Player& player, MainWindow& window, MciPort& port)
+DesktopIntegration::DesktopIntegration(Player& player, MainWindow& window, SoundPort& port,
+                                       QString folderBusName)
     : view_(player, port,
             // On the tag worker's thread: the UI thread picks the tags up at its next pass.
             [this] {
@@ -26,10 +27,10 @@ DesktopIntegration::DesktopIntegration(Player& player, MainWindow& window, MciPo
       remote_(player, window, view_) {
     view_.update();
     bindMediaKeys(window, remote_);
-    mpris_ = new MprisService(view_, remote_, this);
+    mpris_ = new MprisService(view_, remote_, std::move(folderBusName), this);
     mpris_->start();
     // Connected after the Player's own handler, so this runs right after each tick.
-    connect(window.Timer1, &QTimer::timeout, this, [this, &player] {
+    connect(window.monitorTimer, &QTimer::timeout, this, [this, &player] {
         if (!player.ended()) mpris_->refresh(true);
     });
     connect(&remote_, &RemoteControl::acted, this, [this] { mpris_->refresh(false); });

@@ -7,6 +7,7 @@
 // lives as long as the window. UI thread only (the tag worker's callback only posts to it).
 
 #include <QObject>
+#include <QString>
 
 #include "desktop/playback_view.h"
 #include "desktop/remote_control.h"
@@ -14,14 +15,16 @@
 namespace sorvinta {
 
 class MainWindow;
-class MciPort;
+class SoundPort;
 class MprisService;
 class Player;
 
 class DesktopIntegration : public QObject {
     Q_OBJECT
   public:
-    DesktopIntegration(Player& player, MainWindow& window, MciPort& port);
+    // `folderBusName`: the music folder's own name on the session bus (see MprisService).
+    DesktopIntegration(Player& player, MainWindow& window, SoundPort& port,
+                       QString folderBusName = {});
     ~DesktopIntegration() override;
 
   private:

@@ -24,7 +24,7 @@
 #include <map>
 #include <optional>
 
-#include "playback/user_notices.h"
+#include "notices/user_notices.h"
 
 class QDBusPendingCall;
 class QEventLoop;

@@ -6,7 +6,7 @@
 #include <QShortcut>
 
 #include "desktop/remote_control.h"
-#include "player/main_window.h"
+#include "window/main_window.h"
 
 namespace sorvinta {
 

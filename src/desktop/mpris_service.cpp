@@ -14,8 +14,7 @@
 #include "desktop/mpris_adaptors.h"
 #include "desktop/mpris_properties.h"
 #include "desktop/playback_view.h"
-#include "desktop/running_copy.h"
-#include "player/player.h"
+#include "window/player.h"
 
 namespace sorvinta {
 
@@ -41,8 +40,13 @@ void warn(const QString& why) {
 
 }  // namespace
 
-MprisService::MprisService(PlaybackView& view, RemoteControl& remote, QObject* parent)
-    : QObject(parent), view_(view), remote_(remote), bus_(QDBusConnection::sessionBus()) {}
+MprisService::MprisService(PlaybackView& view, RemoteControl& remote, QString folderBusName,
+                           QObject* parent)
+    : QObject(parent),
+      view_(view),
+      remote_(remote),
+      bus_(QDBusConnection::sessionBus()),
+      folderBusName_(std::move(folderBusName)) {}
 
 MprisService::~MprisService() {
     if (started_) bus_.unregisterObject(kObjectPath);
@@ -63,7 +67,7 @@ bool MprisService::start() {
         return false;
     }
     // The program file's own name first: a second start looks for it.
-    const QString fileName = programFileBusName();
+    const QString& fileName = folderBusName_;
     if (!fileName.isEmpty() && bus_.registerService(fileName)) names_ << fileName;
     const QString name = QStringLiteral("org.mpris.MediaPlayer2.sorvinta");
     const QString instance =
@@ -145,8 +149,8 @@ void MprisService::refresh(bool afterTick) {
     // The tick that found the device stopped (not paused) has started a track from its start;
     // when it is the same track as before, only its position tells.
     const Player& player = view_.player();
-    if (afterTick && !trackChanged && now.trackOpen && player.b1 != 1 &&
-        player.DeviceMode.startsWith("stopped"))
+    if (afterTick && !trackChanged && now.trackOpen && player.pausedByUser != 1 &&
+        player.deviceMode.startsWith("stopped"))
         emit player_->Seeked(0);
 }
 

@@ -31,7 +31,10 @@ class RemoteControl;
 class MprisService : public QObject {
     Q_OBJECT
   public:
-    MprisService(PlaybackView& view, RemoteControl& remote, QObject* parent = nullptr);
+    // `folderBusName`: the bus name of the music folder's copy, taken first so that a second
+    // start finds this copy (empty: none).
+    MprisService(PlaybackView& view, RemoteControl& remote, QString folderBusName,
+                 QObject* parent = nullptr);
     ~MprisService() override;
 
     // Connects to the session bus and takes the names. Without a bus (or names), one line on
@@ -67,6 +70,7 @@ class MprisService : public QObject {
     MprisPlayerAdaptor* player_ = nullptr;
     MprisRootAdaptor* root_ = nullptr;
     MprisPropertiesAdaptor* properties_ = nullptr;
+    QString folderBusName_;
     QStringList names_;  // the bus names taken
     bool started_ = false;
     Shown shown_;

@@ -7,8 +7,8 @@
 #include <QFile>
 
 #include "desktop/desktop_text.h"
-#include "playback/send_mci.h"
-#include "player/player.h"
+#include "playback/send_command.h"
+#include "window/player.h"
 
 namespace sorvinta {
 
@@ -35,18 +35,18 @@ QString tagText(const std::string& text) {
 
 bool PlaybackView::update() {
     if (player_.ended()) return false;  // the device is closed
-    if (player_.SoundFile == element_ && player_.a3 == track_) {
+    if (player_.element == element_ && player_.lastChosen == track_) {
         askTags();
         takeTags();
         return false;
     }
-    element_ = player_.SoundFile;
-    track_ = player_.a3;
+    element_ = player_.element;
+    track_ = player_.lastChosen;
     metadata_.clear();
     tagRequest_ = 0;
     tagsWanted_.clear();
     int code = -1;
-    const QByteArray length = SendMci(port_, "status " + element_ + " length", true, &code);
+    const QByteArray length = sendCommand(port_, "status " + element_ + " length", true, &code);
     answered_ = code == 0;
     if (!answered_ || element_.size() < 2) return true;
 
@@ -75,7 +75,7 @@ bool PlaybackView::update() {
 
 void PlaybackView::askTags() {
     if (tagsWanted_.isEmpty()) return;
-    mci::Device::Source source = port_.takeElementSource(tagsWanted_);
+    sound::Device::Source source = port_.takeElementSource(tagsWanted_);
     if (source.opening) return;  // the next update asks again
     tagRequest_ = source.file.valid() ? tags_.request(std::move(source.file))
                                       : tags_.request(tagsWanted_.toStdString());
@@ -101,12 +101,12 @@ bool PlaybackView::tagsPending() const {
 }
 
 bool PlaybackView::trackOpen() const {
-    return answered_ && !player_.DeviceMode.isEmpty();
+    return answered_ && !player_.deviceMode.isEmpty();
 }
 
 QString PlaybackView::playbackStatus() const {
     if (!trackOpen()) return QStringLiteral("Stopped");
-    if (player_.b1 == 1) return QStringLiteral("Paused");
+    if (player_.pausedByUser == 1) return QStringLiteral("Paused");
     // Not paused, the monitor keeps the device playing: a "stopped" it reads starts the next
     // track at once, and a "paused" before the tick that follows ">" is already resumed.
     return QStringLiteral("Playing");
@@ -119,16 +119,16 @@ QVariantMap PlaybackView::metadata() const {
 }
 
 bool PlaybackView::shuffle() const {
-    return shuffles(player_.a1);
+    return shuffles(player_.playOrder);
 }
 
 bool PlaybackView::canGoPrevious() const {
-    return previousActs(player_.a1);
+    return previousActs(player_.playOrder);
 }
 
 qint64 PlaybackView::positionUs() const {
     if (player_.ended() || !trackOpen()) return 0;
-    return msOf(SendMci(port_, "status " + player_.SoundFile + " position", true)) * 1000;
+    return msOf(sendCommand(port_, "status " + player_.element + " position", true)) * 1000;
 }
 
 }  // namespace sorvinta

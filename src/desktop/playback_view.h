@@ -6,7 +6,7 @@
 // track is open, the playback status, the track playing with its tags, and what can be done.
 // It reads the Player's state. Of the sound layer it asks only a track's length, once when the
 // track changes (update()), and the position when a client asks for it: the monitor's ticks
-// gain no traffic. The tags are read by the sound layer's tag worker (mci/tags/tag_worker.h),
+// gain no traffic. The tags are read by the sound layer's tag worker (sound/tags/tag_worker.h),
 // off the UI thread, from the file the sound layer opened for the element (so the file is
 // opened once per track): update() takes that file from the port once the open has finished
 // and posts it to the worker, and a later update() takes the result. Every text goes out as
@@ -19,18 +19,18 @@
 #include <QVariantMap>
 #include <functional>
 
-#include "mci/tags/tag_worker.h"
+#include "sound/tags/tag_worker.h"
 
 namespace sorvinta {
 
-class MciPort;
+class SoundPort;
 class Player;
 
 class PlaybackView {
   public:
     // `tagsReady` runs on the tag worker's thread each time a read has finished (and never
     // after the destructor): it should make the UI thread call update() soon.
-    PlaybackView(const Player& player, MciPort& port, std::function<void()> tagsReady = {})
+    PlaybackView(const Player& player, SoundPort& port, std::function<void()> tagsReady = {})
         : player_(player), port_(port), tags_(std::move(tagsReady)) {}
 
     // Catches up with the track the player has open: when its element or number changed since
@@ -67,9 +67,9 @@ class PlaybackView {
     void takeTags();  // the tags of the open track, if they have come
 
     const Player& player_;
-    MciPort& port_;
-    QByteArray element_;  // SoundFile when update() last looked
-    int track_ = -1;      // a3 then
+    SoundPort& port_;
+    QByteArray element_;  // element when update() last looked
+    int track_ = -1;      // lastChosen then
     bool answered_ = false;
     QVariantMap metadata_;
     tags::TagWorker tags_;

@@ -6,37 +6,37 @@
 #include <QComboBox>
 
 #include "desktop/playback_view.h"
-#include "player/main_window.h"
-#include "player/player.h"
+#include "window/main_window.h"
+#include "window/player.h"
 
 namespace sorvinta {
 
 void RemoteControl::next() {
     if (player_.ended()) return;
-    player_.Command1_Click();
+    player_.nextClicked();
     emit acted();
 }
 
 void RemoteControl::previous() {
     if (player_.ended()) return;
-    player_.Command3_Click();
+    player_.previousClicked();
     emit acted();
 }
 
 void RemoteControl::pause() {
-    if (player_.ended() || !view_.trackOpen() || player_.b1 == 1) return;
-    player_.Command4_Click();
+    if (player_.ended() || !view_.trackOpen() || player_.pausedByUser == 1) return;
+    player_.pauseClicked();
     emit acted();
 }
 
 void RemoteControl::play() {
-    if (player_.ended() || !view_.trackOpen() || player_.b1 != 1) return;
-    player_.Command5_Click();
+    if (player_.ended() || !view_.trackOpen() || player_.pausedByUser != 1) return;
+    player_.playClicked();
     emit acted();
 }
 
 void RemoteControl::playPause() {
-    if (player_.b1 == 1)
+    if (player_.pausedByUser == 1)
         play();
     else
         pause();
@@ -48,9 +48,9 @@ void RemoteControl::stop() {
 
 void RemoteControl::setShuffle(bool on) {
     if (player_.ended()) return;
-    QComboBox& combo = *window_.Combo1;
+    QComboBox& combo = *window_.playOrderBox;
     if (combo.count() < kPlayOrders || on == view_.shuffle()) return;
-    // As a pick from the list: the text changes, Combo1_Change sets the play order, and the
+    // As a pick from the list: the text changes, playOrderEdited sets the play order, and the
     // next advance follows it. Off leaves random order for sequential.
     const int index = orderForShuffle(on);  // the list holds the orders in order
     combo.setCurrentIndex(index);
@@ -68,7 +68,7 @@ void RemoteControl::raise() {
 
 void RemoteControl::quit() {
     if (player_.ended()) return;
-    window_.close();  // runs Form_Unload, as when the user closes the window
+    window_.close();  // runs shutDown, as when the user closes the window
 }
 
 }  // namespace sorvinta

@@ -4,12 +4,12 @@
 #pragma once
 // What desktop remote controls (the session bus, the media keys) may ask of the player, each
 // carried out by the window's own handler so that it lands exactly as the button does:
-//   next       ">>"  (Command1_Click)
-//   previous   "<<"  (Command3_Click; nothing in random order)
-//   pause      "| |" (Command4_Click) while a track is open and not paused; nothing otherwise
-//   play       ">"   (Command5_Click) while paused; nothing otherwise
+//   next       ">>"  (nextClicked)
+//   previous   "<<"  (previousClicked; nothing in random order)
+//   pause      "| |" (pauseClicked) while a track is open and not paused; nothing otherwise
+//   play       ">"   (playClicked) while paused; nothing otherwise
 //   playPause  whichever of play and pause applies;  stop: as pause
-//   setShuffle picks "ランダム" (on) or "順番" (off, from random order) in Combo1
+//   setShuffle picks "ランダム" (on) or "順番" (off, from random order) in playOrderBox
 //   raise      shows, raises and activates the window;  quit: closes it (the orderly shutdown)
 // Nothing runs once shutdown has run. UI thread only.
 

@@ -55,7 +55,7 @@ ScanResult scanLibrary(int folderFd, const FolderListing& top,
                 result.tracks.add(folder, QByteArray::fromRawData(name.data(), name.size()));
                 lastAccepted = name;
                 if (result.tracks.count() == TrackTable::kMaxTracks) {
-                    result.ob = lastAccepted.toByteArray();
+                    result.lastAcceptedName = lastAccepted.toByteArray();
                     return result;
                 }
             }
@@ -63,7 +63,7 @@ ScanResult scanLibrary(int folderFd, const FolderListing& top,
         }
         if (!lastAccepted.isNull()) {
             // The listing is handed back at the next take: keep the name while it is valid.
-            result.ob = lastAccepted.toByteArray();
+            result.lastAcceptedName = lastAccepted.toByteArray();
             lastAccepted = {};
         }
     }

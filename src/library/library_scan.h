@@ -14,7 +14,7 @@ namespace sorvinta {
 
 struct ScanResult {
     TrackTable tracks;
-    QByteArray ob;  // bare name of the last accepted file; empty if none was accepted
+    QByteArray lastAcceptedName;  // bare name of the last accepted file; empty if none was accepted
 };
 
 // True if a file of this bare name belongs in the library.

@@ -2,24 +2,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// MciPort over the real sound layer.
+// SoundPort over the real sound layer.
 
-#include "mci/mci_device.h"
-#include "playback/mci_port.h"
+#include "playback/sound_port.h"
+#include "sound/device.h"
 
 namespace sorvinta {
 
-class DevicePort final : public MciPort {
+class DevicePort final : public SoundPort {
   public:
-    explicit DevicePort(mci::DeviceOptions options = {}) : device_(std::move(options)) {}
-    MciAnswer send(const QByteArray& command) override;
+    explicit DevicePort(sound::DeviceOptions options = {}) : device_(std::move(options)) {}
+    SoundAnswer send(const QByteArray& command) override;
     SoundEvents takeSoundEvents() override;
     void prepareNext(const QByteArray& path) override;
-    mci::Device::Source takeElementSource(const QByteArray& name) override;
-    mci::Device& device() { return device_; }
+    sound::Device::Source takeElementSource(const QByteArray& name) override;
+    sound::Device& device() { return device_; }
 
   private:
-    mci::Device device_;
+    sound::Device device_;
 };
 
 }  // namespace sorvinta

@@ -25,10 +25,10 @@ class MonitorHost {
     // has not yet found one that opens, the search's next tries. True while searching: the
     // tick ends.
     virtual bool recheckAndSearch() = 0;
-    // Steps to the next track that opens, in play order (a2 already clamped to 1..nmax).
+    // Steps to the next track that opens, in play order (cursor already clamped to 1..trackCount).
     virtual void stepToPlayable() = 0;
-    // Shows the now-playing track and sets the position controls to a2.
-    virtual void showTrack() = 0;
+    // Shows the now-playing track and sets the position controls to cursor.
+    virtual void displayTrack() = 0;
 };
 
 }  // namespace sorvinta

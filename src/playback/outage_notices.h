@@ -11,8 +11,8 @@
 #include <functional>
 #include <optional>
 
-#include "playback/mci_port.h"
-#include "playback/user_notices.h"
+#include "notices/user_notices.h"
+#include "playback/sound_port.h"
 
 namespace sorvinta {
 

@@ -7,15 +7,15 @@
 
 namespace sorvinta {
 
-int clampAtStartUp(int cursor, int nmax) {
-    if (cursor > nmax) cursor = nmax;
+int clampAtStartUp(int cursor, int trackCount) {
+    if (cursor > trackCount) cursor = trackCount;
     if (cursor < 1) cursor = 1;
     return cursor;
 }
 
-int wrapCursor(int cursor, int nmax) {
-    if (cursor > nmax) cursor = 1;
-    if (cursor < 1) cursor = nmax;
+int wrapCursor(int cursor, int trackCount) {
+    if (cursor > trackCount) cursor = 1;
+    if (cursor < 1) cursor = trackCount;
     return cursor;
 }
 
@@ -23,16 +23,17 @@ int drawTrack(float r, int count) {
     return int(std::floor(double(r) * count)) + 1;
 }
 
-Step stepTrack(int order, int a2, int a3, int b2, int nmax, const RandomDraw& random) {
+Step stepInPlayOrder(int order, int cursor, int lastChosen, int replayChosen, int trackCount,
+                     const RandomDraw& random) {
     // Separate tests one after the other, each on what the earlier ones left.
-    if (order == kRandomOrder && b2 == 0) a2 = drawTrack(random(), nmax);
-    if (order == kRandomOrder && b2 == 1) {
-        a2 = a3;
-        b2 = 0;
+    if (order == kRandomOrder && replayChosen == 0) cursor = drawTrack(random(), trackCount);
+    if (order == kRandomOrder && replayChosen == 1) {
+        cursor = lastChosen;
+        replayChosen = 0;
     }
-    if (order == kSequentialOrder) a2 = a2 + 1;
-    if (order == kReverseOrder) a2 = a2 - 1;
-    return {wrapCursor(a2, nmax), b2};
+    if (order == kSequentialOrder) cursor = cursor + 1;
+    if (order == kReverseOrder) cursor = cursor - 1;
+    return {wrapCursor(cursor, trackCount), replayChosen};
 }
 
 bool previousActs(int order) {
@@ -43,39 +44,39 @@ bool restartActs(int order) {
     return order != kRandomOrder;
 }
 
-int cursorBeforeCurrent(int order, int a2, int nmax) {
+int cursorBeforeCurrent(int order, int cursor, int trackCount) {
     if (order == kSequentialOrder) {
-        a2 = a2 - 1;
-        if (a2 == 0) a2 = nmax;
+        cursor = cursor - 1;
+        if (cursor == 0) cursor = trackCount;
     }
     if (order == kReverseOrder) {
-        a2 = a2 + 1;
-        if (a2 == nmax) a2 = 0;
+        cursor = cursor + 1;
+        if (cursor == trackCount) cursor = 0;
     }
-    return a2;
+    return cursor;
 }
 
-int cursorToRestart(int order, int a2, int a3, int nmax) {
-    if (order == kRandomOrder) a2 = a3;
-    return cursorBeforeCurrent(order, a2, nmax);
+int cursorToRestart(int order, int cursor, int lastChosen, int trackCount) {
+    if (order == kRandomOrder) cursor = lastChosen;
+    return cursorBeforeCurrent(order, cursor, trackCount);
 }
 
-int cursorForPrevious(int order, int a2, int nmax) {
+int cursorForPrevious(int order, int cursor, int trackCount) {
     if (order == kSequentialOrder) {
-        a2 = a2 - 2;
-        if (a2 <= 0) a2 = a2 + nmax;
+        cursor = cursor - 2;
+        if (cursor <= 0) cursor = cursor + trackCount;
     }
     if (order == kReverseOrder) {
-        a2 = a2 + 2;
-        if (a2 > nmax) a2 = a2 - nmax;
+        cursor = cursor + 2;
+        if (cursor > trackCount) cursor = cursor - trackCount;
     }
-    return a2;
+    return cursor;
 }
 
-int cursorForOrderItem(int order, int a2, int nmax) {
+int cursorForOrderItem(int order, int cursor, int trackCount) {
     if (order == kSequentialOrder) return 1;
-    if (order == kReverseOrder) return nmax;
-    return a2;
+    if (order == kReverseOrder) return trackCount;
+    return cursor;
 }
 
 bool shuffles(int order) {
@@ -86,14 +87,14 @@ int orderForShuffle(bool on) {
     return on ? kRandomOrder : kSequentialOrder;
 }
 
-int firstNotFailed(int from, int direction, int nmax, const FailedTrackSet& failed) {
+int firstNotFailed(int from, int direction, int trackCount, const FailedTrackSet& failed) {
     if (failed.usable() == 0) return 0;
-    int t = from < 1 || from > nmax ? 1 : from;
-    for (int i = 0; i < nmax; ++i) {
+    int t = from < 1 || from > trackCount ? 1 : from;
+    for (int i = 0; i < trackCount; ++i) {
         if (!failed.failed(t)) return t;
         t += direction;
-        if (t > nmax) t = 1;
-        if (t < 1) t = nmax;
+        if (t > trackCount) t = 1;
+        if (t < 1) t = trackCount;
     }
     return 0;
 }
@@ -116,15 +117,15 @@ int directionOf(int order, SearchWay way) {
 
 }  // namespace
 
-int stepAgainst(int order, int a2, int nmax) {
-    return wrapCursor(a2 + directionOf(order, SearchWay::AgainstPlayOrder), nmax);
+int stepAgainst(int order, int cursor, int trackCount) {
+    return wrapCursor(cursor + directionOf(order, SearchWay::AgainstPlayOrder), trackCount);
 }
 
-int passOverFailed(int order, int landed, SearchWay way, int nmax, const FailedTrackSet& failed,
-                   const RandomDraw& random) {
+int passOverFailed(int order, int landed, SearchWay way, int trackCount,
+                   const FailedTrackSet& failed, const RandomDraw& random) {
     if (!failed.failed(landed) || failed.usable() == 0) return landed;
     if (order == kRandomOrder) return failed.nthUsable(drawTrack(random(), failed.usable()));
-    return firstNotFailed(landed, directionOf(order, way), nmax, failed);
+    return firstNotFailed(landed, directionOf(order, way), trackCount, failed);
 }
 
 }  // namespace sorvinta

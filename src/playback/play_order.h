@@ -12,16 +12,16 @@
 // Pure functions of the values they are given: no Qt, no state of their own. They may be called
 // from any thread; the player calls them on the UI thread, over its own state.
 //
-// Track numbers run 1..nmax. Between a button and the monitor's next tick the cursor may lie one
-// beyond either end (0 or nmax + 1), and with one track at 2: the buttons' wraps add or take nmax
-// once only, and the monitor's wrap brings the cursor back before the step.
+// Track numbers run 1..trackCount. Between a button and the monitor's next tick the cursor may lie
+// one beyond either end (0 or trackCount + 1), and with one track at 2: the buttons' wraps add or
+// take trackCount once only, and the monitor's wrap brings the cursor back before the step.
 
 #include <functional>
 
 namespace sorvinta {
 
-// The play orders, as a1 holds them and the settings file stores them; the play-order box lists
-// their names in this order.
+// The play orders, as playOrder holds them and the settings file stores them; the play-order box
+// lists their names in this order.
 inline constexpr int kRandomOrder = 0;
 inline constexpr int kSequentialOrder = 1;
 inline constexpr int kReverseOrder = 2;
@@ -32,39 +32,44 @@ inline constexpr int kPlayOrders = kLastPlayOrder + 1;
 // A pseudo-random value in [0, 1).
 using RandomDraw = std::function<float()>;
 
-// Start-up's pre-clamp, saturating: above nmax becomes nmax, then below 1 becomes 1.
-int clampAtStartUp(int cursor, int nmax);
-// The monitor's pre-clamp and the step's own wrap: above nmax becomes 1, then below 1 becomes
-// nmax (so with an empty library 0 stays 0).
-int wrapCursor(int cursor, int nmax);
+// Start-up's pre-clamp, saturating: above trackCount becomes trackCount, then below 1 becomes 1.
+int clampAtStartUp(int cursor, int trackCount);
+// The monitor's pre-clamp and the step's own wrap: above trackCount becomes 1, then below 1 becomes
+// trackCount (so with an empty library 0 stays 0).
+int wrapCursor(int cursor, int trackCount);
 // The random draw: floor(r * count) + 1 for r in [0, 1), so 1..count; 1 when count is 0.
 int drawTrack(float r, int count);
 
-// The cursor and the rewind flag as the next-track step leaves them; the chosen track a3 is a2.
+// The cursor and the rewind flag as the next-track step leaves them; the chosen track lastChosen is
+// cursor.
 struct Step {
-    int a2 = 0;
-    int b2 = 0;
+    int cursor = 0;
+    int replayChosen = 0;
 };
-// The next-track step (StepTrack) from the cursor `a2` that the caller has clamped: random order
-// draws (`random` is called once) or, when the rewind flag `b2` is 1, takes `a3` again and clears
-// the flag; sequential order goes one up, reverse one down; then the wrap.
-Step stepTrack(int order, int a2, int a3, int b2, int nmax, const RandomDraw& random);
+// The next-track step (the player's stepTrack) from the cursor `cursor` that the caller has
+// clamped: random order draws (`random` is called once) or, when the rewind flag `replayChosen` is
+// 1, takes `lastChosen` again and clears the flag; sequential order goes one up, reverse one down;
+// then the wrap.
+Step stepInPlayOrder(int order, int cursor, int lastChosen, int replayChosen, int trackCount,
+                     const RandomDraw& random);
 
-// "<<" (Command3) does anything at all: not in random order.
+// "<<" (previousButton) does anything at all: not in random order.
 bool previousActs(int order);
-// ">" (Command5) restarts the track when not paused: not in random order.
+// ">" (playButton) restarts the track when not paused: not in random order.
 bool restartActs(int order);
-// "<" and ">": the cursor one step before `a2` in play order, so that the step lands on `a2`
-// again. Sequential: one down, 0 becomes nmax; reverse: one up, nmax becomes 0 (so "<" on track
-// nmax - 1 leaves 0, and on nmax leaves nmax + 1); random: unchanged.
-int cursorBeforeCurrent(int order, int a2, int nmax);
-// "<" (Command2): in random order the last chosen track `a3`, else as cursorBeforeCurrent.
-int cursorToRestart(int order, int a2, int a3, int nmax);
-// "<<" (Command3): two steps back in play order, wrapped by adding or taking nmax once.
-int cursorForPrevious(int order, int a2, int nmax);
-// A play-order menu item for `order`: sequential puts the cursor on 1, reverse on nmax, random
-// leaves it; the step then moves one on from there.
-int cursorForOrderItem(int order, int a2, int nmax);
+// "<" and ">": the cursor one step before `cursor` in play order, so that the step lands on
+// `cursor` again. Sequential: one down, 0 becomes trackCount; reverse: one up, trackCount becomes 0
+// (so "<" on track trackCount - 1 leaves 0, and on trackCount leaves trackCount + 1); random:
+// unchanged.
+int cursorBeforeCurrent(int order, int cursor, int trackCount);
+// "<" (restartButton): in random order the last chosen track `lastChosen`, else as
+// cursorBeforeCurrent.
+int cursorToRestart(int order, int cursor, int lastChosen, int trackCount);
+// "<<" (previousButton): two steps back in play order, wrapped by adding or taking trackCount once.
+int cursorForPrevious(int order, int cursor, int trackCount);
+// A play-order menu item for `order`: sequential puts the cursor on 1, reverse on trackCount,
+// random leaves it; the step then moves one on from there.
+int cursorForOrderItem(int order, int cursor, int trackCount);
 
 // The moves the controls ask for, in play order: "<<" a track back, ">>" a track on, "<" and
 // ">" the same track again. The moves asked before one advance add up.
@@ -82,7 +87,7 @@ SearchWay searchWayOf(int askedMoveSum);
 // draws again).
 bool triesAgainst(int order, SearchWay way);
 // The next try against the play order: one track the other way, wrapped.
-int stepAgainst(int order, int a2, int nmax);
+int stepAgainst(int order, int cursor, int trackCount);
 
 // The desktop's shuffle: on in random order; switching it on picks random order, off picks
 // sequential order.
@@ -100,13 +105,14 @@ class FailedTrackSet {
     virtual int nthUsable(int k) const = 0;
 };
 // The first track not failed from `from` on (itself included), going by `direction` (+1 or -1)
-// and wrapping within 1..nmax; `from` outside 1..nmax starts at 1. 0 if every track failed.
-int firstNotFailed(int from, int direction, int nmax, const FailedTrackSet& failed);
+// and wrapping within 1..trackCount; `from` outside 1..trackCount starts at 1. 0 if every track
+// failed.
+int firstNotFailed(int from, int direction, int trackCount, const FailedTrackSet& failed);
 // Where a step that landed on `landed` goes on: `landed` itself when it has not failed or when
 // every track has; in random order a fresh draw among the tracks not failed (`random` is called
 // once); otherwise the first track not failed going `way` (with the play order: up in
 // sequential order, down in reverse; against it the other way).
-int passOverFailed(int order, int landed, SearchWay way, int nmax, const FailedTrackSet& failed,
-                   const RandomDraw& random);
+int passOverFailed(int order, int landed, SearchWay way, int trackCount,
+                   const FailedTrackSet& failed, const RandomDraw& random);
 
 }  // namespace sorvinta

@@ -3,12 +3,12 @@
 
 #include "playback/playback_monitor.h"
 
-#include "playback/send_mci.h"
+#include "playback/send_command.h"
 #include "playback/transport_buttons.h"
 
 namespace sorvinta {
 
-void PlaybackMonitor::Timer1_Timer() {
+void PlaybackMonitor::tick() {
     // Waiting clicks, changes and the closing of the window run first, so this tick acts on
     // their effects. If the window closed in there, the program has ended: stop here.
     if (!host_.yieldToEvents()) return;
@@ -16,20 +16,20 @@ void PlaybackMonitor::Timer1_Timer() {
     playOrderFromText(s_, host_.playOrderText());
     actOnSoundEvents();
 
-    QByteArray reply = SendMci(port_, "status " + s_.SoundFile + " mode", true);
+    QByteArray reply = sendCommand(port_, "status " + s_.element + " mode", true);
     if (const qsizetype nul = reply.indexOf('\0'); nul >= 0) reply.truncate(nul);
     host_.showDeviceMode(reply);
 
     if (host_.recheckAndSearch()) return;
-    if (!(reply.startsWith("stopped") && s_.b1 == 0)) return;
+    if (!(reply.startsWith("stopped") && s_.pausedByUser == 0)) return;
 
-    // Wrapping pre-clamp: the buttons may leave a2 one beyond either end.
-    s_.a2 = wrapCursor(s_.a2, s_.nmax);
-    SendMci(port_, "close " + s_.SoundFile, true);
+    // Wrapping pre-clamp: the buttons may leave cursor one beyond either end.
+    s_.cursor = wrapCursor(s_.cursor, s_.trackCount);
+    sendCommand(port_, "close " + s_.element, true);
     host_.stepToPlayable();
-    host_.showTrack();
-    SendMci(port_, "seek " + s_.SoundFile + " to start", true);
-    SendMci(port_, "play " + s_.SoundFile, true);
+    host_.displayTrack();
+    sendCommand(port_, "seek " + s_.element + " to start", true);
+    sendCommand(port_, "play " + s_.element, true);
 }
 
 void PlaybackMonitor::actOnSoundEvents() {
@@ -39,12 +39,12 @@ void PlaybackMonitor::actOnSoundEvents() {
     TransportButtons buttons(s_, port_);
     if (events.corkRequested) {
         // As the pause button would: "paused", or "stopped" for a track whose pause is a stop.
-        if (corkPaused_ || s_.b1 != 0 || s_.SoundFile.isEmpty()) return;
-        buttons.Command4_Click();
+        if (corkPaused_ || s_.pausedByUser != 0 || s_.element.isEmpty()) return;
+        buttons.pauseClicked();
         corkPaused_ = true;
     } else if (corkPaused_) {
         corkPaused_ = false;
-        if (s_.b1 == 1) buttons.Command5_Click();  // still paused: the user did not resume
+        if (s_.pausedByUser == 1) buttons.playClicked();  // still paused: the user did not resume
     }
 }
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// The playback monitor: the tick of Timer1, every 100 ms. The only place (besides start-up)
+// The playback monitor: the tick of monitorTimer, every 100 ms. The only place (besides start-up)
 // that opens a track; it moves on when the device reports "stopped" and the user has not paused.
 // It also acts on what the sound output noted since the last tick: it tells the user of a
 // missing device or a sound server gone and back (OutageNotices: only of outages that last),
@@ -12,21 +12,21 @@
 
 #include <functional>
 
-#include "playback/mci_port.h"
 #include "playback/monitor_host.h"
 #include "playback/outage_notices.h"
 #include "playback/player_state.h"
+#include "playback/sound_port.h"
 
 namespace sorvinta {
 
 class PlaybackMonitor {
   public:
     // `now`: the clock by which an outage's length is told (default: the steady clock).
-    PlaybackMonitor(PlayerState& state, MciPort& port, MonitorHost& host,
+    PlaybackMonitor(PlayerState& state, SoundPort& port, MonitorHost& host,
                     std::function<OutageNotices::Clock::time_point()> now = {})
         : outages_(std::move(now)), s_(state), port_(port), host_(host) {}
 
-    void Timer1_Timer();
+    void tick();
 
   private:
     // The output's events since the last tick: notices, and the cork request as a pause.
@@ -35,7 +35,7 @@ class PlaybackMonitor {
     OutageNotices outages_;
     bool corkPaused_ = false;  // the pause standing now is the server's cork request's
     PlayerState& s_;
-    MciPort& port_;
+    SoundPort& port_;
     MonitorHost& host_;
 };
 

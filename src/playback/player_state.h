@@ -15,22 +15,22 @@
 namespace sorvinta {
 
 struct PlayerState {
-    QByteArray Pare;        // application folder: the root of the music tree
-    QByteArray ob;          // bare name of the last file the scan accepted (empty: none)
-    QByteArray SoundFile;   // device element of the current track: '"' path '"'; empty at first
-    int nmax = 0;           // number of tracks, 0..50000
-    int a1 = kRandomOrder;  // play order: kRandomOrder, kSequentialOrder or kReverseOrder
-    int a2 = 0;             // track cursor: the track the next step starts from
-    int a3 = 0;             // track chosen by the last selection
-    int b1 = 0;             // pause flag: 1 while paused by the pause button
-    int b2 = 0;             // rewind flag: 1 makes the next random selection take a3 again
+    QByteArray musicFolder;       // application folder: the root of the music tree
+    QByteArray lastAcceptedName;  // bare name of the last file the scan accepted (empty: none)
+    QByteArray element;  // device element of the current track: '"' path '"'; empty at first
+    int trackCount = 0;  // number of tracks, 0..50000
+    int playOrder = kRandomOrder;  // play order: kRandomOrder, kSequentialOrder or kReverseOrder
+    int cursor = 0;                // track cursor: the track the next step starts from
+    int lastChosen = 0;            // track chosen by the last selection
+    int pausedByUser = 0;          // pause flag: 1 while paused by the pause button
+    int replayChosen = 0;  // rewind flag: 1 makes the next random selection take lastChosen again
     // The moves the buttons and menu items asked for since the search for a track that opens
     // last took them (play_order.h): how many, and the sum of their moves. They decide which way
     // the search goes over the tracks that fail.
     int askedMoves = 0;
     int askedMoveSum = 0;
-    TrackTable FileList;                        // the track table, tracks 1..nmax
-    std::array<QString, kPlayOrders> ModeName;  // play-order names, indexed by play order
+    TrackTable tracks;                                // the track table, tracks 1..trackCount
+    std::array<QString, kPlayOrders> playOrderNames;  // play-order names, indexed by play order
 };
 
 // A control asks for `move` (kMoveBack, kMoveOn, kMoveAgain), added to those asked before.
@@ -46,10 +46,10 @@ inline void askFreshStart(PlayerState& s) {
 }
 
 // The exact comparisons, one per play order in order, that take the play order from the text of
-// the play-order box; a text that is none of the names leaves a1.
+// the play-order box; a text that is none of the names leaves playOrder.
 inline void playOrderFromText(PlayerState& s, const QString& text) {
     for (int order = kFirstPlayOrder; order <= kLastPlayOrder; ++order)
-        if (text == s.ModeName[size_t(order)]) s.a1 = order;
+        if (text == s.playOrderNames[size_t(order)]) s.playOrder = order;
 }
 
 }  // namespace sorvinta

@@ -3,54 +3,54 @@
 
 #include "playback/transport_buttons.h"
 
-#include "playback/send_mci.h"
+#include "playback/send_command.h"
 
 namespace sorvinta {
 
-void TransportButtons::Command1_Click() {
-    if (s_.b1 == 1) SendMci(port_, "play " + s_.SoundFile, true);
-    s_.b1 = 0;
+void TransportButtons::nextClicked() {
+    if (s_.pausedByUser == 1) sendCommand(port_, "play " + s_.element, true);
+    s_.pausedByUser = 0;
     askMove(s_, kMoveOn);
-    SendMci(port_, "stop " + s_.SoundFile, true);
+    sendCommand(port_, "stop " + s_.element, true);
 }
 
-void TransportButtons::Command2_Click() {
-    s_.b2 = 1;
-    if (s_.b1 == 1) SendMci(port_, "play " + s_.SoundFile, true);
-    s_.b1 = 0;
-    s_.a2 = cursorToRestart(s_.a1, s_.a2, s_.a3, s_.nmax);
+void TransportButtons::restartClicked() {
+    s_.replayChosen = 1;
+    if (s_.pausedByUser == 1) sendCommand(port_, "play " + s_.element, true);
+    s_.pausedByUser = 0;
+    s_.cursor = cursorToRestart(s_.playOrder, s_.cursor, s_.lastChosen, s_.trackCount);
     askMove(s_, kMoveAgain);
-    SendMci(port_, "stop " + s_.SoundFile, true);
+    sendCommand(port_, "stop " + s_.element, true);
 }
 
-void TransportButtons::Command3_Click() {
-    if (!previousActs(s_.a1)) return;  // random order: nothing at all, paused or not
-    if (s_.b1 == 1) SendMci(port_, "play " + s_.SoundFile, true);
-    s_.b1 = 0;
-    s_.a2 = cursorForPrevious(s_.a1, s_.a2, s_.nmax);
+void TransportButtons::previousClicked() {
+    if (!previousActs(s_.playOrder)) return;  // random order: nothing at all, paused or not
+    if (s_.pausedByUser == 1) sendCommand(port_, "play " + s_.element, true);
+    s_.pausedByUser = 0;
+    s_.cursor = cursorForPrevious(s_.playOrder, s_.cursor, s_.trackCount);
     askMove(s_, kMoveBack);
-    SendMci(port_, "stop " + s_.SoundFile, true);
+    sendCommand(port_, "stop " + s_.element, true);
 }
 
-void TransportButtons::Command4_Click() {
-    s_.b1 = 1;
+void TransportButtons::pauseClicked() {
+    s_.pausedByUser = 1;
     // Decided by the last file the scan accepted, for every track alike.
-    if (s_.ob.endsWith("mid") || s_.ob.endsWith("midi"))
-        SendMci(port_, "stop " + s_.SoundFile, true);
+    if (s_.lastAcceptedName.endsWith("mid") || s_.lastAcceptedName.endsWith("midi"))
+        sendCommand(port_, "stop " + s_.element, true);
     else
-        SendMci(port_, "pause " + s_.SoundFile, true);
+        sendCommand(port_, "pause " + s_.element, true);
 }
 
-void TransportButtons::Command5_Click() {
-    if (s_.b1 == 1) {
-        SendMci(port_, "play " + s_.SoundFile, true);
-        s_.b1 = 0;
+void TransportButtons::playClicked() {
+    if (s_.pausedByUser == 1) {
+        sendCommand(port_, "play " + s_.element, true);
+        s_.pausedByUser = 0;
         return;
     }
-    if (!restartActs(s_.a1)) return;  // random order: nothing when not paused
-    s_.a2 = cursorBeforeCurrent(s_.a1, s_.a2, s_.nmax);
+    if (!restartActs(s_.playOrder)) return;  // random order: nothing when not paused
+    s_.cursor = cursorBeforeCurrent(s_.playOrder, s_.cursor, s_.trackCount);
     askMove(s_, kMoveAgain);
-    SendMci(port_, "stop " + s_.SoundFile, true);
+    sendCommand(port_, "stop " + s_.element, true);
 }
 
 }  // namespace sorvinta

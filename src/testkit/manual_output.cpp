@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "mci/pcm_format.h"
+#include "sound/pcm_format.h"
 
-namespace mci {
+namespace sound {
 
 bool ManualOutput::open(Render render) {
     std::lock_guard lock(mutex_);
@@ -103,4 +103,4 @@ bool ManualOutput::waitLastCall(const std::string& call, std::chrono::millisecon
     return cv_.wait_for(lock, timeout, [&] { return !calls_.empty() && calls_.back() == call; });
 }
 
-}  // namespace mci
+}  // namespace sound

@@ -8,7 +8,7 @@
 // it mixes only playing elements), and the render waits for the decoder rather than underrun,
 // so what a test hears does not depend on thread timing.
 //
-// Use: options.makeOutput = [&] { auto o = std::make_unique<mci::ManualOutput>(); out = o.get();
+// Use: options.makeOutput = [&] { auto o = std::make_unique<sound::ManualOutput>(); out = o.get();
 // return o; }; the device calls makeOutput once, in its constructor, and opens the output on
 // its decoder thread (advance() waits for that).
 
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "mci/outputs/audio_output.h"
+#include "sound/outputs/audio_output.h"
 
-namespace mci {
+namespace sound {
 
 class ManualOutput final : public AudioOutput {
   public:
@@ -73,4 +73,4 @@ class ManualOutput final : public AudioOutput {
     std::shared_ptr<OutputSignals> signals_;
 };
 
-}  // namespace mci
+}  // namespace sound

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "mci/decoder_registry.h"
-#include "mci/mci_device.h"
-#include "mci/pcm_format.h"
+#include "sound/decoder_registry.h"
+#include "sound/device.h"
+#include "sound/pcm_format.h"
 
 namespace {
 
@@ -73,15 +73,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mci-decode FILE...\n");
         return 2;
     }
-    mci::DecoderContext context = mci::makeDecoderContext(mci::DeviceOptions{}.soundfontPath);
+    sound::DecoderContext context = sound::makeDecoderContext(sound::DeviceOptions{}.soundfontPath);
     constexpr std::size_t kChunk = 4096;
-    std::vector<float> buffer(kChunk * mci::kChannels);
+    std::vector<float> buffer(kChunk * sound::kChannels);
     int failed = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string path = argv[i];
         const Clock::time_point start = Clock::now();
         const double cpuStart = cpuMs();
-        mci::OpenedStream opened = mci::openDecoder(path, context);
+        sound::OpenedStream opened = sound::openDecoder(path, context);
         if (!opened.stream) {
             std::printf("%s: cannot open: %s open_ms=%.2f\n", path.c_str(), opened.error.c_str(),
                         msSince(start));
@@ -93,17 +93,17 @@ int main(int argc, char** argv) {
         std::size_t frames = 0;
         Level level;
         for (; n > 0; n = opened.stream->read(buffer.data(), kChunk)) {
-            level.add(buffer.data(), n * mci::kChannels);
+            level.add(buffer.data(), n * sound::kChannels);
             frames += n;
         }
         const double peak = level.peak(), sum = level.sum;
         const double totalMs = msSince(start);
         const double cpuUsed = cpuMs() - cpuStart;
-        const double rms = frames ? std::sqrt(sum / double(frames * mci::kChannels)) : 0;
+        const double rms = frames ? std::sqrt(sum / double(frames * sound::kChannels)) : 0;
         std::printf(
             "%s: plugin=%s frames=%zu seconds=%.3f peak_db=%.1f rms_db=%.1f "
             "first_frame_ms=%.2f total_ms=%.1f cpu_ms=%.1f\n",
-            path.c_str(), opened.plugin, frames, double(frames) / mci::kSampleRate, dbfs(peak),
+            path.c_str(), opened.plugin, frames, double(frames) / sound::kSampleRate, dbfs(peak),
             dbfs(rms), firstMs, totalMs, cpuUsed);
         std::fflush(stdout);
     }

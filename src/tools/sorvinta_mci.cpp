@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "mci/mci_device.h"
+#include "sound/device.h"
 
 namespace {
 
@@ -36,11 +36,11 @@ int main(int argc, char**) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    mci::Device device;
+    sound::Device device;
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        const mci::Result r = device.send(line);
+        const sound::Result r = device.send(line);
         if (r.ok())
             std::fwrite(r.reply.data(), 1, r.reply.size(), stdout);
         else

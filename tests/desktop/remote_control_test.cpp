@@ -69,9 +69,9 @@ struct Landing {
     int k;      // the playing track, of five
     bool paused;
     Action action;
-    Commands sent;  // verbs sent, all for the playing track
-    int b1;         // the pause flag afterwards
-    int next;       // the track the next tick opens; 0: no advance
+    Commands sent;     // verbs sent, all for the playing track
+    int pausedByUser;  // the pause flag afterwards
+    int next;          // the track the next tick opens; 0: no advance
 };
 
 TEST(RemoteControl, LandsAsTheButtons) {
@@ -99,14 +99,14 @@ TEST(RemoteControl, LandsAsTheButtons) {
                  (c.k - 0.5f) / 5);
         ASSERT_EQ(r.rig.lastPlayed(), c.k);
         r.rig.random = 0.9f;
-        if (c.paused) r.rig.window.Command4->click();
+        if (c.paused) r.rig.window.pauseButton->click();
         const qsizetype from = r.rig.port.log.size();
         act(r.remote, c.action);
-        const int k = r.rig.player->a3;
+        const int k = r.rig.player->lastChosen;
         Commands expected;
         for (const std::string& verb : c.sent) expected.push_back(verb + " #" + std::to_string(k));
         EXPECT_EQ(r.rig.commands(from), expected);
-        EXPECT_EQ(r.rig.player->b1, c.b1);
+        EXPECT_EQ(r.rig.player->pausedByUser, c.pausedByUser);
         const qsizetype beforeTick = r.rig.port.log.size();
         r.rig.tick();
         if (c.next == 0)
@@ -138,9 +138,9 @@ TEST(RemoteControl, PlayAndPauseNeedAnOpenTrack) {
         const qsizetype from = rig.port.log.size();
         for (Action a : {Pause, PlayPause, Stop, Play}) act(remote, a);
         EXPECT_EQ(rig.commands(from), Commands{});
-        EXPECT_EQ(rig.player->b1, 0);
+        EXPECT_EQ(rig.player->pausedByUser, 0);
         EXPECT_EQ(view.playbackStatus().toStdString(), "Stopped");
-        rig.window.Command4->click();  // the button itself still sets the flag
+        rig.window.pauseButton->click();  // the button itself still sets the flag
         EXPECT_EQ(view.playbackStatus().toStdString(), "Stopped");
         EXPECT_EQ(
             view.metadata().value("mpris:trackid").value<QDBusObjectPath>().path().toStdString(),
@@ -160,7 +160,7 @@ TEST(RemoteControl, NothingRunsAfterShutdown) {
     EXPECT_FALSE(r.view.update());
     EXPECT_EQ(r.view.positionUs(), 0);
     EXPECT_EQ(r.rig.port.log.size(), from);
-    EXPECT_EQ(r.rig.player->a1, 1);
+    EXPECT_EQ(r.rig.player->playOrder, 1);
 }
 
 TEST(PlaybackView, StatusFollowsThePauseFlagAndTheDevice) {
@@ -171,17 +171,17 @@ TEST(PlaybackView, StatusFollowsThePauseFlagAndTheDevice) {
     EXPECT_EQ(view.playbackStatus().toStdString(), "Stopped") << "no tick has read the mode yet";
     rig.tick();
     EXPECT_EQ(view.playbackStatus().toStdString(), "Playing");
-    rig.window.Command4->click();
+    rig.window.pauseButton->click();
     EXPECT_EQ(view.playbackStatus().toStdString(), "Paused");
     rig.tick();  // "stopped", paused: no advance
     EXPECT_EQ(view.playbackStatus().toStdString(), "Paused");
-    rig.window.Command5->click();
+    rig.window.playButton->click();
     rig.tick();
     EXPECT_EQ(view.playbackStatus().toStdString(), "Playing");
     // The end of a track: the tick that reads "stopped" starts the next one.
     rig.finishAndTick();
     EXPECT_TRUE(view.update());
-    EXPECT_EQ(rig.player->DeviceMode, "stopped");
+    EXPECT_EQ(rig.player->deviceMode, "stopped");
     EXPECT_EQ(view.playbackStatus().toStdString(), "Playing");
     EXPECT_FALSE(view.update()) << "the same track";
 }
@@ -211,7 +211,7 @@ TEST(PlaybackView, MetadataOfTheTrackPlaying) {
     EXPECT_EQ(r.view.positionUs(), 1500000);
 
     r.rig.port.lengths[el2] = "61234";
-    r.rig.window.Command1->click();
+    r.rig.window.nextButton->click();
     r.rig.tick();
     ASSERT_EQ(r.rig.lastPlayed(), 2);
     EXPECT_TRUE(r.view.update());
@@ -247,7 +247,7 @@ TEST(PlaybackView, TagsComeFromTheWorkerAndTakeThePlaceOfTheNames) {
         return ready.wait_for(lock, std::chrono::seconds(10), [&] { return results >= n; });
     };
     rig.load();
-    const QByteArray path2 = rig.player->FileList.path(rig.folder, 2);
+    const QByteArray path2 = rig.player->tracks.path(rig.folder, 2);
     ASSERT_TRUE(testkit::writeBytes(
         path2.toStdString(), id3v2Tag(4, id3v2Frame(4, "TIT2", id3v2Text(3, " Tïtle ")) +
                                              id3v2Frame(4, "TPE1", id3v2Text(3, "Ärtist")))));
@@ -259,7 +259,7 @@ TEST(PlaybackView, TagsComeFromTheWorkerAndTakeThePlaceOfTheNames) {
     EXPECT_FALSE(view.tagsPending());
     EXPECT_EQ(view.metadata().value("xesam:title").toString(), "t100001");
 
-    rig.window.Command1->click();
+    rig.window.nextButton->click();
     rig.tick();
     ASSERT_EQ(rig.lastPlayed(), 2);
     EXPECT_TRUE(view.update());
@@ -281,10 +281,10 @@ TEST(PlaybackView, TagsComeFromTheWorkerAndTakeThePlaceOfTheNames) {
 
 // A port whose sound layer hands out the file it opened: "opening" for the first asks (the
 // open still runs), then the descriptor, which here is another file than the track's path.
-struct OpenedFilePort : MciPort {
-    explicit OpenedFilePort(MciPort& inner) : inner(inner) {}
-    MciAnswer send(const QByteArray& command) override { return inner.send(command); }
-    mci::Device::Source takeElementSource(const QByteArray& name) override {
+struct OpenedFilePort : SoundPort {
+    explicit OpenedFilePort(SoundPort& inner) : inner(inner) {}
+    SoundAnswer send(const QByteArray& command) override { return inner.send(command); }
+    sound::Device::Source takeElementSource(const QByteArray& name) override {
         asked << name;
         if (opening > 0) {
             --opening;
@@ -292,9 +292,9 @@ struct OpenedFilePort : MciPort {
         }
         return {std::move(file), false};
     }
-    MciPort& inner;
+    SoundPort& inner;
     int opening = 2;
-    mci::SourceFile file;
+    sound::SourceFile file;
     QByteArrayList asked;
 };
 
@@ -305,18 +305,18 @@ TEST(PlaybackView, TagsAreReadFromTheFileTheSoundLayerOpened) {
     const auto tagged = [](const char* title) {
         return id3v2Tag(4, id3v2Frame(4, "TIT2", id3v2Text(3, title)));
     };
-    const QByteArray path2 = rig.player->FileList.path(rig.folder, 2);
+    const QByteArray path2 = rig.player->tracks.path(rig.folder, 2);
     ASSERT_TRUE(testkit::writeBytes(path2.toStdString(), tagged("By its name")));
     const std::string opened = path2.toStdString() + ".opened";
     ASSERT_TRUE(testkit::writeBytes(opened, tagged("From the open")));
     rig.tick();
-    rig.window.Command1->click();
+    rig.window.nextButton->click();
     rig.tick();
     ASSERT_EQ(rig.lastPlayed(), 2);
 
     OpenedFilePort port(rig.port);
     std::string error;
-    port.file = mci::SourceFile::openRegular(opened, error);
+    port.file = sound::SourceFile::openRegular(opened, error);
     ASSERT_TRUE(port.file.valid()) << error;
     std::mutex mutex;
     std::condition_variable ready;
@@ -346,8 +346,8 @@ TEST(PlaybackView, ShuffleIsRandomOrderAndSettingItPicksTheOrder) {
         const char* name;
         int order;
         bool set;
-        const char* text;  // Combo1 afterwards
-        int a1;
+        const char* text;  // playOrderBox afterwards
+        int playOrder;
     } cases[] = {
         {"on from sequential", 1, true, "ランダム", 0},
         {"on from reverse", 2, true, "ランダム", 0},
@@ -362,16 +362,16 @@ TEST(PlaybackView, ShuffleIsRandomOrderAndSettingItPicksTheOrder) {
         EXPECT_EQ(r.view.canGoPrevious(), c.order != 0);
         const qsizetype from = r.rig.port.log.size();
         r.remote.setShuffle(c.set);
-        EXPECT_EQ(r.rig.window.Combo1->currentText().toStdString(), c.text);
-        EXPECT_EQ(r.rig.player->a1, c.a1);
-        EXPECT_EQ(r.view.shuffle(), c.a1 == 0);
-        EXPECT_EQ(r.view.canGoPrevious(), c.a1 != 0);
+        EXPECT_EQ(r.rig.window.playOrderBox->currentText().toStdString(), c.text);
+        EXPECT_EQ(r.rig.player->playOrder, c.playOrder);
+        EXPECT_EQ(r.view.shuffle(), c.playOrder == 0);
+        EXPECT_EQ(r.view.canGoPrevious(), c.playOrder != 0);
         EXPECT_EQ(r.rig.commands(from), Commands{}) << "it applies from the next advance";
     }
     // Sequential after "off": the next advance follows it.
     Remote r(5, QByteArray("0,2\r\n"));
     r.remote.setShuffle(false);
-    const int k = r.rig.player->a3;
+    const int k = r.rig.player->lastChosen;
     r.rig.finishAndTick();
     EXPECT_EQ(r.rig.lastPlayed(), k % 5 + 1);
 }

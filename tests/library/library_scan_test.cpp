@@ -88,7 +88,7 @@ TEST(LibraryScan, TwoLevelsOnlyInNameOrderWithObAndAYieldPerFile) {
     const ScanResult r = scan(t, &yields);
     EXPECT_EQ(entries(r.tracks),
               (std::vector<QByteArray>{"\\a\\one.mp3", "\\b\\02 x.mid", "\\b\\10 y.wav"}));
-    EXPECT_EQ(r.ob, "10 y.wav");
+    EXPECT_EQ(r.lastAcceptedName, "10 y.wav");
     EXPECT_EQ(yields, 6);  // every file directly in a subfolder, accepted or not
     EXPECT_EQ(r.tracks.path(t.root(), 2), t.at("b/02 x.mid"));
 }
@@ -101,7 +101,7 @@ TEST(LibraryScan, ObIsTheLastAcceptedEvenWhenLaterFilesAreNot) {
     t.file("b/readme");
     const ScanResult r = scan(t);
     EXPECT_EQ(r.tracks.count(), 1);
-    EXPECT_EQ(r.ob, "x.midi");
+    EXPECT_EQ(r.lastAcceptedName, "x.midi");
 }
 
 TEST(LibraryScan, EmptyOrMissingLibraries) {
@@ -111,7 +111,7 @@ TEST(LibraryScan, EmptyOrMissingLibraries) {
     t.file("a/x.txt");
     const ScanResult r = scan(t);
     EXPECT_EQ(r.tracks.count(), 0);
-    EXPECT_TRUE(r.ob.isEmpty());
+    EXPECT_TRUE(r.lastAcceptedName.isEmpty());
     EXPECT_EQ(scanLibrary(t.at("missing"), {}).tracks.count(), 0);
 }
 
@@ -131,7 +131,7 @@ TEST(LibraryScan, StopsRightAfterTheFiftyThousandth) {
     EXPECT_EQ(r.tracks.count(), TrackTable::kMaxTracks);
     EXPECT_EQ(r.tracks.entry(TrackTable::kMaxTracks), "\\b\\f20000.wav");
     EXPECT_EQ(r.tracks.entry(30000), "\\a\\f30000.mp3");
-    EXPECT_EQ(r.ob, "f20000.wav");
+    EXPECT_EQ(r.lastAcceptedName, "f20000.wav");
     EXPECT_EQ(calls, 30005 + 19999);  // no yield after the 50000th
 }
 
@@ -195,7 +195,7 @@ TEST(LibraryScan, OddNamesKeepTheirBytesInEntryAndPath) {
     ASSERT_EQ(r.tracks.count(), 3);
     // Folders in name order: "back\slash", "latin\xe9", then the one starting with a CJK letter.
     const int order[] = {0, 2, 1};
-    EXPECT_EQ(r.ob, files[1]);
+    EXPECT_EQ(r.lastAcceptedName, files[1]);
     for (int n = 1; n <= 3; ++n) {
         const int i = order[n - 1];
         EXPECT_EQ(r.tracks.entry(n), "\\" + folders[i] + "\\" + files[i]);

@@ -30,29 +30,32 @@ struct FixedDraw {
     }
 };
 
-// The monitor's advance from cursor `a2`: its wrapping pre-clamp, then the step. The track it
+// The monitor's advance from cursor `cursor`: its wrapping pre-clamp, then the step. The track it
 // plays.
-int advance(int order, int a2, int nmax, int a3 = 0, int b2 = 0, float r = 0.0f) {
+int advance(int order, int cursor, int trackCount, int lastChosen = 0, int replayChosen = 0,
+            float r = 0.0f) {
     FixedDraw d{r};
-    return stepTrack(order, wrapCursor(a2, nmax), a3, b2, nmax, d.draw()).a2;
+    return stepInPlayOrder(order, wrapCursor(cursor, trackCount), lastChosen, replayChosen,
+                           trackCount, d.draw())
+        .cursor;
 }
 
 TEST(PlayOrder, TheStepGoesByThePlayOrderAndWraps) {
     struct Case {
         const char* name;
-        int order, a2, a3, b2, nmax;
+        int order, cursor, lastChosen, replayChosen, trackCount;
         float r;
         int a2After, b2After, draws;
     };
     const Case cases[] = {
         {"sequential up", S, 2, 2, 0, 5, 0, 3, 0, 0},
-        {"sequential after nmax comes 1", S, 5, 5, 0, 5, 0, 1, 0, 0},
+        {"sequential after trackCount comes 1", S, 5, 5, 0, 5, 0, 1, 0, 0},
         {"reverse down", R, 3, 3, 0, 5, 0, 2, 0, 0},
-        {"reverse before 1 comes nmax", R, 1, 1, 0, 5, 0, 5, 0, 0},
+        {"reverse before 1 comes trackCount", R, 1, 1, 0, 5, 0, 5, 0, 0},
         {"random draws the lowest", X, 4, 4, 0, 5, 0.0f, 1, 0, 1},
         {"random draws the highest", X, 4, 4, 0, 5, 0.999f, 5, 0, 1},
         {"random draws the middle", X, 4, 4, 0, 5, 0.5f, 3, 0, 1},
-        {"random with the rewind flag takes a3", X, 1, 4, 1, 5, 0.0f, 4, 0, 0},
+        {"random with the rewind flag takes lastChosen", X, 1, 4, 1, 5, 0.0f, 4, 0, 0},
         {"the rewind flag stays in sequential order", S, 2, 2, 1, 5, 0, 3, 1, 0},
         {"one track, sequential", S, 1, 1, 0, 1, 0, 1, 0, 0},
         {"one track, reverse", R, 1, 1, 0, 1, 0, 1, 0, 0},
@@ -64,16 +67,17 @@ TEST(PlayOrder, TheStepGoesByThePlayOrderAndWraps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FixedDraw d{c.r};
-        const Step step = stepTrack(c.order, c.a2, c.a3, c.b2, c.nmax, d.draw());
-        EXPECT_EQ(step.a2, c.a2After);
-        EXPECT_EQ(step.b2, c.b2After);
+        const Step step = stepInPlayOrder(c.order, c.cursor, c.lastChosen, c.replayChosen,
+                                          c.trackCount, d.draw());
+        EXPECT_EQ(step.cursor, c.a2After);
+        EXPECT_EQ(step.replayChosen, c.b2After);
         EXPECT_EQ(d.calls, c.draws);
     }
 }
 
 TEST(PlayOrder, StartUpSaturatesWhereTheMonitorWraps) {
     struct Case {
-        int cursor, nmax;
+        int cursor, trackCount;
         int startUp, monitor;                   // the cursor after each pre-clamp
         int startUpSequential, startUpReverse;  // the first track start-up then plays
     };
@@ -82,33 +86,35 @@ TEST(PlayOrder, StartUpSaturatesWhereTheMonitorWraps) {
         {-3, 5, 1, 5, 2, 5}, {1, 0, 1, 1, 1, 0}, {0, 0, 1, 0, 1, 0}, {2, 1, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.cursor) + " of " + std::to_string(c.nmax));
-        EXPECT_EQ(clampAtStartUp(c.cursor, c.nmax), c.startUp);
-        EXPECT_EQ(wrapCursor(c.cursor, c.nmax), c.monitor);
+        SCOPED_TRACE(std::to_string(c.cursor) + " of " + std::to_string(c.trackCount));
+        EXPECT_EQ(clampAtStartUp(c.cursor, c.trackCount), c.startUp);
+        EXPECT_EQ(wrapCursor(c.cursor, c.trackCount), c.monitor);
         FixedDraw d;
-        const int first = clampAtStartUp(c.cursor, c.nmax);
-        EXPECT_EQ(stepTrack(S, first, first, 0, c.nmax, d.draw()).a2, c.startUpSequential);
-        EXPECT_EQ(stepTrack(R, first, first, 0, c.nmax, d.draw()).a2, c.startUpReverse);
+        const int first = clampAtStartUp(c.cursor, c.trackCount);
+        EXPECT_EQ(stepInPlayOrder(S, first, first, 0, c.trackCount, d.draw()).cursor,
+                  c.startUpSequential);
+        EXPECT_EQ(stepInPlayOrder(R, first, first, 0, c.trackCount, d.draw()).cursor,
+                  c.startUpReverse);
     }
 }
 
 TEST(PlayOrder, AnAdvanceFromOneBeyondEitherEnd) {
     struct Case {
-        int order, a2, nmax, plays;
+        int order, cursor, trackCount, plays;
     };
     const Case cases[] = {
         {S, 0, 5, 1}, {R, 0, 5, 4}, {R, 0, 1, 1}, {S, 6, 5, 2}, {S, 2, 1, 1}, {R, 6, 5, 5},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(advance(c.order, c.a2, c.nmax), c.plays)
-            << c.order << " from " << c.a2 << " of " << c.nmax;
+        EXPECT_EQ(advance(c.order, c.cursor, c.trackCount), c.plays)
+            << c.order << " from " << c.cursor << " of " << c.trackCount;
 }
 
-// A value of the tables: a plain number, or nmax plus an offset.
+// A value of the tables: a plain number, or trackCount plus an offset.
 struct Value {
     bool ofNmax;
     int offset;
-    int at(int nmax) const { return (ofNmax ? nmax : 0) + offset; }
+    int at(int trackCount) const { return (ofNmax ? trackCount : 0) + offset; }
 };
 constexpr Value n(int offset = 0) {
     return {true, offset};
@@ -120,16 +126,16 @@ constexpr Value v(int value) {
 enum Control { Next, Restart, Previous, Resume };  // ">>", "<", "<<", ">" (not paused)
 
 // Where a control leaves the cursor, or -1 when it does nothing at all.
-int cursorAfter(Control control, int order, int a2, int a3, int nmax) {
+int cursorAfter(Control control, int order, int cursor, int lastChosen, int trackCount) {
     switch (control) {
         case Next:
-            return a2;
+            return cursor;
         case Restart:
-            return cursorToRestart(order, a2, a3, nmax);
+            return cursorToRestart(order, cursor, lastChosen, trackCount);
         case Previous:
-            return previousActs(order) ? cursorForPrevious(order, a2, nmax) : -1;
+            return previousActs(order) ? cursorForPrevious(order, cursor, trackCount) : -1;
         case Resume:
-            return restartActs(order) ? cursorBeforeCurrent(order, a2, nmax) : -1;
+            return restartActs(order) ? cursorBeforeCurrent(order, cursor, trackCount) : -1;
     }
     return -1;
 }
@@ -145,44 +151,44 @@ TEST(PlayOrder, TheButtonsLandAtTheEndsOfTheRange) {
         // sequential order
         {">> k=1", Next, S, v(1), v(1), v(2)},
         {">> k=2", Next, S, v(2), v(2), v(3)},
-        {">> k=nmax", Next, S, n(), n(), v(1)},
+        {">> k=trackCount", Next, S, n(), n(), v(1)},
         {"< k=1", Restart, S, v(1), n(), v(1)},
         {"< k=2", Restart, S, v(2), v(1), v(2)},
-        {"< k=nmax", Restart, S, n(), n(-1), n()},
+        {"< k=trackCount", Restart, S, n(), n(-1), n()},
         {"> k=1", Resume, S, v(1), n(), v(1)},
         {"> k=2", Resume, S, v(2), v(1), v(2)},
-        {"> k=nmax", Resume, S, n(), n(-1), n()},
+        {"> k=trackCount", Resume, S, n(), n(-1), n()},
         {"<< k=1", Previous, S, v(1), n(-1), n()},
         {"<< k=2", Previous, S, v(2), n(), v(1)},
-        {"<< k=nmax", Previous, S, n(), n(-2), n(-1)},
+        {"<< k=trackCount", Previous, S, n(), n(-2), n(-1)},
         // reverse order
         {"rev >> k=1", Next, R, v(1), v(1), n()},
-        {"rev >> k=nmax-1", Next, R, n(-1), n(-1), n(-2)},
-        {"rev >> k=nmax", Next, R, n(), n(), n(-1)},
+        {"rev >> k=trackCount-1", Next, R, n(-1), n(-1), n(-2)},
+        {"rev >> k=trackCount", Next, R, n(), n(), n(-1)},
         {"rev < k=1", Restart, R, v(1), v(2), v(1)},
-        {"rev < k=nmax-1", Restart, R, n(-1), v(0), n(-1)},
-        {"rev < k=nmax", Restart, R, n(), n(1), n()},
+        {"rev < k=trackCount-1", Restart, R, n(-1), v(0), n(-1)},
+        {"rev < k=trackCount", Restart, R, n(), n(1), n()},
         {"rev > k=1", Resume, R, v(1), v(2), v(1)},
-        {"rev > k=nmax-1", Resume, R, n(-1), v(0), n(-1)},
-        {"rev > k=nmax", Resume, R, n(), n(1), n()},
+        {"rev > k=trackCount-1", Resume, R, n(-1), v(0), n(-1)},
+        {"rev > k=trackCount", Resume, R, n(), n(1), n()},
         {"rev << k=1", Previous, R, v(1), v(3), v(2)},
-        {"rev << k=nmax-1", Previous, R, n(-1), v(1), n()},
-        {"rev << k=nmax", Previous, R, n(), v(2), v(1)},
+        {"rev << k=trackCount-1", Previous, R, n(-1), v(1), n()},
+        {"rev << k=trackCount", Previous, R, n(), v(2), v(1)},
     };
-    for (const int nmax : {3, 5, 50000}) {
+    for (const int trackCount : {3, 5, 50000}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", nmax " + std::to_string(nmax));
-            const int k = c.k.at(nmax);
-            const int setTo = cursorAfter(c.control, c.order, k, k, nmax);
-            EXPECT_EQ(setTo, c.setTo.at(nmax));
-            EXPECT_EQ(advance(c.order, setTo, nmax), c.plays.at(nmax));
+            SCOPED_TRACE(std::string(c.name) + ", trackCount " + std::to_string(trackCount));
+            const int k = c.k.at(trackCount);
+            const int setTo = cursorAfter(c.control, c.order, k, k, trackCount);
+            EXPECT_EQ(setTo, c.setTo.at(trackCount));
+            EXPECT_EQ(advance(c.order, setTo, trackCount), c.plays.at(trackCount));
         }
     }
 }
 
 TEST(PlayOrder, TheButtonsInRandomOrder) {
-    // "<" takes a3 even when the scroll bar has moved the cursor; the step then replays a3 when
-    // the rewind flag is set. "<<" and ">" (not paused) do nothing.
+    // "<" takes lastChosen even when the scroll bar has moved the cursor; the step then replays
+    // lastChosen when the rewind flag is set. "<<" and ">" (not paused) do nothing.
     EXPECT_EQ(cursorAfter(Restart, X, 5, 3, 5), 3);
     EXPECT_EQ(advance(X, 3, 5, 3, 1, 0.9f), 3);
     EXPECT_EQ(cursorAfter(Previous, X, 5, 3, 5), -1);
@@ -194,7 +200,7 @@ TEST(PlayOrder, OneAndTwoTracks) {
     struct Case {
         const char* name;
         Control control;
-        int order, nmax, k;
+        int order, trackCount, k;
         int setTo, plays;
     };
     const Case cases[] = {
@@ -221,17 +227,17 @@ TEST(PlayOrder, OneAndTwoTracks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int setTo = cursorAfter(c.control, c.order, c.k, c.k, c.nmax);
+        const int setTo = cursorAfter(c.control, c.order, c.k, c.k, c.trackCount);
         EXPECT_EQ(setTo, c.setTo);
-        // A rewind flag set by "<" makes random order take a3 again.
-        EXPECT_EQ(advance(c.order, setTo, c.nmax, c.k, c.control == Restart, 0.9f), c.plays);
+        // A rewind flag set by "<" makes random order take lastChosen again.
+        EXPECT_EQ(advance(c.order, setTo, c.trackCount, c.k, c.control == Restart, 0.9f), c.plays);
     }
 }
 
 TEST(PlayOrder, ClicksBeforeATickAddUp) {
     struct Case {
         const char* name;
-        int order, nmax, k;
+        int order, trackCount, k;
         std::initializer_list<Control> clicks;
         int setTo, plays;
     };
@@ -245,32 +251,33 @@ TEST(PlayOrder, ClicksBeforeATickAddUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int a2 = c.k;
-        for (Control control : c.clicks) a2 = cursorAfter(control, c.order, a2, c.k, c.nmax);
-        EXPECT_EQ(a2, c.setTo);
-        EXPECT_EQ(advance(c.order, a2, c.nmax), c.plays);
+        int cursor = c.k;
+        for (Control control : c.clicks)
+            cursor = cursorAfter(control, c.order, cursor, c.k, c.trackCount);
+        EXPECT_EQ(cursor, c.setTo);
+        EXPECT_EQ(advance(c.order, cursor, c.trackCount), c.plays);
     }
 }
 
 TEST(PlayOrder, TheMenuItemsLandOnTheirFirstTrack) {
     struct Case {
         const char* name;
-        int order, nmax, a2;
+        int order, trackCount, cursor;
         int setTo, plays;
     };
     const Case cases[] = {
-        {"jun", S, 5, 3, 1, 2},
-        {"gya", R, 5, 3, 5, 4},
-        {"jun, one track", S, 1, 1, 1, 1},
-        {"gya, one track", R, 1, 1, 1, 1},
-        {"ra leaves the cursor", X, 5, 3, 3, 5},
-        {"ra, one track", X, 1, 1, 1, 1},
+        {"sequential", S, 5, 3, 1, 2},
+        {"reverse", R, 5, 3, 5, 4},
+        {"sequential, one track", S, 1, 1, 1, 1},
+        {"reverse, one track", R, 1, 1, 1, 1},
+        {"random leaves the cursor", X, 5, 3, 3, 5},
+        {"random, one track", X, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int setTo = cursorForOrderItem(c.order, c.a2, c.nmax);
+        const int setTo = cursorForOrderItem(c.order, c.cursor, c.trackCount);
         EXPECT_EQ(setTo, c.setTo);
-        EXPECT_EQ(advance(c.order, setTo, c.nmax, c.a2, 0, 0.9f), c.plays);
+        EXPECT_EQ(advance(c.order, setTo, c.trackCount, c.cursor, 0, 0.9f), c.plays);
     }
 }
 
@@ -318,9 +325,9 @@ TEST(PlayOrder, AStepPassesOverFailedTracks) {
         {"sequential goes up", S, 3, W, {3, 4}, 0, 5, 0},
         {"sequential wraps to 1", S, 5, W, {5, 6}, 0, 1, 0},
         {"sequential against goes down", S, 4, A, {3, 4}, 0, 2, 0},
-        {"sequential against wraps to nmax", S, 2, A, {1, 2}, 0, 6, 0},
+        {"sequential against wraps to trackCount", S, 2, A, {1, 2}, 0, 6, 0},
         {"reverse goes down", R, 4, W, {3, 4}, 0, 2, 0},
-        {"reverse wraps to nmax", R, 2, W, {1, 2}, 0, 6, 0},
+        {"reverse wraps to trackCount", R, 2, W, {1, 2}, 0, 6, 0},
         {"reverse against goes up", R, 3, A, {3, 4}, 0, 5, 0},
         {"reverse against wraps to 1", R, 5, A, {5, 6}, 0, 1, 0},
         {"random draws among the rest, lowest", X, 3, W, {1, 3, 4}, 0.0f, 2, 1},

@@ -44,12 +44,12 @@ class FakeHost : public MonitorHost {
         return searching;
     }
     void stepToPlayable() override {
-        calls.push_back("step from " + std::to_string(s_.a2));
-        s_.a2 = s_.a3 = lands;
-        s_.SoundFile = element(lands);
-        port_.send("Open " + s_.SoundFile);
+        calls.push_back("step from " + std::to_string(s_.cursor));
+        s_.cursor = s_.lastChosen = lands;
+        s_.element = element(lands);
+        port_.send("Open " + s_.element);
     }
-    void showTrack() override { calls.push_back("show " + std::to_string(s_.a2)); }
+    void displayTrack() override { calls.push_back("show " + std::to_string(s_.cursor)); }
 
     bool endsInYield = false;
     bool searching = false;
@@ -65,13 +65,14 @@ class FakeHost : public MonitorHost {
 
 struct Rig {
     Rig() {
-        s.nmax = 5;
-        s.a1 = kSequentialOrder;
-        s.a2 = s.a3 = 3;
-        s.SoundFile = element(3);
-        s.ModeName = {QStringLiteral("ランダム"), QStringLiteral("順番"), QStringLiteral("逆順")};
-        host.orderText = s.ModeName[kSequentialOrder];
-        port.modes[s.SoundFile] = "playing";
+        s.trackCount = 5;
+        s.playOrder = kSequentialOrder;
+        s.cursor = s.lastChosen = 3;
+        s.element = element(3);
+        s.playOrderNames = {QStringLiteral("ランダム"), QStringLiteral("順番"),
+                            QStringLiteral("逆順")};
+        host.orderText = s.playOrderNames[kSequentialOrder];
+        port.modes[s.element] = "playing";
     }
     PlayerState s;
     ScriptedPort port;
@@ -83,7 +84,7 @@ TEST(MonitorOverState, AdvancesOnlyWhenStoppedAndNotPaused) {
     const struct {
         const char* name;
         QByteArray mode;
-        int b1;
+        int pausedByUser;
         bool searching;
         bool advances;
     } cases[] = {
@@ -96,11 +97,11 @@ TEST(MonitorOverState, AdvancesOnlyWhenStoppedAndNotPaused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        rig.port.modes[rig.s.SoundFile] = c.mode;
-        rig.s.b1 = c.b1;
+        rig.port.modes[rig.s.element] = c.mode;
+        rig.s.pausedByUser = c.pausedByUser;
         rig.host.searching = c.searching;
         rig.host.lands = 4;
-        rig.monitor.Timer1_Timer();
+        rig.monitor.tick();
         std::vector<std::string> calls = {"yield", "order", "title " + c.mode.toStdString(),
                                           "search?"};
         QByteArrayList sent = {"status " + element(3) + " mode"};
@@ -116,14 +117,15 @@ TEST(MonitorOverState, AdvancesOnlyWhenStoppedAndNotPaused) {
 }
 
 TEST(MonitorOverState, WrapsTheCursorBackIntoTheRangeBeforeTheStep) {
-    // The buttons may leave a2 one beyond either end: above nmax comes 1, below 1 comes nmax.
-    const struct { int a2, stepsFrom; } cases[] = {{6, 1}, {0, 5}, {1, 1}, {5, 5}, {3, 3}};
+    // The buttons may leave cursor one beyond either end: above trackCount comes 1, below 1 comes
+    // trackCount.
+    const struct { int cursor, stepsFrom; } cases[] = {{6, 1}, {0, 5}, {1, 1}, {5, 5}, {3, 3}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.a2);
+        SCOPED_TRACE(c.cursor);
         Rig rig;
-        rig.port.modes[rig.s.SoundFile] = "stopped";
-        rig.s.a2 = c.a2;
-        rig.monitor.Timer1_Timer();
+        rig.port.modes[rig.s.element] = "stopped";
+        rig.s.cursor = c.cursor;
+        rig.monitor.tick();
         ASSERT_GE(rig.host.calls.size(), 5u);
         EXPECT_EQ(rig.host.calls[4], "step from " + std::to_string(c.stepsFrom));
     }
@@ -131,9 +133,9 @@ TEST(MonitorOverState, WrapsTheCursorBackIntoTheRangeBeforeTheStep) {
 
 TEST(MonitorOverState, StopsAtOnceWhenTheProgramEndedWhileYielding) {
     Rig rig;
-    rig.port.modes[rig.s.SoundFile] = "stopped";
+    rig.port.modes[rig.s.element] = "stopped";
     rig.host.endsInYield = true;
-    rig.monitor.Timer1_Timer();
+    rig.monitor.tick();
     EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"yield"}));
     EXPECT_TRUE(rig.port.log.isEmpty());
 }
@@ -141,19 +143,19 @@ TEST(MonitorOverState, StopsAtOnceWhenTheProgramEndedWhileYielding) {
 TEST(MonitorOverState, TakesThePlayOrderFromTheBoxText) {
     const struct {
         QString text;
-        int a1;
+        int playOrder;
     } cases[] = {{QStringLiteral("ランダム"), kRandomOrder},
                  {QStringLiteral("順番"), kSequentialOrder},
                  {QStringLiteral("逆順"), kReverseOrder},
-                 {QStringLiteral("逆"), kReverseOrder},  // none of the names: a1 stays
+                 {QStringLiteral("逆"), kReverseOrder},  // none of the names: playOrder stays
                  {QString(), kReverseOrder}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         Rig rig;
-        rig.s.a1 = kReverseOrder;
+        rig.s.playOrder = kReverseOrder;
         rig.host.orderText = c.text;
-        rig.monitor.Timer1_Timer();
-        EXPECT_EQ(rig.s.a1, c.a1);
+        rig.monitor.tick();
+        EXPECT_EQ(rig.s.playOrder, c.playOrder);
     }
 }
 
@@ -165,15 +167,15 @@ TEST(MonitorOverState, TheTitleShowsTheReplyUpToANul) {
                  {"paused", "paused"}};
     for (const auto& c : cases) {
         Rig rig;
-        rig.s.b1 = 1;  // no advance
-        rig.port.modes[rig.s.SoundFile] = c.mode;
-        rig.monitor.Timer1_Timer();
+        rig.s.pausedByUser = 1;  // no advance
+        rig.port.modes[rig.s.element] = c.mode;
+        rig.monitor.tick();
         EXPECT_EQ(rig.host.modes, (QByteArrayList{c.shown}));
     }
     // Nothing open: the query fails and the reply is empty.
     Rig rig;
     rig.port.modes.clear();
-    rig.monitor.Timer1_Timer();
+    rig.monitor.tick();
     EXPECT_EQ(rig.host.modes, (QByteArrayList{QByteArray()}));
     EXPECT_EQ(rig.host.calls.size(), 4u);  // not "stopped": no advance
 }

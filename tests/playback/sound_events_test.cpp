@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "notices/user_notices.h"
 #include "playback/monitor_host.h"
 #include "playback/outage_notices.h"
 #include "playback/playback_monitor.h"
 #include "playback/player_state.h"
 #include "playback/transport_buttons.h"
-#include "playback/user_notices.h"
 #include "scripted_port.h"
 
 namespace sorvinta::testing {
@@ -37,7 +37,7 @@ class StillHost : public MonitorHost {
     void showDeviceMode(const QByteArray& reply) override { title = reply; }
     bool recheckAndSearch() override { return false; }
     void stepToPlayable() override {}
-    void showTrack() override {}
+    void displayTrack() override {}
     QByteArray title;
 };
 
@@ -56,18 +56,18 @@ SoundEvents cork(bool on) {
 
 struct Rig {
     explicit Rig(const char* suffix) {
-        s.nmax = 3;
-        s.a1 = kSequentialOrder;
-        s.a2 = s.a3 = 2;
-        s.ob = QByteArray("last.") + suffix;  // the pause of a MIDI track is a stop
-        s.SoundFile = "\"/m/2." + QByteArray(suffix) + "\"";
-        port.modes[s.SoundFile] = "playing";
+        s.trackCount = 3;
+        s.playOrder = kSequentialOrder;
+        s.cursor = s.lastChosen = 2;
+        s.lastAcceptedName = QByteArray("last.") + suffix;  // the pause of a MIDI track is a stop
+        s.element = "\"/m/2." + QByteArray(suffix) + "\"";
+        port.modes[s.element] = "playing";
     }
     // One tick after the output noted `events`; what it sent, as "verb" words.
     std::vector<std::string> tick(SoundEvents events = {}) {
         port.next = events;
         port.log.clear();
-        monitor.Timer1_Timer();
+        monitor.tick();
         std::vector<std::string> verbs;
         for (const QByteArray& c : port.log)
             if (!c.startsWith("status")) verbs.push_back(c.left(c.indexOf(' ')).toStdString());
@@ -97,11 +97,11 @@ TEST(SoundEvents, TheCorkRequestIsThePauseButtonAndItsEndThePlayButton) {
         SCOPED_TRACE(c.name);
         Rig rig(c.suffix);
         EXPECT_EQ(rig.tick(cork(true)), c.atCork);
-        EXPECT_EQ(rig.s.b1, 1);
+        EXPECT_EQ(rig.s.pausedByUser, 1);
         EXPECT_EQ(rig.host.title, c.titleWhileCorked);
         EXPECT_EQ(rig.tick(), Verbs{}) << "acted again without a new request";
         EXPECT_EQ(rig.tick(cork(false)), Verbs{"play"});
-        EXPECT_EQ(rig.s.b1, 0);
+        EXPECT_EQ(rig.s.pausedByUser, 0);
         EXPECT_EQ(rig.host.title, "playing");
     }
 }
@@ -110,17 +110,17 @@ TEST(SoundEvents, WhatTheUserDidMeanwhileStands) {
     {
         SCOPED_TRACE("paused by the user before the request: still paused after it");
         Rig rig("mp3");
-        rig.buttons.Command4_Click();
+        rig.buttons.pauseClicked();
         EXPECT_EQ(rig.tick(cork(true)), Verbs{});
         EXPECT_EQ(rig.tick(cork(false)), Verbs{});
-        EXPECT_EQ(rig.s.b1, 1);
+        EXPECT_EQ(rig.s.pausedByUser, 1);
         EXPECT_EQ(rig.host.title, "paused");
     }
     {
         SCOPED_TRACE("resumed by the user during the request: nothing more at its end");
         Rig rig("mp3");
         EXPECT_EQ(rig.tick(cork(true)), Verbs{"pause"});
-        rig.buttons.Command5_Click();
+        rig.buttons.playClicked();
         EXPECT_EQ(rig.tick(cork(false)), Verbs{});
         EXPECT_EQ(rig.host.title, "playing");
         EXPECT_EQ(rig.tick(cork(true)), Verbs{"pause"}) << "a later request is a pause again";
@@ -134,9 +134,9 @@ TEST(SoundEvents, WhatTheUserDidMeanwhileStands) {
     {
         SCOPED_TRACE("no track open yet");
         Rig rig("mp3");
-        rig.s.SoundFile.clear();
+        rig.s.element.clear();
         EXPECT_EQ(rig.tick(cork(true)), Verbs{});
-        EXPECT_EQ(rig.s.b1, 0);
+        EXPECT_EQ(rig.s.pausedByUser, 0);
     }
 }
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "mci/mci_device.h"
-#include "mci/outputs/null_output.h"
+#include "sound/device.h"
+#include "sound/outputs/null_output.h"
 #include "testkit/media_fixtures.h"
 #include "testkit/temp_dir.h"
 
@@ -81,10 +81,10 @@ TEST(ReadAheadOnASlowShare, TracksPlayThroughWithoutAGap) {
         SCOPED_TRACE(c.name);
         Share share;
         if (std::string why; !share.mount(source.path(), c.latencyMs, why)) GTEST_SKIP() << why;
-        mci::DeviceOptions options;
-        options.makeOutput = [] { return mci::makeNullOutput(); };
+        sound::DeviceOptions options;
+        options.makeOutput = [] { return sound::makeNullOutput(); };
         options.openWait = std::chrono::minutes(2);  // open, then play: the play is what counts
-        mci::Device device(std::move(options));
+        sound::Device device(std::move(options));
         const std::string element = "\"" + (share.root() / c.name).string() + "\"";
         ASSERT_TRUE(device.send("open " + element).ok());
         EXPECT_GT(std::stoi(device.send("status " + element + " length").reply), 9900);

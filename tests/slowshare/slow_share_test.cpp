@@ -599,11 +599,11 @@ TEST_F(SlowShareTest, TheScanOverTheShareFindsWhatItFindsBesideIt) {
     fs::create_symlink("nowhere", root / "dangling-folder");
     ASSERT_NO_FATAL_FAILURE(mount(0));
 
-    const auto entries = [](const QByteArray& folder, QByteArray* ob) {
+    const auto entries = [](const QByteArray& folder, QByteArray* lastAcceptedName) {
         const sorvinta::ScanResult r = sorvinta::scanLibrary(folder, {});
         std::vector<QByteArray> out;
         for (int n = 1; n <= r.tracks.count(); ++n) out.push_back(r.tracks.entry(n));
-        *ob = r.ob;
+        *lastAcceptedName = r.lastAcceptedName;
         return out;
     };
     QByteArray obBeside, obOver;

@@ -37,8 +37,8 @@ PlayerRig::PlayerRig(int tracks, std::optional<QByteArray> settings, const QByte
 }
 
 void PlayerRig::load() {
-    player->Form_Load();
-    window.Timer1->stop();
+    player->startUp();
+    window.monitorTimer->stop();
 }
 
 void PlayerRig::finishAndTick() {
@@ -47,11 +47,11 @@ void PlayerRig::finishAndTick() {
 }
 
 QByteArray PlayerRig::element(int track) const {
-    return '"' + player->FileList.path(folder, track) + '"';
+    return '"' + player->tracks.path(folder, track) + '"';
 }
 
 int PlayerRig::trackOf(const QByteArray& element) const {
-    for (int n = 1; n <= player->FileList.count(); ++n)
+    for (int n = 1; n <= player->tracks.count(); ++n)
         if (this->element(n) == element) return n;
     return 0;
 }

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "playback/player_state.h"
-#include "player/main_window.h"
-#include "player/player.h"
 #include "scripted_port.h"
+#include "window/main_window.h"
+#include "window/player.h"
 
 namespace sorvinta::testing {
 
@@ -34,8 +34,8 @@ class PlayerRig {
     explicit PlayerRig(int tracks, std::optional<QByteArray> settings = std::nullopt,
                        const QByteArray& lastName = {}, SearchLimits searchLimits = {});
 
-    void load();  // Form_Load, then the timer is stopped
-    void tick() { player->Timer1_Timer(); }
+    void load();  // startUp, then the timer is stopped
+    void tick() { player->tick(); }
     // The track plays to its end and the next tick advances.
     void finishAndTick();
 

@@ -14,7 +14,7 @@ QByteArray ScriptedPort::elementOf(const QByteArray& command) {
     return command.mid(first, last - first + 1);
 }
 
-MciAnswer ScriptedPort::send(const QByteArray& command) {
+SoundAnswer ScriptedPort::send(const QByteArray& command) {
     log.append(command);
     const QByteArray verb = command.left(command.indexOf(' ')).toLower();
     const QByteArray element = elementOf(command);

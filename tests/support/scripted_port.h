@@ -14,13 +14,13 @@
 #include <QMap>
 #include <QSet>
 
-#include "playback/mci_port.h"
+#include "playback/sound_port.h"
 
 namespace sorvinta::testing {
 
-class ScriptedPort : public MciPort {
+class ScriptedPort : public SoundPort {
   public:
-    MciAnswer send(const QByteArray& command) override;
+    SoundAnswer send(const QByteArray& command) override;
 
     // The element of a command: the text between its first and last double quote.
     static QByteArray elementOf(const QByteArray& command);

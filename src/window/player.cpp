@@ -1,0 +1,311 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "window/player.h"
+
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "library/folder_handle.h"
+#include "library/library_scan.h"
+#include "library/passed_over_music.h"
+#include "notices/user_notices.h"
+#include "playback/passed_over_look.h"
+#include "playback/send_command.h"
+#include "playback/serving_events.h"
+#include "playback/settings_file.h"
+#include "playback/shutdown_save.h"
+#include "playback/start_up_folder.h"
+#include "window/main_window.h"
+#include "window/print_surface.h"
+
+namespace sorvinta {
+
+namespace {
+
+// Says why the library is empty: where the scan looked, and what music it passed over by its
+// rules (a bounded look, run only when the scan found nothing).
+void tellWhyLibraryIsEmpty(const QByteArray& appFolder, int folderFd) {
+    NoticeDetails details =
+        passedOverDetails(appFolder, lookForPassedOverMusic(pathThroughHandle(folderFd)));
+    QStringList japanese{QStringLiteral(
+        "このフォルダのすぐ下のフォルダ（1 階層だけ）で、名前が wav, wma, mp3, mp2, mid, midi "
+        "で終わるファイル（大文字と小文字は区別します）を探しました。")};
+    QStringList english{QStringLiteral(
+        "looked for names ending in wav, wma, mp3, mp2, mid or midi (exact case) in the folders "
+        "directly inside it, one level deep")};
+    if (!details.extra.isEmpty()) japanese << details.extra;
+    if (!details.englishExtra.isEmpty()) english << details.englishExtra;
+    details.extra = japanese.join(QLatin1Char('\n'));
+    details.englishExtra = english.join(QStringLiteral("; "));
+    tellUser(Notice::EmptyLibrary, details);
+}
+
+}  // namespace
+
+template <typename Sender, typename Signal>
+void Player::on(Sender* sender, Signal signal, void (Player::*handler)()) {
+    connect(sender, signal, this, [this, handler] {
+        if (!ended_) (this->*handler)();
+    });
+}
+
+namespace {
+
+// 24 random bits scaled into [0, 1): never 1.
+float drawFrom(std::mt19937& generator) {
+    return float(generator() >> 8) * (1.0f / 16777216.0f);
+}
+
+}  // namespace
+
+Player::Player(MainWindow& window, SoundPort& port, QByteArray appFolder, RandomSource random,
+               SearchLimits searchLimits, int folderFd)
+    : window_(window),
+      port_(port),
+      ownFolder_(folderFd >= 0         ? FolderHandle()
+                 : appFolder.isEmpty() ? FolderHandle("/")
+                                       : FolderHandle(appFolder)),
+      folderFd_(folderFd < 0 ? ownFolder_.fd() : folderFd),
+      random_(random ? std::move(random) : RandomSource([this] { return drawFrom(generator_); })),
+      search_(
+          *this, port_,
+          SearchSteps{
+              [this] { stepTrack(); }, [this](QString& reason) { return openTrack(&reason); },
+              [this] { showTrack(); }, [this] { return ended_; }, [this] { return deviceMode; }},
+          [this] { return random_(); }, searchLimits) {
+    musicFolder = std::move(appFolder);
+    endProgram_ = [] { QCoreApplication::exit(0); };
+    leaveTheScreen_ = [this] {
+        window_.hide();
+        QGuiApplication::sync();  // the unmap reaches the display server now
+    };
+    leaveAtOnce_ = [](int status) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    };
+    warn_ = [this](const QString& text) {
+        QMessageBox::warning(&window_, QStringLiteral("Sorvinta"), text);
+    };
+
+    on(window.monitorTimer, &QTimer::timeout, &Player::tick);
+    on(window.nextButton, &QPushButton::clicked, &Player::nextClicked);
+    on(window.restartButton, &QPushButton::clicked, &Player::restartClicked);
+    on(window.previousButton, &QPushButton::clicked, &Player::previousClicked);
+    on(window.pauseButton, &QPushButton::clicked, &Player::pauseClicked);
+    on(window.playButton, &QPushButton::clicked, &Player::playClicked);
+    on(window.playOrderBox, &QComboBox::editTextChanged, &Player::playOrderEdited);
+    on(window.trackBar, &QScrollBar::valueChanged, &Player::trackBarChanged);
+    on(window.trackNumberBox, &QLineEdit::textChanged, &Player::trackNumberEdited);
+    on(window.randomItem, &QAction::triggered, &Player::randomChosen);
+    on(window.sequentialItem, &QAction::triggered, &Player::sequentialChosen);
+    on(window.reverseItem, &QAction::triggered, &Player::reverseChosen);
+    on(window.exportListItem, &QAction::triggered, &Player::exportListChosen);
+    on(&window, &MainWindow::unloadRequested, &Player::shutDown);
+}
+
+void Player::startUp() {
+    // Step 1, ending a second copy of the program, runs in main() before the window exists.
+    PrintSurface& surface = *window_.surface;
+    surface.clear();
+    surface.setFontSize(18);
+    surface.print(QStringLiteral("読み込み中です・・・"));
+
+    window_.monitorTimer->start(100);  // the monitor's ticks start here
+
+    // musicFolder was given at construction: the folder that holds the program file. What start-up
+    // reads there (one listing, the leftovers of an interrupted replace, "muini.dat") runs on a
+    // worker while this thread serves its events: the ticks keep their pace on a slow share.
+    StartUpFolder folder;
+    runServingEvents([&] { readStartUpFolder(folderFd_, &folder); });
+    if (folder.settingsPresent) {
+        // A file that cannot be read as two numbers counts as two empty items.
+        playOrder = folder.settings.first;
+        cursor = folder.settings.second;
+        if (playOrder < kFirstPlayOrder) playOrder = kFirstPlayOrder;
+        if (playOrder > kLastPlayOrder) playOrder = kLastPlayOrder;
+    } else {
+        playOrder = kRandomOrder;
+    }
+    lastChosen = cursor;
+
+    playOrderNames = {QStringLiteral("ランダム"), QStringLiteral("順番"), QStringLiteral("逆順")};
+    {
+        // Filling the list must not touch the text: an editable QComboBox would otherwise make
+        // the first item current and show it.
+        QComboBox& combo = *window_.playOrderBox;
+        const QString text = combo.currentText();
+        const QSignalBlocker blocker(combo);
+        for (const QString& name : playOrderNames) combo.addItem(name);
+        combo.setEditText(text);
+    }
+    window_.playOrderBox->setEditText(
+        window_.playOrderBox->itemText(playOrder));  // runs playOrderEdited
+
+    // An ending signal stopped the scan: start-up ends here, nothing is open, and the shutdown
+    // that follows saves the play order and the track as they stand.
+    if (!scanAtStartUp(folder)) return;
+
+    cursor = clampAtStartUp(cursor, trackCount);
+    search_.stepToPlayable();
+    showTrack(true);
+    sendCommand(port_, "play " + element, true);
+
+    // Whether the close will be able to save the place is told from now on, off the way to the
+    // first sound (the forecast writes in the music folder): once the first tick finds the
+    // track playing (showDeviceMode), at once when nothing will play, and at the latest
+    // kForecastLatest after start-up.
+    if (trackCount == 0) {
+        afterFirstSound();
+    } else {
+        QTimer::singleShot(kForecastLatest, this, [this] { afterFirstSound(); });
+    }
+}
+
+void Player::afterFirstSound() {
+    forecast_.start(musicFolder, folderFd_);
+}
+
+void Player::shutDown() {
+    if (ended_) return;
+    ended_ = true;  // no handler of the window runs from here on
+    window_.monitorTimer->stop();
+    // The end is seen at once and a next start may begin: the window leaves the screen and the
+    // folder's lock goes before anything below can wait on a share that stopped answering.
+    if (leaveTheScreen_) leaveTheScreen_();
+    if (releaseFolderLock_) releaseFolderLock_();
+    emit shutdownBegan();
+    sendCommand(port_, "stop " + element, true);
+    sendCommand(port_, "close " + element, true);
+    saveAtShutdown();
+    endProgram_();
+}
+
+bool Player::scanAtStartUp(const StartUpFolder& folder) {
+    // The scan runs on a worker (its listings a few at a time) while this thread serves its
+    // events. An ending signal stops it once kEndGrace has passed since, at the next call to
+    // the file system; that is asked from the scan's threads, so the clock and flags are atomic.
+    QElapsedTimer clock;  // elapsed() only reads: safe from any thread
+    clock.start();
+    std::atomic<qint64> signalAt{-1};  // ms on `clock` when a signal was first seen
+    std::atomic<bool> stopped{false};
+    auto stop = [this, &clock, &signalAt, &stopped] {
+        if (stopped) return true;
+        if (!endRequested_ || !endRequested_()) return false;
+        const qint64 now = clock.elapsed();
+        qint64 unset = -1;
+        signalAt.compare_exchange_strong(unset, now);
+        if (now - signalAt >= kEndGrace.count()) stopped = true;
+        return stopped.load();
+    };
+    ScanResult scan;
+    runServingEvents([&] { scan = scanLibrary(folderFd_, folder.top, {}, stop); });
+    tracks = std::move(scan.tracks);
+    lastAcceptedName = std::move(scan.lastAcceptedName);
+    trackCount = tracks.count();
+    search_.reset(trackCount);
+    if (trackCount == 0 && !stopped) tellWhyLibraryIsEmpty(musicFolder, folderFd_);
+    // Told once it is known, if it changed.
+    if (trackCount > 0 && !stopped) passedOver_.start(musicFolder, pathThroughHandle(folderFd_));
+    return !stopped;
+}
+
+void Player::saveAtShutdown() {
+    // The file is replaced in one step: a failure, or a folder that does not answer, leaves
+    // the previous settings whole. The program ends either way, with status 1 and a word.
+    const ShutdownSave saved = saveSettingsWithin(folderFd_, playOrder, cursor, kSaveLimit);
+    if (saved.outcome == ShutdownSave::Outcome::Saved) return;
+    exitStatus_ = 1;
+    const QString folder = QFile::decodeName(musicFolder);
+    if (saved.outcome == ShutdownSave::Outcome::Failed) {
+        tellUser(Notice::PlaceCannotBeSaved, NoticeDetails{folder, saved.error, {}, {}});
+        finishUserNotices(500);
+        return;
+    }
+    tellUser(Notice::FolderDidNotAnswer, NoticeDetails{folder, 0, {}, {}});
+    finishUserNotices(500);
+    // The writer, and maybe the decoder, are stuck on the share: a normal exit would wait for
+    // them (the sound device joins its threads), so the program leaves at once.
+    leaveAtOnce_(exitStatus_);
+}
+
+void Player::stepTrack() {
+    generator_.seed(
+        std::uint32_t(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+    const Step step =
+        stepInPlayOrder(playOrder, cursor, lastChosen, replayChosen, trackCount, random_);
+    cursor = step.cursor;
+    replayChosen = step.replayChosen;
+    lastChosen = cursor;
+}
+
+bool Player::openTrack(QString* reason) {
+    // Track numbers outside 1..trackCount name the application folder itself, which never opens.
+    element = '"' + tracks.path(musicFolder, cursor) + '"';
+    int code = 0;
+    QByteArray error;
+    sendCommand(port_, "Open " + element, false, &code, &error);
+    if (code != 0 && reason) *reason = QString::fromUtf8(error);
+    if (code == 0) hintNextTrack();
+    return code == 0;
+}
+
+void Player::hintNextTrack() {
+    // In sequential and reverse order the next track is known now, so the sound layer may open
+    // it ahead (a slow share then costs no silence at the change); random order knows nothing.
+    if (playOrder == kRandomOrder || cursor < 1 || cursor > trackCount) return;
+    const int next = stepInPlayOrder(playOrder, cursor, lastChosen, 0, trackCount, random_).cursor;
+    if (next != cursor) port_.prepareNext(tracks.path(musicFolder, next));
+}
+
+bool Player::yieldToEvents() {
+    QCoreApplication::processEvents();
+    return !ended_;
+}
+
+QString Player::playOrderText() {
+    return window_.playOrderBox->currentText();
+}
+
+void Player::showDeviceMode(const QByteArray& reply) {
+    window_.showTitle(QStringLiteral("Sorvinta") + QString::fromUtf8(reply));
+    deviceMode = reply;
+    if (reply == "playing" && trackCount > 0) afterFirstSound();  // the first sound is there
+}
+
+void Player::showTrack(bool startUpForm) {
+    PrintSurface& surface = *window_.surface;
+    surface.clear();
+    surface.setFontSize(18);
+    surface.print(QFile::decodeName(tracks.entry(cursor)));
+    surface.print(QString());
+    surface.setFontSize(11);
+    surface.print(QStringLiteral("全 %1 曲").arg(trackCount));
+    if (startUpForm && trackCount == 0) {
+        surface.clear();
+        surface.setFontSize(18);
+        surface.print(QStringLiteral("演奏できるファイルがありません。"));
+    }
+    // Track numbers go up to 50000 while the bar starts at 0..32767: the range is widened
+    // first, which moves no value, so that setting the value never changes cursor.
+    QScrollBar& bar = *window_.trackBar;
+    if (cursor > bar.maximum()) bar.setMaximum(cursor);
+    bar.setValue(cursor);  // runs trackBarChanged when the value changes
+    window_.trackNumberBox->setText(QString::number(cursor));
+}
+
+}  // namespace sorvinta

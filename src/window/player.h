@@ -1,0 +1,177 @@
+// SPDX-FileCopyrightText: 2026 The Sorvinta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+// The player: the state that belongs to the window and the handlers of all its events.
+//
+// Every member runs on the UI thread that owns the window. Handlers are named after the events
+// they handle; they run to their end, and only two places yield to pending events on the way:
+// startUp while its reads of the music folder and the library scan run on a worker (events
+// are served all along, runServingEvents), and the start of every tick.
+// Setting a control from a handler raises the control's Change handler at once, nested, and
+// only when its text or value really changes (Qt's setText / setValue / setEditText do that).
+//
+// The handlers live in the files of the subsystems they belong to:
+//   player.cpp             construction, start-up, shutdown, stepTrack, openTrack, showTrack,
+//                          and the monitor's view of the window (MonitorHost)
+//   track_search.cpp       the search for a track that opens (PlayableTrackSearch)
+//   player_controls.cpp    playOrderBox, trackBar, trackNumberBox, the menu items
+//   src/playback           tick (PlaybackMonitor), nextClicked .. playClicked
+//                          (TransportButtons): the Player's handlers forward to them
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <random>
+
+#include "library/folder_handle.h"
+#include "playback/monitor_host.h"
+#include "playback/passed_over_look.h"
+#include "playback/playback_monitor.h"
+#include "playback/player_state.h"
+#include "playback/save_forecast.h"
+#include "playback/sound_port.h"
+#include "playback/track_search.h"
+#include "playback/transport_buttons.h"
+
+namespace sorvinta {
+
+class MainWindow;
+struct StartUpFolder;
+
+// The player state (musicFolder, lastAcceptedName, element, trackCount, playOrder, cursor,
+// lastChosen, pausedByUser, replayChosen, tracks, playOrderNames) is the PlayerState base, shared
+// with the monitor and the buttons.
+class Player : public QObject, public PlayerState, private MonitorHost {
+    Q_OBJECT
+  public:
+    // A pseudo-random value in [0, 1).
+    using RandomSource = std::function<float()>;
+
+    // `appFolder`: the folder that holds the program file, as the bytes of its path. Without a
+    // `random`, stepTrack draws from a generator it reseeds from the clock on every step.
+    // `searchLimits`: how far the search for a track that opens goes before it rests.
+    // `folderFd`: the folder's descriptor, through which the scan, the settings and the list
+    // reach it (the caller keeps it open while the player lives); -1: the player opens
+    // `appFolder` itself.
+    Player(MainWindow& window, SoundPort& port, QByteArray appFolder, RandomSource random = {},
+           SearchLimits searchLimits = {}, int folderFd = -1);
+
+    // How shutdown ends the program (default: leave the application's event loop).
+    void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+    // How shutdown takes the window off the screen, its first step (default: hide it and have
+    // the display server take that in; nothing where the display is gone).
+    void setLeaveTheScreen(std::function<void()> leave) { leaveTheScreen_ = std::move(leave); }
+    // How shutdown lets go of the folder's lock, right after the window left the screen, so that
+    // a next start may begin (default: nothing; the program's start-up holds the lock).
+    void setReleaseFolderLock(std::function<void()> release) {
+        releaseFolderLock_ = std::move(release);
+    }
+    // How shutdown ends the program at once, with a status, when the folder did not answer:
+    // threads may be stuck on the share, so nothing else may be waited for (default: _exit,
+    // after the standard streams are flushed).
+    void setLeaveAtOnce(std::function<void(int)> leave) { leaveAtOnce_ = std::move(leave); }
+    // Asked during start-up's scan: true once an ending signal came. A start-up that then
+    // still takes longer than kEndGrace (a long scan on a slow share) stops where it is, and
+    // the shutdown that follows saves the state as it stands; a shorter one runs whole.
+    void setEndRequested(std::function<bool()> asked) { endRequested_ = std::move(asked); }
+    // 0, or 1 once the shutdown could not save the place (the program's exit status).
+    int exitStatus() const { return exitStatus_; }
+    static constexpr std::chrono::milliseconds kEndGrace{1500};
+    // The forecast of the close's save starts at the latest this long after start-up.
+    static constexpr std::chrono::milliseconds kForecastLatest{3000};
+    // How long the shutdown waits for the folder to take "muini.dat".
+    static constexpr std::chrono::milliseconds kSaveLimit{2000};
+    // How the list export reports a failure (default: a small warning box over the window).
+    void setWarning(std::function<void(const QString&)> warn) { warn_ = std::move(warn); }
+    // True once shutdown has run: from then on no handler of the window runs again.
+    bool ended() const { return ended_; }
+
+    QByteArray deviceMode;  // the reply of the last tick's mode query (empty: nothing open)
+
+  signals:
+    // The shutdown has begun: the window is off the screen and the folder's lock let go; what
+    // a next start looks for (the bus names) goes now too, before the shutdown can wait on a
+    // share that stopped answering.
+    void shutdownBegan();
+
+  public:
+    // --- Handlers of the window's events. ---
+    void startUp();                                 // start-up, before the window is first shown
+    void shutDown();                                // shutdown, when the window is closed
+    void tick() { monitor_.tick(); }                // the monitor, every 100 ms
+    void nextClicked() { buttons_.nextClicked(); }  // ">>" next track
+    void restartClicked() { buttons_.restartClicked(); }    // "<" restart the track
+    void previousClicked() { buttons_.previousClicked(); }  // "<<" previous track
+    void pauseClicked() { buttons_.pauseClicked(); }        // "| |" pause
+    void playClicked() { buttons_.playClicked(); }          // ">" resume, or restart the track
+    void playOrderEdited();
+    void trackBarChanged();
+    void trackNumberEdited();
+    void randomChosen();
+    void sequentialChosen();
+    void reverseChosen();
+    void exportListChosen();
+
+    // --- Steps shared by start-up and the monitor. ---
+    // Chooses the next track into cursor (and lastChosen) by the play order; the caller clamps
+    // cursor first.
+    void stepTrack();
+    // Makes element the element of track cursor and opens it. True if the element opened;
+    // otherwise `reason`, when given, receives the sound layer's reason.
+    bool openTrack(QString* reason = nullptr);
+    // After an open: tells the sound layer which track comes next in sequential or reverse
+    // order, so that it can open that file ahead (nothing in random order).
+    void hintNextTrack();
+    // True while no track is open because the search has not yet found one that opens (see
+    // PlayableTrackSearch).
+    bool searching() const { return search_.searching(); }
+    // Refreshes the now-playing display and sets trackBar and trackNumberBox to cursor. The
+    // start-up form shows the empty-library notice in place of the three lines when trackCount is
+    // 0.
+    void showTrack(bool startUpForm = false);
+
+  private:
+    // The monitor's view of the window and of the step logic (see MonitorHost).
+    bool yieldToEvents() override;
+    QString playOrderText() override;
+    void showDeviceMode(const QByteArray& reply) override;
+    bool recheckAndSearch() override { return search_.recheckAndSearch(); }
+    void stepToPlayable() override { search_.stepToPlayable(); }
+    void displayTrack() override { showTrack(); }
+    // The shutdown's save of the place, bounded in time; says what went wrong.
+    void saveAtShutdown();
+    // The start-up scan of the folder start-up has listed, on a worker while the events are
+    // served; false if an ending signal stopped it (endRequested_).
+    bool scanAtStartUp(const StartUpFolder& folder);
+    // What start-up leaves until the first sound (the save's forecast); runs once.
+    void afterFirstSound();
+    // The steps shared by the three play-order items.
+    void choosePlayOrder(int code);
+    // Runs `handler` for a signal of the window, unless shutdown has run.
+    template <typename Sender, typename Signal>
+    void on(Sender* sender, Signal signal, void (Player::*handler)());
+
+    MainWindow& window_;
+    SoundPort& port_;
+    FolderHandle ownFolder_;  // the folder, where the caller gave no descriptor
+    int folderFd_ = -1;       // every file of the folder is reached through it
+    RandomSource random_;
+    std::mt19937 generator_;
+    std::function<void()> endProgram_;
+    std::function<void(const QString&)> warn_;
+    std::function<void(int)> leaveAtOnce_;
+    std::function<void()> leaveTheScreen_;
+    std::function<void()> releaseFolderLock_;
+    std::function<bool()> endRequested_;
+    int exitStatus_ = 0;
+    bool ended_ = false;
+    PlayableTrackSearch search_;
+    SaveForecast forecast_{this};
+    TransportButtons buttons_{*this, port_};
+    PlaybackMonitor monitor_{*this, port_, *this};
+    PassedOverLook passedOver_;  // music passed over in a library that plays
+};
+
+}  // namespace sorvinta
