@@ -149,7 +149,7 @@ void MprisService::refresh(bool afterTick) {
     // The tick that found the device stopped (not paused) has started a track from its start;
     // when it is the same track as before, only its position tells.
     const Player& player = view_.player();
-    if (afterTick && !trackChanged && now.trackOpen && player.pausedByUser != 1 &&
+    if (afterTick && !trackChanged && now.trackOpen && !player.pausedByUser &&
         player.deviceMode.startsWith("stopped"))
         emit player_->Seeked(0);
 }

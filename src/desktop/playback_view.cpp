@@ -106,7 +106,7 @@ bool PlaybackView::trackOpen() const {
 
 QString PlaybackView::playbackStatus() const {
     if (!trackOpen()) return QStringLiteral("Stopped");
-    if (player_.pausedByUser == 1) return QStringLiteral("Paused");
+    if (player_.pausedByUser) return QStringLiteral("Paused");
     // Not paused, the monitor keeps the device playing: a "stopped" it reads starts the next
     // track at once, and a "paused" before the tick that follows ">" is already resumed.
     return QStringLiteral("Playing");

@@ -24,19 +24,19 @@ void RemoteControl::previous() {
 }
 
 void RemoteControl::pause() {
-    if (player_.ended() || !view_.trackOpen() || player_.pausedByUser == 1) return;
+    if (player_.ended() || !view_.trackOpen() || player_.pausedByUser) return;
     player_.pauseClicked();
     emit acted();
 }
 
 void RemoteControl::play() {
-    if (player_.ended() || !view_.trackOpen() || player_.pausedByUser != 1) return;
+    if (player_.ended() || !view_.trackOpen() || !player_.pausedByUser) return;
     player_.playClicked();
     emit acted();
 }
 
 void RemoteControl::playPause() {
-    if (player_.pausedByUser == 1)
+    if (player_.pausedByUser)
         play();
     else
         pause();
@@ -52,7 +52,7 @@ void RemoteControl::setShuffle(bool on) {
     if (combo.count() < kPlayOrders || on == view_.shuffle()) return;
     // As a pick from the list: the text changes, playOrderEdited sets the play order, and the
     // next advance follows it. Off leaves random order for sequential.
-    const int index = orderForShuffle(on);  // the list holds the orders in order
+    const int index = orderNumber(orderForShuffle(on));  // the list holds the orders in order
     combo.setCurrentIndex(index);
     combo.setEditText(combo.itemText(index));  // in case the text was typed over
     emit acted();

@@ -23,68 +23,68 @@ int drawTrack(float r, int count) {
     return int(std::floor(double(r) * count)) + 1;
 }
 
-Step stepInPlayOrder(int order, int cursor, int lastChosen, int replayChosen, int trackCount,
+Step stepInPlayOrder(PlayOrder order, int cursor, int lastChosen, bool replayChosen, int trackCount,
                      const RandomDraw& random) {
     // Separate tests one after the other, each on what the earlier ones left.
-    if (order == kRandomOrder && replayChosen == 0) cursor = drawTrack(random(), trackCount);
-    if (order == kRandomOrder && replayChosen == 1) {
+    if (order == PlayOrder::Random && !replayChosen) cursor = drawTrack(random(), trackCount);
+    if (order == PlayOrder::Random && replayChosen) {
         cursor = lastChosen;
-        replayChosen = 0;
+        replayChosen = false;
     }
-    if (order == kSequentialOrder) cursor = cursor + 1;
-    if (order == kReverseOrder) cursor = cursor - 1;
+    if (order == PlayOrder::Sequential) cursor = cursor + 1;
+    if (order == PlayOrder::Reverse) cursor = cursor - 1;
     return {wrapCursor(cursor, trackCount), replayChosen};
 }
 
-bool previousActs(int order) {
-    return order != kRandomOrder;
+bool previousActs(PlayOrder order) {
+    return order != PlayOrder::Random;
 }
 
-bool restartActs(int order) {
-    return order != kRandomOrder;
+bool restartActs(PlayOrder order) {
+    return order != PlayOrder::Random;
 }
 
-int cursorBeforeCurrent(int order, int cursor, int trackCount) {
-    if (order == kSequentialOrder) {
+int cursorBeforeCurrent(PlayOrder order, int cursor, int trackCount) {
+    if (order == PlayOrder::Sequential) {
         cursor = cursor - 1;
         if (cursor == 0) cursor = trackCount;
     }
-    if (order == kReverseOrder) {
+    if (order == PlayOrder::Reverse) {
         cursor = cursor + 1;
         if (cursor == trackCount) cursor = 0;
     }
     return cursor;
 }
 
-int cursorToRestart(int order, int cursor, int lastChosen, int trackCount) {
-    if (order == kRandomOrder) cursor = lastChosen;
+int cursorToRestart(PlayOrder order, int cursor, int lastChosen, int trackCount) {
+    if (order == PlayOrder::Random) cursor = lastChosen;
     return cursorBeforeCurrent(order, cursor, trackCount);
 }
 
-int cursorForPrevious(int order, int cursor, int trackCount) {
-    if (order == kSequentialOrder) {
+int cursorForPrevious(PlayOrder order, int cursor, int trackCount) {
+    if (order == PlayOrder::Sequential) {
         cursor = cursor - 2;
         if (cursor <= 0) cursor = cursor + trackCount;
     }
-    if (order == kReverseOrder) {
+    if (order == PlayOrder::Reverse) {
         cursor = cursor + 2;
         if (cursor > trackCount) cursor = cursor - trackCount;
     }
     return cursor;
 }
 
-int cursorForOrderItem(int order, int cursor, int trackCount) {
-    if (order == kSequentialOrder) return 1;
-    if (order == kReverseOrder) return trackCount;
+int cursorForOrderItem(PlayOrder order, int cursor, int trackCount) {
+    if (order == PlayOrder::Sequential) return 1;
+    if (order == PlayOrder::Reverse) return trackCount;
     return cursor;
 }
 
-bool shuffles(int order) {
-    return order == kRandomOrder;
+bool shuffles(PlayOrder order) {
+    return order == PlayOrder::Random;
 }
 
-int orderForShuffle(bool on) {
-    return on ? kRandomOrder : kSequentialOrder;
+PlayOrder orderForShuffle(bool on) {
+    return on ? PlayOrder::Random : PlayOrder::Sequential;
 }
 
 int firstNotFailed(int from, int direction, int trackCount, const FailedTrackSet& failed) {
@@ -103,28 +103,28 @@ SearchWay searchWayOf(int askedMoveSum) {
     return askedMoveSum < 0 ? SearchWay::AgainstPlayOrder : SearchWay::WithPlayOrder;
 }
 
-bool triesAgainst(int order, SearchWay way) {
-    return way == SearchWay::AgainstPlayOrder && order != kRandomOrder;
+bool triesAgainst(PlayOrder order, SearchWay way) {
+    return way == SearchWay::AgainstPlayOrder && order != PlayOrder::Random;
 }
 
 namespace {
 
 // The direction of the track numbers that `way` goes in an ordered play order.
-int directionOf(int order, SearchWay way) {
-    const int withOrder = order == kReverseOrder ? -1 : 1;
+int directionOf(PlayOrder order, SearchWay way) {
+    const int withOrder = order == PlayOrder::Reverse ? -1 : 1;
     return way == SearchWay::WithPlayOrder ? withOrder : -withOrder;
 }
 
 }  // namespace
 
-int stepAgainst(int order, int cursor, int trackCount) {
+int stepAgainst(PlayOrder order, int cursor, int trackCount) {
     return wrapCursor(cursor + directionOf(order, SearchWay::AgainstPlayOrder), trackCount);
 }
 
-int passOverFailed(int order, int landed, SearchWay way, int trackCount,
+int passOverFailed(PlayOrder order, int landed, SearchWay way, int trackCount,
                    const FailedTrackSet& failed, const RandomDraw& random) {
     if (!failed.failed(landed) || failed.usable() == 0) return landed;
-    if (order == kRandomOrder) return failed.nthUsable(drawTrack(random(), failed.usable()));
+    if (order == PlayOrder::Random) return failed.nthUsable(drawTrack(random(), failed.usable()));
     return firstNotFailed(landed, directionOf(order, way), trackCount, failed);
 }
 

@@ -20,14 +20,23 @@
 
 namespace sorvinta {
 
-// The play orders, as playOrder holds them and the settings file stores them; the play-order box
-// lists their names in this order.
-inline constexpr int kRandomOrder = 0;
-inline constexpr int kSequentialOrder = 1;
-inline constexpr int kReverseOrder = 2;
-inline constexpr int kFirstPlayOrder = kRandomOrder;
-inline constexpr int kLastPlayOrder = kReverseOrder;
-inline constexpr int kPlayOrders = kLastPlayOrder + 1;
+// The play orders. The settings file stores each as its number (orderNumber) and the play-order
+// box lists their names in this order.
+enum class PlayOrder { Random = 0, Sequential = 1, Reverse = 2 };
+inline constexpr PlayOrder kFirstPlayOrder = PlayOrder::Random;
+inline constexpr PlayOrder kLastPlayOrder = PlayOrder::Reverse;
+inline constexpr int kPlayOrders = 3;
+// The number of a play order: what the settings file stores, the row of the play-order box.
+constexpr int orderNumber(PlayOrder order) {
+    return int(order);
+}
+// The play order of a number; one outside them saturates to the first or the last (the settings
+// file's rule for a number it does not know).
+constexpr PlayOrder playOrderOfNumber(int number) {
+    return number < orderNumber(kFirstPlayOrder)  ? kFirstPlayOrder
+           : number > orderNumber(kLastPlayOrder) ? kLastPlayOrder
+                                                  : PlayOrder(number);
+}
 
 // A pseudo-random value in [0, 1).
 using RandomDraw = std::function<float()>;
@@ -44,32 +53,32 @@ int drawTrack(float r, int count);
 // cursor.
 struct Step {
     int cursor = 0;
-    int replayChosen = 0;
+    bool replayChosen = false;
 };
 // The next-track step (the player's stepTrack) from the cursor `cursor` that the caller has
 // clamped: random order draws (`random` is called once) or, when the rewind flag `replayChosen` is
 // 1, takes `lastChosen` again and clears the flag; sequential order goes one up, reverse one down;
 // then the wrap.
-Step stepInPlayOrder(int order, int cursor, int lastChosen, int replayChosen, int trackCount,
+Step stepInPlayOrder(PlayOrder order, int cursor, int lastChosen, bool replayChosen, int trackCount,
                      const RandomDraw& random);
 
 // "<<" (previousButton) does anything at all: not in random order.
-bool previousActs(int order);
+bool previousActs(PlayOrder order);
 // ">" (playButton) restarts the track when not paused: not in random order.
-bool restartActs(int order);
+bool restartActs(PlayOrder order);
 // "<" and ">": the cursor one step before `cursor` in play order, so that the step lands on
 // `cursor` again. Sequential: one down, 0 becomes trackCount; reverse: one up, trackCount becomes 0
 // (so "<" on track trackCount - 1 leaves 0, and on trackCount leaves trackCount + 1); random:
 // unchanged.
-int cursorBeforeCurrent(int order, int cursor, int trackCount);
+int cursorBeforeCurrent(PlayOrder order, int cursor, int trackCount);
 // "<" (restartButton): in random order the last chosen track `lastChosen`, else as
 // cursorBeforeCurrent.
-int cursorToRestart(int order, int cursor, int lastChosen, int trackCount);
+int cursorToRestart(PlayOrder order, int cursor, int lastChosen, int trackCount);
 // "<<" (previousButton): two steps back in play order, wrapped by adding or taking trackCount once.
-int cursorForPrevious(int order, int cursor, int trackCount);
+int cursorForPrevious(PlayOrder order, int cursor, int trackCount);
 // A play-order menu item for `order`: sequential puts the cursor on 1, reverse on trackCount,
 // random leaves it; the step then moves one on from there.
-int cursorForOrderItem(int order, int cursor, int trackCount);
+int cursorForOrderItem(PlayOrder order, int cursor, int trackCount);
 
 // The moves the controls ask for, in play order: "<<" a track back, ">>" a track on, "<" and
 // ">" the same track again. The moves asked before one advance add up.
@@ -85,14 +94,14 @@ SearchWay searchWayOf(int askedMoveSum);
 // Whether the search's next try after a failed open goes against the play order (stepAgainst)
 // rather than by the step: only `way` against it in sequential or reverse order (random order
 // draws again).
-bool triesAgainst(int order, SearchWay way);
+bool triesAgainst(PlayOrder order, SearchWay way);
 // The next try against the play order: one track the other way, wrapped.
-int stepAgainst(int order, int cursor, int trackCount);
+int stepAgainst(PlayOrder order, int cursor, int trackCount);
 
 // The desktop's shuffle: on in random order; switching it on picks random order, off picks
 // sequential order.
-bool shuffles(int order);
-int orderForShuffle(bool on);
+bool shuffles(PlayOrder order);
+PlayOrder orderForShuffle(bool on);
 
 // What passing over failed tracks needs to know of them.
 class FailedTrackSet {
@@ -112,7 +121,7 @@ int firstNotFailed(int from, int direction, int trackCount, const FailedTrackSet
 // every track has; in random order a fresh draw among the tracks not failed (`random` is called
 // once); otherwise the first track not failed going `way` (with the play order: up in
 // sequential order, down in reverse; against it the other way).
-int passOverFailed(int order, int landed, SearchWay way, int trackCount,
+int passOverFailed(PlayOrder order, int landed, SearchWay way, int trackCount,
                    const FailedTrackSet& failed, const RandomDraw& random);
 
 }  // namespace sorvinta

@@ -21,7 +21,7 @@ void PlaybackMonitor::tick() {
     host_.showDeviceMode(reply);
 
     if (host_.recheckAndSearch()) return;
-    if (!(reply.startsWith("stopped") && s_.pausedByUser == 0)) return;
+    if (!(reply.startsWith("stopped") && !s_.pausedByUser)) return;
 
     // Wrapping pre-clamp: the buttons may leave cursor one beyond either end.
     s_.cursor = wrapCursor(s_.cursor, s_.trackCount);
@@ -39,12 +39,12 @@ void PlaybackMonitor::actOnSoundEvents() {
     TransportButtons buttons(s_, port_);
     if (events.corkRequested) {
         // As the pause button would: "paused", or "stopped" for a track whose pause is a stop.
-        if (corkPaused_ || s_.pausedByUser != 0 || s_.element.isEmpty()) return;
+        if (corkPaused_ || s_.pausedByUser || s_.element.isEmpty()) return;
         buttons.pauseClicked();
         corkPaused_ = true;
     } else if (corkPaused_) {
         corkPaused_ = false;
-        if (s_.pausedByUser == 1) buttons.playClicked();  // still paused: the user did not resume
+        if (s_.pausedByUser) buttons.playClicked();  // still paused: the user did not resume
     }
 }
 

@@ -19,11 +19,11 @@ struct PlayerState {
     QByteArray lastAcceptedName;  // bare name of the last file the scan accepted (empty: none)
     QByteArray element;  // device element of the current track: '"' path '"'; empty at first
     int trackCount = 0;  // number of tracks, 0..50000
-    int playOrder = kRandomOrder;  // play order: kRandomOrder, kSequentialOrder or kReverseOrder
-    int cursor = 0;                // track cursor: the track the next step starts from
-    int lastChosen = 0;            // track chosen by the last selection
-    int pausedByUser = 0;          // pause flag: 1 while paused by the pause button
-    int replayChosen = 0;  // rewind flag: 1 makes the next random selection take lastChosen again
+    PlayOrder playOrder = PlayOrder::Random;
+    int cursor = 0;             // track cursor: the track the next step starts from
+    int lastChosen = 0;         // track chosen by the last selection
+    bool pausedByUser = false;  // true while paused by the pause button
+    bool replayChosen = false;  // true makes the next random step take lastChosen again
     // The moves the buttons and menu items asked for since the search for a track that opens
     // last took them (play_order.h): how many, and the sum of their moves. They decide which way
     // the search goes over the tracks that fail.
@@ -48,8 +48,8 @@ inline void askFreshStart(PlayerState& s) {
 // The exact comparisons, one per play order in order, that take the play order from the text of
 // the play-order box; a text that is none of the names leaves playOrder.
 inline void playOrderFromText(PlayerState& s, const QString& text) {
-    for (int order = kFirstPlayOrder; order <= kLastPlayOrder; ++order)
-        if (text == s.playOrderNames[size_t(order)]) s.playOrder = order;
+    for (int number = orderNumber(kFirstPlayOrder); number <= orderNumber(kLastPlayOrder); ++number)
+        if (text == s.playOrderNames[size_t(number)]) s.playOrder = PlayOrder(number);
 }
 
 }  // namespace sorvinta

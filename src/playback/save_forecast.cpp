@@ -35,7 +35,8 @@ void SaveForecast::start(const QByteArray& appFolder, int folderFd) {
     // failure). The thread is left to end by itself: on a share that stopped answering it may
     // never, and nothing waits for it.
     std::thread([shared = shared_, folder = appFolder, folderFd] {
-        const qsizetype longest = settingsBytes(kReverseOrder, TrackTable::kMaxTracks).size();
+        const qsizetype longest =
+            settingsBytes(orderNumber(PlayOrder::Reverse), TrackTable::kMaxTracks).size();
         const int err = predictReplaceFailure(folderFd, kSettingsFileName, longest,
                                               WhenFolderIsReadOnly::WriteInPlace);
         if (err == 0) return;

@@ -112,7 +112,7 @@ bool PlayableTrackSearch::recheckAndSearch() {
 // Unless paused, or every track still fails as before, the next bounded tries go on from the
 // cursor, as an advance does: a button's move of cursor or replayChosen meanwhile is honoured.
 void PlayableTrackSearch::goOn() {
-    if (s_.pausedByUser != 0 || failed_.usable() == 0) return;
+    if (s_.pausedByUser || failed_.usable() == 0) return;
     s_.cursor = wrapCursor(s_.cursor, s_.trackCount);
     const bool fromAMove = s_.askedMoves > 0;
     if (fromAMove) takeAskedMoves();

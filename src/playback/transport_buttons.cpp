@@ -8,16 +8,16 @@
 namespace sorvinta {
 
 void TransportButtons::nextClicked() {
-    if (s_.pausedByUser == 1) sendCommand(port_, "play " + s_.element, true);
-    s_.pausedByUser = 0;
+    if (s_.pausedByUser) sendCommand(port_, "play " + s_.element, true);
+    s_.pausedByUser = false;
     askMove(s_, kMoveOn);
     sendCommand(port_, "stop " + s_.element, true);
 }
 
 void TransportButtons::restartClicked() {
-    s_.replayChosen = 1;
-    if (s_.pausedByUser == 1) sendCommand(port_, "play " + s_.element, true);
-    s_.pausedByUser = 0;
+    s_.replayChosen = true;
+    if (s_.pausedByUser) sendCommand(port_, "play " + s_.element, true);
+    s_.pausedByUser = false;
     s_.cursor = cursorToRestart(s_.playOrder, s_.cursor, s_.lastChosen, s_.trackCount);
     askMove(s_, kMoveAgain);
     sendCommand(port_, "stop " + s_.element, true);
@@ -25,15 +25,15 @@ void TransportButtons::restartClicked() {
 
 void TransportButtons::previousClicked() {
     if (!previousActs(s_.playOrder)) return;  // random order: nothing at all, paused or not
-    if (s_.pausedByUser == 1) sendCommand(port_, "play " + s_.element, true);
-    s_.pausedByUser = 0;
+    if (s_.pausedByUser) sendCommand(port_, "play " + s_.element, true);
+    s_.pausedByUser = false;
     s_.cursor = cursorForPrevious(s_.playOrder, s_.cursor, s_.trackCount);
     askMove(s_, kMoveBack);
     sendCommand(port_, "stop " + s_.element, true);
 }
 
 void TransportButtons::pauseClicked() {
-    s_.pausedByUser = 1;
+    s_.pausedByUser = true;
     // Decided by the last file the scan accepted, for every track alike.
     if (s_.lastAcceptedName.endsWith("mid") || s_.lastAcceptedName.endsWith("midi"))
         sendCommand(port_, "stop " + s_.element, true);
@@ -42,9 +42,9 @@ void TransportButtons::pauseClicked() {
 }
 
 void TransportButtons::playClicked() {
-    if (s_.pausedByUser == 1) {
+    if (s_.pausedByUser) {
         sendCommand(port_, "play " + s_.element, true);
-        s_.pausedByUser = 0;
+        s_.pausedByUser = false;
         return;
     }
     if (!restartActs(s_.playOrder)) return;  // random order: nothing when not paused

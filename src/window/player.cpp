@@ -134,12 +134,10 @@ void Player::startUp() {
     runServingEvents([&] { readStartUpFolder(folderFd_, &folder); });
     if (folder.settingsPresent) {
         // A file that cannot be read as two numbers counts as two empty items.
-        playOrder = folder.settings.first;
+        playOrder = playOrderOfNumber(folder.settings.first);
         cursor = folder.settings.second;
-        if (playOrder < kFirstPlayOrder) playOrder = kFirstPlayOrder;
-        if (playOrder > kLastPlayOrder) playOrder = kLastPlayOrder;
     } else {
-        playOrder = kRandomOrder;
+        playOrder = PlayOrder::Random;
     }
     lastChosen = cursor;
 
@@ -154,7 +152,7 @@ void Player::startUp() {
         combo.setEditText(text);
     }
     window_.playOrderBox->setEditText(
-        window_.playOrderBox->itemText(playOrder));  // runs playOrderEdited
+        window_.playOrderBox->itemText(orderNumber(playOrder)));  // runs playOrderEdited
 
     // An ending signal stopped the scan: start-up ends here, nothing is open, and the shutdown
     // that follows saves the play order and the track as they stand.
@@ -227,7 +225,8 @@ bool Player::scanAtStartUp(const StartUpFolder& folder) {
 void Player::saveAtShutdown() {
     // The file is replaced in one step: a failure, or a folder that does not answer, leaves
     // the previous settings whole. The program ends either way, with status 1 and a word.
-    const ShutdownSave saved = saveSettingsWithin(folderFd_, playOrder, cursor, kSaveLimit);
+    const ShutdownSave saved =
+        saveSettingsWithin(folderFd_, orderNumber(playOrder), cursor, kSaveLimit);
     if (saved.outcome == ShutdownSave::Outcome::Saved) return;
     exitStatus_ = 1;
     const QString folder = QFile::decodeName(musicFolder);
@@ -267,8 +266,9 @@ bool Player::openTrack(QString* reason) {
 void Player::hintNextTrack() {
     // In sequential and reverse order the next track is known now, so the sound layer may open
     // it ahead (a slow share then costs no silence at the change); random order knows nothing.
-    if (playOrder == kRandomOrder || cursor < 1 || cursor > trackCount) return;
-    const int next = stepInPlayOrder(playOrder, cursor, lastChosen, 0, trackCount, random_).cursor;
+    if (playOrder == PlayOrder::Random || cursor < 1 || cursor > trackCount) return;
+    const int next =
+        stepInPlayOrder(playOrder, cursor, lastChosen, false, trackCount, random_).cursor;
     if (next != cursor) port_.prepareNext(tracks.path(musicFolder, next));
 }
 

@@ -148,7 +148,7 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     // What start-up leaves until the first sound (the save's forecast); runs once.
     void afterFirstSound();
     // The steps shared by the three play-order items.
-    void choosePlayOrder(int code);
+    void choosePlayOrder(PlayOrder order);
     // Runs `handler` for a signal of the window, unless shutdown has run.
     template <typename Sender, typename Signal>
     void on(Sender* sender, Signal signal, void (Player::*handler)());

@@ -22,24 +22,24 @@ void Player::playOrderEdited() {
     playOrderFromText(*this, window_.playOrderBox->currentText());
 }
 
-void Player::choosePlayOrder(int code) {
-    pausedByUser = 0;
-    playOrder = code;
-    cursor = cursorForOrderItem(code, cursor, trackCount);
+void Player::choosePlayOrder(PlayOrder order) {
+    pausedByUser = false;
+    playOrder = order;
+    cursor = cursorForOrderItem(order, cursor, trackCount);
     askFreshStart(*this);
-    window_.playOrderBox->setEditText(playOrderNames[code]);  // runs playOrderEdited
+    window_.playOrderBox->setEditText(playOrderNames[orderNumber(order)]);  // runs playOrderEdited
     // The next tick finds the device stopped and moves on at once.
     sendCommand(port_, "stop " + element, true);
 }
 
 void Player::randomChosen() {
-    choosePlayOrder(kRandomOrder);
+    choosePlayOrder(PlayOrder::Random);
 }
 void Player::sequentialChosen() {
-    choosePlayOrder(kSequentialOrder);
+    choosePlayOrder(PlayOrder::Sequential);
 }
 void Player::reverseChosen() {
-    choosePlayOrder(kReverseOrder);
+    choosePlayOrder(PlayOrder::Reverse);
 }
 
 void Player::trackBarChanged() {

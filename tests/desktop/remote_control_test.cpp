@@ -69,9 +69,9 @@ struct Landing {
     int k;      // the playing track, of five
     bool paused;
     Action action;
-    Commands sent;     // verbs sent, all for the playing track
-    int pausedByUser;  // the pause flag afterwards
-    int next;          // the track the next tick opens; 0: no advance
+    Commands sent;      // verbs sent, all for the playing track
+    bool pausedByUser;  // the pause flag afterwards
+    int next;           // the track the next tick opens; 0: no advance
 };
 
 TEST(RemoteControl, LandsAsTheButtons) {
@@ -160,7 +160,7 @@ TEST(RemoteControl, NothingRunsAfterShutdown) {
     EXPECT_FALSE(r.view.update());
     EXPECT_EQ(r.view.positionUs(), 0);
     EXPECT_EQ(r.rig.port.log.size(), from);
-    EXPECT_EQ(r.rig.player->playOrder, 1);
+    EXPECT_EQ(orderNumber(r.rig.player->playOrder), 1);
 }
 
 TEST(PlaybackView, StatusFollowsThePauseFlagAndTheDevice) {
@@ -363,7 +363,7 @@ TEST(PlaybackView, ShuffleIsRandomOrderAndSettingItPicksTheOrder) {
         const qsizetype from = r.rig.port.log.size();
         r.remote.setShuffle(c.set);
         EXPECT_EQ(r.rig.window.playOrderBox->currentText().toStdString(), c.text);
-        EXPECT_EQ(r.rig.player->playOrder, c.playOrder);
+        EXPECT_EQ(orderNumber(r.rig.player->playOrder), c.playOrder);
         EXPECT_EQ(r.view.shuffle(), c.playOrder == 0);
         EXPECT_EQ(r.view.canGoPrevious(), c.playOrder != 0);
         EXPECT_EQ(r.rig.commands(from), Commands{}) << "it applies from the next advance";

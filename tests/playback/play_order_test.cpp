@@ -16,7 +16,7 @@
 namespace sorvinta::testing {
 namespace {
 
-constexpr int X = kRandomOrder, S = kSequentialOrder, R = kReverseOrder;
+constexpr PlayOrder X = PlayOrder::Random, S = PlayOrder::Sequential, R = PlayOrder::Reverse;
 
 // A draw that always gives `r` and counts its calls.
 struct FixedDraw {
@@ -32,8 +32,8 @@ struct FixedDraw {
 
 // The monitor's advance from cursor `cursor`: its wrapping pre-clamp, then the step. The track it
 // plays.
-int advance(int order, int cursor, int trackCount, int lastChosen = 0, int replayChosen = 0,
-            float r = 0.0f) {
+int advance(PlayOrder order, int cursor, int trackCount, int lastChosen = 0,
+            bool replayChosen = false, float r = 0.0f) {
     FixedDraw d{r};
     return stepInPlayOrder(order, wrapCursor(cursor, trackCount), lastChosen, replayChosen,
                            trackCount, d.draw())
@@ -43,7 +43,8 @@ int advance(int order, int cursor, int trackCount, int lastChosen = 0, int repla
 TEST(PlayOrder, TheStepGoesByThePlayOrderAndWraps) {
     struct Case {
         const char* name;
-        int order, cursor, lastChosen, replayChosen, trackCount;
+        PlayOrder order;
+        int cursor, lastChosen, replayChosen, trackCount;
         float r;
         int a2After, b2After, draws;
     };
@@ -100,14 +101,15 @@ TEST(PlayOrder, StartUpSaturatesWhereTheMonitorWraps) {
 
 TEST(PlayOrder, AnAdvanceFromOneBeyondEitherEnd) {
     struct Case {
-        int order, cursor, trackCount, plays;
+        PlayOrder order;
+        int cursor, trackCount, plays;
     };
     const Case cases[] = {
         {S, 0, 5, 1}, {R, 0, 5, 4}, {R, 0, 1, 1}, {S, 6, 5, 2}, {S, 2, 1, 1}, {R, 6, 5, 5},
     };
     for (const Case& c : cases)
         EXPECT_EQ(advance(c.order, c.cursor, c.trackCount), c.plays)
-            << c.order << " from " << c.cursor << " of " << c.trackCount;
+            << orderNumber(c.order) << " from " << c.cursor << " of " << c.trackCount;
 }
 
 // A value of the tables: a plain number, or trackCount plus an offset.
@@ -126,7 +128,7 @@ constexpr Value v(int value) {
 enum Control { Next, Restart, Previous, Resume };  // ">>", "<", "<<", ">" (not paused)
 
 // Where a control leaves the cursor, or -1 when it does nothing at all.
-int cursorAfter(Control control, int order, int cursor, int lastChosen, int trackCount) {
+int cursorAfter(Control control, PlayOrder order, int cursor, int lastChosen, int trackCount) {
     switch (control) {
         case Next:
             return cursor;
@@ -144,7 +146,7 @@ TEST(PlayOrder, TheButtonsLandAtTheEndsOfTheRange) {
     struct Case {
         const char* name;
         Control control;
-        int order;
+        PlayOrder order;
         Value k, setTo, plays;
     };
     const Case cases[] = {
@@ -200,7 +202,8 @@ TEST(PlayOrder, OneAndTwoTracks) {
     struct Case {
         const char* name;
         Control control;
-        int order, trackCount, k;
+        PlayOrder order;
+        int trackCount, k;
         int setTo, plays;
     };
     const Case cases[] = {
@@ -237,7 +240,8 @@ TEST(PlayOrder, OneAndTwoTracks) {
 TEST(PlayOrder, ClicksBeforeATickAddUp) {
     struct Case {
         const char* name;
-        int order, trackCount, k;
+        PlayOrder order;
+        int trackCount, k;
         std::initializer_list<Control> clicks;
         int setTo, plays;
     };
@@ -262,7 +266,8 @@ TEST(PlayOrder, ClicksBeforeATickAddUp) {
 TEST(PlayOrder, TheMenuItemsLandOnTheirFirstTrack) {
     struct Case {
         const char* name;
-        int order, trackCount, cursor;
+        PlayOrder order;
+        int trackCount, cursor;
         int setTo, plays;
     };
     const Case cases[] = {
@@ -313,7 +318,8 @@ TEST(PlayOrder, AStepPassesOverFailedTracks) {
     constexpr SearchWay W = SearchWay::WithPlayOrder, A = SearchWay::AgainstPlayOrder;
     struct Case {
         const char* name;
-        int order, landed;
+        PlayOrder order;
+        int landed;
         SearchWay way;
         std::set<int> failed;  // of six tracks
         float r;

@@ -66,12 +66,12 @@ class FakeHost : public MonitorHost {
 struct Rig {
     Rig() {
         s.trackCount = 5;
-        s.playOrder = kSequentialOrder;
+        s.playOrder = PlayOrder::Sequential;
         s.cursor = s.lastChosen = 3;
         s.element = element(3);
         s.playOrderNames = {QStringLiteral("ランダム"), QStringLiteral("順番"),
                             QStringLiteral("逆順")};
-        host.orderText = s.playOrderNames[kSequentialOrder];
+        host.orderText = s.playOrderNames[orderNumber(PlayOrder::Sequential)];
         port.modes[s.element] = "playing";
     }
     PlayerState s;
@@ -84,7 +84,7 @@ TEST(MonitorOverState, AdvancesOnlyWhenStoppedAndNotPaused) {
     const struct {
         const char* name;
         QByteArray mode;
-        int pausedByUser;
+        bool pausedByUser;
         bool searching;
         bool advances;
     } cases[] = {
@@ -143,16 +143,16 @@ TEST(MonitorOverState, StopsAtOnceWhenTheProgramEndedWhileYielding) {
 TEST(MonitorOverState, TakesThePlayOrderFromTheBoxText) {
     const struct {
         QString text;
-        int playOrder;
-    } cases[] = {{QStringLiteral("ランダム"), kRandomOrder},
-                 {QStringLiteral("順番"), kSequentialOrder},
-                 {QStringLiteral("逆順"), kReverseOrder},
-                 {QStringLiteral("逆"), kReverseOrder},  // none of the names: playOrder stays
-                 {QString(), kReverseOrder}};
+        PlayOrder playOrder;
+    } cases[] = {{QStringLiteral("ランダム"), PlayOrder::Random},
+                 {QStringLiteral("順番"), PlayOrder::Sequential},
+                 {QStringLiteral("逆順"), PlayOrder::Reverse},
+                 {QStringLiteral("逆"), PlayOrder::Reverse},  // none of the names: playOrder stays
+                 {QString(), PlayOrder::Reverse}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         Rig rig;
-        rig.s.playOrder = kReverseOrder;
+        rig.s.playOrder = PlayOrder::Reverse;
         rig.host.orderText = c.text;
         rig.monitor.tick();
         EXPECT_EQ(rig.s.playOrder, c.playOrder);
@@ -167,7 +167,7 @@ TEST(MonitorOverState, TheTitleShowsTheReplyUpToANul) {
                  {"paused", "paused"}};
     for (const auto& c : cases) {
         Rig rig;
-        rig.s.pausedByUser = 1;  // no advance
+        rig.s.pausedByUser = true;  // no advance
         rig.port.modes[rig.s.element] = c.mode;
         rig.monitor.tick();
         EXPECT_EQ(rig.host.modes, (QByteArrayList{c.shown}));

@@ -57,7 +57,7 @@ SoundEvents cork(bool on) {
 struct Rig {
     explicit Rig(const char* suffix) {
         s.trackCount = 3;
-        s.playOrder = kSequentialOrder;
+        s.playOrder = PlayOrder::Sequential;
         s.cursor = s.lastChosen = 2;
         s.lastAcceptedName = QByteArray("last.") + suffix;  // the pause of a MIDI track is a stop
         s.element = "\"/m/2." + QByteArray(suffix) + "\"";

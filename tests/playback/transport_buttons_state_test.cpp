@@ -37,17 +37,17 @@ void click(TransportButtons& buttons, Button b) {
 
 struct Click {
     const char* name;
-    int order;
+    PlayOrder order;
     int k;  // cursor (and lastChosen) when the button is clicked
     bool paused;
     Button button;
-    int setTo;                       // cursor after the click
-    Verbs sent;                      // the verbs sent, all for the playing element
-    int pausedByUser, replayChosen;  // the flags after the click
+    int setTo;                        // cursor after the click
+    Verbs sent;                       // the verbs sent, all for the playing element
+    bool pausedByUser, replayChosen;  // the flags after the click
 };
 
 TEST(TransportButtonsOverState, LeaveTheCursorWhereTheTablesSay) {
-    constexpr int S = kSequentialOrder, R = kReverseOrder, X = kRandomOrder;
+    constexpr PlayOrder S = PlayOrder::Sequential, R = PlayOrder::Reverse, X = PlayOrder::Random;
     const Click cases[] = {
         // sequential order, trackCount = 5: k = 1, 2, trackCount
         {">> k=1", S, 1, false, B1, 1, {"stop"}, 0, 0},
@@ -96,7 +96,7 @@ TEST(TransportButtonsOverState, LeaveTheCursorWhereTheTablesSay) {
         s.trackCount = 5;
         s.playOrder = c.order;
         s.cursor = c.k;
-        s.lastChosen = c.order == kRandomOrder ? 2 : c.k;
+        s.lastChosen = c.order == PlayOrder::Random ? 2 : c.k;
         s.pausedByUser = c.paused ? 1 : 0;
         s.lastAcceptedName = "z.mp3";
         s.element = "\"/m/playing.mp3\"";
@@ -113,7 +113,8 @@ TEST(TransportButtonsOverState, LeaveTheCursorWhereTheTablesSay) {
         EXPECT_EQ(s.cursor, c.setTo);
         EXPECT_EQ(s.pausedByUser, c.pausedByUser);
         EXPECT_EQ(s.replayChosen, c.replayChosen);
-        EXPECT_EQ(s.lastChosen, c.order == kRandomOrder ? 2 : c.k);  // no button chooses a track
+        EXPECT_EQ(s.lastChosen,
+                  c.order == PlayOrder::Random ? 2 : c.k);  // no button chooses a track
     }
 }
 
@@ -121,7 +122,7 @@ TEST(TransportButtonsOverState, ClicksBeforeTheTickAddUp) {
     // Two quick "<<" in sequential order: the cursor moves on from where the first left it.
     PlayerState s;
     s.trackCount = 5;
-    s.playOrder = kSequentialOrder;
+    s.playOrder = PlayOrder::Sequential;
     s.cursor = s.lastChosen = 5;
     ScriptedPort port;
     TransportButtons buttons(s, port);

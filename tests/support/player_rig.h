@@ -63,9 +63,9 @@ class PlayerRig {
 // order lands through the random source instead).
 inline QByteArray settingsFor(int order, int n, int k) {
     // The start-up step goes one on from the saved cursor, after clamping it into 1..n.
-    int saved = order == kSequentialOrder ? (k == 1 ? n : k - 1)
-                : order == kReverseOrder  ? (k == n ? 1 : k + 1)
-                                          : k;
+    int saved = order == orderNumber(PlayOrder::Sequential) ? (k == 1 ? n : k - 1)
+                : order == orderNumber(PlayOrder::Reverse)  ? (k == n ? 1 : k + 1)
+                                                            : k;
     return QByteArray::number(order) + ',' + QByteArray::number(saved) + "\r\n";
 }
 

@@ -73,7 +73,7 @@ TEST(MenuItems, SwitchTheOrderAndMoveOnAtOnce) {
         rig.window.findChild<QAction*>(QString::fromLatin1(c.item))->trigger();
         EXPECT_EQ(rig.commands(from), (Commands{"stop #" + std::to_string(k)}));
         EXPECT_EQ(rig.player->pausedByUser, 0);
-        EXPECT_EQ(rig.player->playOrder, c.playOrder);
+        EXPECT_EQ(orderNumber(rig.player->playOrder), c.playOrder);
         EXPECT_EQ(rig.window.playOrderBox->currentText(), QString::fromUtf8(c.combo));
         std::vector<int> played;
         rig.tick();
@@ -89,17 +89,17 @@ TEST(MenuItems, SwitchTheOrderAndMoveOnAtOnce) {
 TEST(ComboBox, TakesThePlayOrderFromExactNamesOnly) {
     struct Case {
         QString typed;
-        int playOrder;
+        PlayOrder playOrder;
         int next;  // the track the next selection plays (the random source gives 0.9)
     };
     const Case cases[] = {
-        {QStringLiteral("順番"), kSequentialOrder, 4},
-        {QStringLiteral("逆順"), kReverseOrder, 2},
-        {QStringLiteral("ランダム"), kRandomOrder, 5},
-        {QStringLiteral("順"), kRandomOrder, 5},
-        {QStringLiteral("順番 "), kSequentialOrder, 4},  // "順番" matched on the way; the space
-                                                         // leaves it
-        {QStringLiteral("じゅんばん"), kRandomOrder, 5},
+        {QStringLiteral("順番"), PlayOrder::Sequential, 4},
+        {QStringLiteral("逆順"), PlayOrder::Reverse, 2},
+        {QStringLiteral("ランダム"), PlayOrder::Random, 5},
+        {QStringLiteral("順"), PlayOrder::Random, 5},
+        {QStringLiteral("順番 "), PlayOrder::Sequential, 4},  // "順番" matched on the way; the
+                                                              // space leaves it
+        {QStringLiteral("じゅんばん"), PlayOrder::Random, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -125,7 +125,7 @@ TEST(ComboBox, APickFromTheListSetsThePlayOrder) {
     PlayerRig rig(5);
     rig.load();
     rig.window.playOrderBox->setCurrentIndex(2);
-    EXPECT_EQ(rig.player->playOrder, 2);
+    EXPECT_EQ(orderNumber(rig.player->playOrder), 2);
     EXPECT_EQ(rig.window.playOrderBox->currentText(), QStringLiteral("逆順"));
 }
 

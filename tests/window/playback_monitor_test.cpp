@@ -67,9 +67,9 @@ TEST(Monitor, FollowsTheComboBoxTextEvenWithoutAChangeEvent) {
         const QSignalBlocker blocker(rig.window.playOrderBox);
         rig.window.playOrderBox->setEditText(QStringLiteral("逆順"));
     }
-    EXPECT_EQ(rig.player->playOrder, 1);
+    EXPECT_EQ(orderNumber(rig.player->playOrder), 1);
     rig.finishAndTick();
-    EXPECT_EQ(rig.player->playOrder, 2);
+    EXPECT_EQ(orderNumber(rig.player->playOrder), 2);
     EXPECT_EQ(rig.lastPlayed(), 2);  // from 3 one back
 }
 

@@ -68,7 +68,7 @@ TEST(StartUp, ResumesFromTheSettingsFile) {
         rig.random = 0.45f;
         rig.load();
         Player& p = *rig.player;
-        EXPECT_EQ(p.playOrder, c.order);
+        EXPECT_EQ(orderNumber(p.playOrder), c.order);
         EXPECT_EQ(rig.window.playOrderBox->currentText(), names[c.order]);
         EXPECT_EQ(p.cursor, c.first);
         EXPECT_EQ(p.lastChosen, c.first);
@@ -184,7 +184,7 @@ TEST(Shutdown, ReplacesAnUnreadableSettingsFileAndKeepsCapitalisedOnes) {
     other.close();
     rig.random = 0.0f;
     rig.load();
-    EXPECT_EQ(rig.player->playOrder, 0);
+    EXPECT_EQ(orderNumber(rig.player->playOrder), 0);
     rig.player->cursor = -7;  // a cursor a button left below the range is saved as it stands
     rig.window.close();
     EXPECT_EQ(rig.settingsFile(), QByteArray("0,-7\r\n"));

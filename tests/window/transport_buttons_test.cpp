@@ -31,9 +31,9 @@ struct Landing {
     int k;      // the playing track
     bool paused;
     std::vector<Button> clicks;
-    Commands sent;     // verbs the clicks send, all for the playing track
-    int next;          // the track the next tick opens; 0: the tick does not advance
-    int pausedByUser;  // the pause flag after the clicks
+    Commands sent;      // verbs the clicks send, all for the playing track
+    int next;           // the track the next tick opens; 0: the tick does not advance
+    bool pausedByUser;  // the pause flag after the clicks
 };
 
 TEST(TransportButtons, LandWhereThePlayOrderSays) {
