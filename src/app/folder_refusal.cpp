@@ -21,7 +21,7 @@ constexpr int kNoticeLimitMs = 500;
 }  // namespace
 
 int refuseMusicFolder(int& argc, char** argv, FolderRefusal why) {
-    const QByteArray folder = applicationFolder();
+    const QByteArray folder = musicFolderPath();
     const bool display = graphicalSessionThere(argc, argv);
     releaseDisplayCheck();
     NoticeDetails details;

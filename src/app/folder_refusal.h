@@ -10,7 +10,7 @@
 
 namespace sorvinta {
 
-// Tells the user (Notice::NotAMusicFolder) why the application folder is not played and how to
+// Tells the user (Notice::NotAMusicFolder) why the music folder is not played and how to
 // choose a music folder: where a display is, through the desktop's notifications too, naming
 // sorvinta-add-to-desktop and its folder chooser; otherwise one line on stderr. Returns the
 // program's exit status, 2.

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
 
     sorvinta::dropRuntimeDirWarning();
     // The package's own folder, or a folder of the system's: say how to choose a music folder.
-    if (const auto why = sorvinta::applicationFolderRefusal(); why != sorvinta::FolderRefusal::None)
+    if (const auto why = sorvinta::musicFolderRefusal(); why != sorvinta::FolderRefusal::None)
         return sorvinta::refuseMusicFolder(argc, argv, why);
     // A copy runs for this music folder already: raise its window and end at once, touching
     // nothing else.
@@ -85,17 +85,17 @@ int main(int argc, char** argv) {
     sorvinta::releaseDisplayCheck();  // Qt holds the display now
     platform.applied();
     sorvinta::useJapaneseQtTexts();  // the window's language, whatever the locale
-    sorvinta::applyDesktopIdentity(sorvinta::applicationFolder());
+    sorvinta::applyDesktopIdentity(sorvinta::musicFolderPath());
     // What the program cannot do goes to the desktop's notifications too, from start-up on.
-    sorvinta::DesktopNotices notices(sorvinta::desktopEntryName(sorvinta::applicationFolder()),
+    sorvinta::DesktopNotices notices(sorvinta::desktopEntryName(sorvinta::musicFolderPath()),
                                      sorvinta::kIconName);
     sorvinta::setUserNoticeSink(&notices);
     // From here on a second start for the folder finds this copy on the bus.
     sorvinta::claimRunningCopyName();
     sorvinta::DevicePort port;
     sorvinta::MainWindow window;
-    sorvinta::Player player(window, port, sorvinta::applicationFolder(), {}, {},
-                            sorvinta::applicationFolderFd());
+    sorvinta::Player player(window, port, sorvinta::musicFolderPath(), {}, {},
+                            sorvinta::musicFolderFd());
     // Every ending is the shutdown of closing the window, once: SIGTERM, SIGINT and SIGHUP
     // (noted during start-up, run once it has returned), and whatever quits the application.
     sorvinta::SignalShutdown signalShutdown([&player] { player.shutDown(); });

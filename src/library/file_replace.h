@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// Replaces a file of the application folder in one step: the new bytes go into a fresh hidden
+// Replaces a file of the music folder in one step: the new bytes go into a fresh hidden
 // file beside it, which is then renamed over the old one, so the old file stays whole until the
 // new one is complete, whatever fails on the way. The folder is given as a directory descriptor
 // (folder_handle.h) and every file is reached through it, never followed through a link: a

@@ -70,9 +70,9 @@ ScanResult scanLibrary(int folderFd, const FolderListing& top,
     return result;
 }
 
-ScanResult scanLibrary(const QByteArray& appFolder, const std::function<void()>& afterFile,
+ScanResult scanLibrary(const QByteArray& musicFolder, const std::function<void()>& afterFile,
                        const std::function<bool()>& stop) {
-    const int fd = ::open(appFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(musicFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return {};
     FolderListing top;
     ScanResult result;

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// The library scan: the application folder's immediate subfolders, and in each the files whose
+// The library scan: the music folder's immediate subfolders, and in each the files whose
 // names end in "wav", "wma", "mp3", "mp2", "mid" or "midi" (exact case), at most 50000.
 
 #include <QByteArray>
@@ -22,7 +22,7 @@ bool isMusicFileName(const QByteArray& name);
 
 class FolderListing;
 
-// Scans the application folder open as the directory handle `folderFd` (which stays open),
+// Scans the music folder open as the directory handle `folderFd` (which stays open),
 // whose own listing `top` the caller has read (FolderListing::read(folderFd, ".")), so that
 // start-up lists that folder once for everything it needs there. The subfolders are listed
 // relative to the handle, a few at a time (FolderPrefetch), and met in the order of `top`.
@@ -35,8 +35,8 @@ ScanResult scanLibrary(int folderFd, const FolderListing& top,
                        const std::function<void()>& afterFile = {},
                        const std::function<bool()>& stop = {});
 
-// The same for the folder at `appFolder`, listed here; nothing if it cannot be read.
-ScanResult scanLibrary(const QByteArray& appFolder, const std::function<void()>& afterFile,
+// The same for the folder at `musicFolder`, listed here; nothing if it cannot be read.
+ScanResult scanLibrary(const QByteArray& musicFolder, const std::function<void()>& afterFile,
                        const std::function<bool()>& stop = {});
 
 }  // namespace sorvinta

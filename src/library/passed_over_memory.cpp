@@ -21,7 +21,7 @@ QString stateFolder() {
     return home + QStringLiteral("/.local/state/sorvinta");
 }
 
-// The file's bytes: "<deeper> <other case> <in the program folder> <complete>\n<folder>\n".
+// The file's bytes: "<deeper> <other case> <in the music folder> <complete>\n<folder>\n".
 QByteArray memoryOf(const QByteArray& folder, const PassedOverMusic& found) {
     return QByteArray::number(found.deeper) + ' ' + QByteArray::number(found.otherCase) + ' ' +
            QByteArray::number(found.inAppFolder) + ' ' + (found.complete ? '1' : '0') + '\n' +

@@ -53,12 +53,12 @@ bool isMusicFileNameAnyCase(const QByteArray& name) {
     return isMusicFileName(name.toLower());
 }
 
-PassedOverMusic lookForPassedOverMusic(const QByteArray& appFolder, int entryBudget) {
+PassedOverMusic lookForPassedOverMusic(const QByteArray& musicFolder, int entryBudget) {
     PassedOverMusic found;
     int budget = entryBudget;
     std::vector<QByteArray> subfolders;
-    found.complete = readFolder(appFolder, &budget, [&](const QByteArray& name, Kind kind) {
-        if (kind == Kind::Folder) subfolders.push_back(appFolder + '/' + name);
+    found.complete = readFolder(musicFolder, &budget, [&](const QByteArray& name, Kind kind) {
+        if (kind == Kind::Folder) subfolders.push_back(musicFolder + '/' + name);
         if (kind == Kind::File && isMusicFileNameAnyCase(name)) ++found.inAppFolder;
     });
     for (size_t i = 0; i < subfolders.size() && found.complete; ++i) {

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// Writes "list.csv" in the application folder: one record per track, `i,"<entry>\r"\r\n`, where
+// Writes "list.csv" in the music folder: one record per track, `i,"<entry>\r"\r\n`, where
 // a '"' inside the entry is doubled, as CSV readers expect.
 
 #include <QByteArray>

@@ -25,12 +25,12 @@ void TrackTable::appendEntry(int n, QByteArray* out) const {
     out->append(fileNames_.constData() + t->fileOffset, t->fileSize);
 }
 
-QByteArray TrackTable::path(const QByteArray& appFolder, int n) const {
+QByteArray TrackTable::path(const QByteArray& musicFolder, int n) const {
     const Track* t = track(n);
-    if (!t) return appFolder;
+    if (!t) return musicFolder;
     QByteArray out;
-    out.reserve(appFolder.size() + folders_[t->folder].size() + t->fileSize + 2);
-    out.append(appFolder);
+    out.reserve(musicFolder.size() + folders_[t->folder].size() + t->fileSize + 2);
+    out.append(musicFolder);
     out.append('/');
     out.append(folders_[t->folder]);
     out.append('/');

@@ -3,7 +3,7 @@
 
 #pragma once
 // The track table: tracks numbered 1..count() in the order the scan met them.
-// A track is a subfolder of the application folder and a file in it, both kept as the bytes of
+// A track is a subfolder of the music folder and a file in it, both kept as the bytes of
 // their names, so names that hold "\", quotes or bytes that are not UTF-8 survive untouched.
 // Filled once by the scan, then only read; all on the window's thread.
 
@@ -25,9 +25,9 @@ class TrackTable {
     // Appends entry(n) to `out` (nothing for n outside 1..count()), without a temporary.
     void appendEntry(int n, QByteArray* out) const;
 
-    // Path of track n for the sound layer: appFolder + "/" + folder + "/" + file. For any other
-    // n, appFolder itself (an element that never opens).
-    QByteArray path(const QByteArray& appFolder, int n) const;
+    // Path of track n for the sound layer: musicFolder + "/" + folder + "/" + file. For any other
+    // n, musicFolder itself (an element that never opens).
+    QByteArray path(const QByteArray& musicFolder, int n) const;
 
     // Filling, by the scan. addFolder() returns the index that add() takes. add() ignores an
     // unknown folder index and any track beyond kMaxTracks.

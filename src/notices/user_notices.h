@@ -20,7 +20,7 @@ enum class Notice {
     SoundServerGone,     // the sound server went away; the program goes on silently meanwhile
     SoundServerBack,     // ... and came back
     AllTracksFailed,     // every track of the library failed to open
-    PlaceCannotBeSaved,  // "muini.dat" cannot be written into the program folder
+    PlaceCannotBeSaved,  // "muini.dat" cannot be written into the music folder
     FolderDidNotAnswer,  // the shutdown's write of "muini.dat" ran out of time
     EmptyLibrary,        // the scan found no track
     PassedOverMusic,     // the library plays, but music lies where the scan does not take it
@@ -42,7 +42,7 @@ bool stillHoldsLater(Notice cause);
 // What a notice names. Fields a cause does not use stay empty; each has a default, so that
 // NoticeDetails{folder, errno} names only what it needs.
 struct NoticeDetails {
-    QString folder = {};  // the folder concerned (the music folder, the program folder)
+    QString folder = {};  // the folder concerned (the music folder, the music folder)
     int error = 0;        // errno of the failure, 0 if none
     QString reason = {};  // the failure's own text, where there is no errno
     QString extra = {};   // cause-specific detail (counts, suffixes), already in the user's words

@@ -15,7 +15,7 @@
 namespace sorvinta {
 
 struct PlayerState {
-    QByteArray musicFolder;       // application folder: the root of the music tree
+    QByteArray musicFolder;       // music folder: the root of the music tree
     QByteArray lastAcceptedName;  // bare name of the last file the scan accepted (empty: none)
     QByteArray element;  // device element of the current track: '"' path '"'; empty at first
     int trackCount = 0;  // number of tracks, 0..50000

@@ -26,7 +26,7 @@ SaveForecast::~SaveForecast() {
     shared_->owner = nullptr;
 }
 
-void SaveForecast::start(const QByteArray& appFolder, int folderFd) {
+void SaveForecast::start(const QByteArray& musicFolder, int folderFd) {
     if (shared_) return;
     shared_ = std::make_shared<Shared>();
     shared_->owner = this;
@@ -34,7 +34,7 @@ void SaveForecast::start(const QByteArray& appFolder, int folderFd) {
     // "muini.dat" in a folder that takes no new file is rewritten in place, which is no
     // failure). The thread is left to end by itself: on a share that stopped answering it may
     // never, and nothing waits for it.
-    std::thread([shared = shared_, folder = appFolder, folderFd] {
+    std::thread([shared = shared_, folder = musicFolder, folderFd] {
         const qsizetype longest =
             settingsBytes(orderNumber(PlayOrder::Reverse), TrackTable::kMaxTracks).size();
         const int err = predictReplaceFailure(folderFd, kSettingsFileName, longest,

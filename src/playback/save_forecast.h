@@ -21,8 +21,8 @@ class SaveForecast : public QObject {
     ~SaveForecast() override;
 
     // Starts the forecast for the folder that `folderFd` holds (open for the whole run), named
-    // `appFolder` in the notice, the first time only.
-    void start(const QByteArray& appFolder, int folderFd);
+    // `musicFolder` in the notice, the first time only.
+    void start(const QByteArray& musicFolder, int folderFd);
     bool started() const { return shared_ != nullptr; }
 
   private:

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// The settings file "muini.dat" in the application folder, reached through the folder's
+// The settings file "muini.dat" in the music folder, reached through the folder's
 // descriptor (folder_handle.h): one line "<playOrder>,<cursor>" CR LF.
 // Any thread, but the player uses it on the UI thread only (start-up and shutdown).
 

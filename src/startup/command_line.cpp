@@ -17,7 +17,7 @@ namespace sorvinta {
 namespace {
 
 void printUsage() {
-    const QByteArray folder = applicationFolder();
+    const QByteArray folder = musicFolderPath();
     std::printf(
         "Usage: sorvinta [--help | --version]\n"
         "\n"

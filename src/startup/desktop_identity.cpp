@@ -8,13 +8,13 @@
 
 namespace sorvinta {
 
-QString desktopEntryName(const QByteArray& appFolder) {
-    const QByteArray hash = QCryptographicHash::hash(appFolder, QCryptographicHash::Sha256);
+QString desktopEntryName(const QByteArray& musicFolder) {
+    const QByteArray hash = QCryptographicHash::hash(musicFolder, QCryptographicHash::Sha256);
     return QStringLiteral("sorvinta-") + QString::fromLatin1(hash.toHex().left(16));
 }
 
-void applyDesktopIdentity(const QByteArray& appFolder) {
-    const QString name = desktopEntryName(appFolder);
+void applyDesktopIdentity(const QByteArray& musicFolder) {
+    const QString name = desktopEntryName(musicFolder);
     QCoreApplication::setApplicationName(name);
     QGuiApplication::setDesktopFileName(name);
 }

@@ -30,11 +30,11 @@ void dropLockInChild() {
 }  // namespace
 
 bool claimFolderLock() {
-    // The lock is on the application folder's own descriptor: every start of the program for
+    // The lock is on the music folder's own descriptor: every start of the program for
     // that folder (a copy of the program there, or a link there to the installed one) meets the
     // same lock, while links in other folders to the same installed file do not; and the folder
     // locked is the folder played and saved, whatever its path names meanwhile.
-    const int fd = applicationFolderFd();
+    const int fd = musicFolderFd();
     if (fd < 0) return true;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {  // the descriptor stays open: the lock lives on
         lockFd = fd;

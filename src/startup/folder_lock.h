@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// One running copy per music folder (the application folder, app_folder.h). Main thread, before
+// One running copy per music folder (the music folder, music_folder.h). Main thread, before
 // anything else is touched.
 
 namespace sorvinta {
 
-// Takes an exclusive lock on the application folder and keeps it for the life of the process;
+// Takes an exclusive lock on the music folder and keeps it for the life of the process;
 // the kernel drops it on any exit, a crash included, so no stale lock is left.
 // The lock is this process's alone: a child that a library forks (the session bus's
 // launcher, say) drops its copy of the descriptor at once, so a child that outlives the

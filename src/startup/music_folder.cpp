@@ -140,11 +140,11 @@ QByteArray programPath() {
     return ownFilePath();
 }
 
-QByteArray applicationFolder() {
+QByteArray musicFolderPath() {
     return fixedFolder().path;
 }
 
-int applicationFolderFd() {
+int musicFolderFd() {
     return fixedFolder().handle.fd();
 }
 
@@ -163,8 +163,8 @@ FolderRefusal judgeMusicFolder(int folderFd, const QByteArray& packageFolder) {
     return FolderRefusal::None;
 }
 
-FolderRefusal applicationFolderRefusal() {
-    return judgeMusicFolder(applicationFolderFd(), QByteArrayLiteral(SORVINTA_PACKAGE_DIR));
+FolderRefusal musicFolderRefusal() {
+    return judgeMusicFolder(musicFolderFd(), QByteArrayLiteral(SORVINTA_PACKAGE_DIR));
 }
 
 }  // namespace sorvinta

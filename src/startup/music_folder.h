@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// The application folder: the folder that holds the program file the user started, and the root
+// The music folder: the folder that holds the program file the user started, and the root
 // of the music tree. That program file may be a copy of the program or a symbolic link to the
 // installed one (/usr/lib/sorvinta/sorvinta): the folder is the one that holds the name it was
 // started by, not the one the link points to, so one installed program plays every folder that
@@ -31,11 +31,11 @@ QByteArray programPath();
 // The folder's path as the bytes the file system holds (it need not be UTF-8), with every
 // symbolic link in it resolved and without a trailing "/"; empty only for the root folder. The
 // path of the folder the descriptor holds, as it was when it was opened.
-QByteArray applicationFolder();
+QByteArray musicFolderPath();
 
 // The folder's descriptor (library/folder_handle.h), open for the rest of the run; -1 if the
 // folder could not be opened.
-int applicationFolderFd();
+int musicFolderFd();
 
 // Why a folder is not taken as a music folder.
 enum class FolderRefusal {
@@ -48,8 +48,8 @@ enum class FolderRefusal {
 // Judges the folder `folderFd` holds; `packageFolder` is the installed program's folder.
 FolderRefusal judgeMusicFolder(int folderFd, const QByteArray& packageFolder);
 
-// The judgement of the application folder, against the folder this build installs the program
+// The judgement of the music folder, against the folder this build installs the program
 // into.
-FolderRefusal applicationFolderRefusal();
+FolderRefusal musicFolderRefusal();
 
 }  // namespace sorvinta

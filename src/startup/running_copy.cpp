@@ -33,7 +33,7 @@ bool stillStartingUp(const QDBusError& error) {
 
 QString programFileBusName() {
     struct stat st {};
-    if (::fstat(applicationFolderFd(), &st) != 0) return {};
+    if (::fstat(musicFolderFd(), &st) != 0) return {};
     return QStringLiteral("org.sorvinta.Sorvinta.Folder_%1_%2")
         .arg(qulonglong(st.st_dev), 0, 16)
         .arg(qulonglong(st.st_ino), 0, 16);
@@ -59,9 +59,9 @@ int raiseRunningCopy(int& argc, char** argv) {
     if (reply.type() == QDBusMessage::ReplyMessage || stillStartingUp(QDBusError(reply))) return 0;
     // The lock is held, yet no copy answers: it is ending (the name goes with the lock at the
     // start of its shutdown, then its last writes or its exit wait on the folder), or it hangs.
-    DesktopNotices notices(desktopEntryName(applicationFolder()), kIconName);
+    DesktopNotices notices(desktopEntryName(musicFolderPath()), kIconName);
     setUserNoticeSink(&notices);
-    tellUser(Notice::PreviousCopyStillEnding, {QFile::decodeName(applicationFolder())});
+    tellUser(Notice::PreviousCopyStillEnding, {QFile::decodeName(musicFolderPath())});
     finishUserNotices(kNoticeLimitMs);
     setUserNoticeSink(nullptr);
     return 1;

@@ -4,7 +4,7 @@
 #pragma once
 // How the copy that runs for a music folder is found on the session bus: it owns a bus name
 // made from the identity (device and inode) of that folder, the same folder whose lock keeps a
-// second copy from starting (single_instance.h). The program running for other folders, copied
+// second copy from starting (folder_lock.h). The program running for other folders, copied
 // there or linked, has other names. The copy takes the name before its start-up (a raise then
 // gets "no such object" until the window is there) and gives it up with the lock when its
 // shutdown begins (MprisService::letGoOfNames).
@@ -13,7 +13,7 @@
 
 namespace sorvinta {
 
-// "org.sorvinta.Sorvinta.Folder_<device>_<inode>" (hexadecimal) for the application folder.
+// "org.sorvinta.Sorvinta.Folder_<device>_<inode>" (hexadecimal) for the music folder.
 // Empty if the file cannot be looked at.
 QString programFileBusName();
 

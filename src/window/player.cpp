@@ -39,9 +39,9 @@ namespace {
 
 // Says why the library is empty: where the scan looked, and what music it passed over by its
 // rules (a bounded look, run only when the scan found nothing).
-void tellWhyLibraryIsEmpty(const QByteArray& appFolder, int folderFd) {
+void tellWhyLibraryIsEmpty(const QByteArray& musicFolder, int folderFd) {
     NoticeDetails details =
-        passedOverDetails(appFolder, lookForPassedOverMusic(pathThroughHandle(folderFd)));
+        passedOverDetails(musicFolder, lookForPassedOverMusic(pathThroughHandle(folderFd)));
     QStringList japanese{QStringLiteral(
         "このフォルダのすぐ下のフォルダ（1 階層だけ）で、名前が wav, wma, mp3, mp2, mid, midi "
         "で終わるファイル（大文字と小文字は区別します）を探しました。")};
@@ -73,13 +73,13 @@ float drawFrom(std::mt19937& generator) {
 
 }  // namespace
 
-Player::Player(MainWindow& window, SoundPort& port, QByteArray appFolder, RandomSource random,
+Player::Player(MainWindow& window, SoundPort& port, QByteArray folder, RandomSource random,
                SearchLimits searchLimits, int folderFd)
     : window_(window),
       port_(port),
-      ownFolder_(folderFd >= 0         ? FolderHandle()
-                 : appFolder.isEmpty() ? FolderHandle("/")
-                                       : FolderHandle(appFolder)),
+      ownFolder_(folderFd >= 0      ? FolderHandle()
+                 : folder.isEmpty() ? FolderHandle("/")
+                                    : FolderHandle(folder)),
       folderFd_(folderFd < 0 ? ownFolder_.fd() : folderFd),
       random_(random ? std::move(random) : RandomSource([this] { return drawFrom(generator_); })),
       search_(
@@ -88,7 +88,7 @@ Player::Player(MainWindow& window, SoundPort& port, QByteArray appFolder, Random
               [this] { stepTrack(); }, [this](QString& reason) { return openTrack(&reason); },
               [this] { showTrack(); }, [this] { return ended_; }, [this] { return deviceMode; }},
           [this] { return random_(); }, searchLimits) {
-    musicFolder = std::move(appFolder);
+    musicFolder = std::move(folder);
     endProgram_ = [] { QCoreApplication::exit(0); };
     leaveTheScreen_ = [this] {
         window_.hide();
@@ -253,7 +253,7 @@ void Player::stepTrack() {
 }
 
 bool Player::openTrack(QString* reason) {
-    // Track numbers outside 1..trackCount name the application folder itself, which never opens.
+    // Track numbers outside 1..trackCount name the music folder itself, which never opens.
     element = '"' + tracks.path(musicFolder, cursor) + '"';
     int code = 0;
     QByteArray error;

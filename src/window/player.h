@@ -49,13 +49,13 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     // A pseudo-random value in [0, 1).
     using RandomSource = std::function<float()>;
 
-    // `appFolder`: the folder that holds the program file, as the bytes of its path. Without a
+    // `folder`: the music folder that holds the program file, as the bytes of its path. Without a
     // `random`, stepTrack draws from a generator it reseeds from the clock on every step.
     // `searchLimits`: how far the search for a track that opens goes before it rests.
     // `folderFd`: the folder's descriptor, through which the scan, the settings and the list
     // reach it (the caller keeps it open while the player lives); -1: the player opens
-    // `appFolder` itself.
-    Player(MainWindow& window, SoundPort& port, QByteArray appFolder, RandomSource random = {},
+    // `folder` itself.
+    Player(MainWindow& window, SoundPort& port, QByteArray folder, RandomSource random = {},
            SearchLimits searchLimits = {}, int folderFd = -1);
 
     // How shutdown ends the program (default: leave the application's event loop).

@@ -130,7 +130,7 @@ class Recorder {
     std::vector<Notification> seen_;
 };
 
-// A program folder; tracks are written by the test.
+// A music folder; tracks are written by the test.
 class Folder : public testkit::ProgramFolder {
   public:
     explicit Folder(std::vector<std::string> tracks = {}) : ProgramFolder(std::move(tracks)) {}

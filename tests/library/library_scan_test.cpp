@@ -70,7 +70,7 @@ TEST(MusicFileName, ExactCaseSuffixWithoutDot) {
 
 TEST(LibraryScan, TwoLevelsOnlyInNameOrderWithObAndAYieldPerFile) {
     TempTree t;
-    t.file("top.mp3");  // in the application folder itself: never looked at
+    t.file("top.mp3");  // in the music folder itself: never looked at
     t.folder("b");
     t.file("b/02 x.mid");
     t.file("b/cover.jpg");

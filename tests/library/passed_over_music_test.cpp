@@ -26,7 +26,7 @@ TEST(PassedOverMusic, CountsWhatLiesDeeperInOtherCaseAndInTheProgramFolder) {
     t.file("a/deeper/Y.MIDI");
     t.file("a/deeper/deepest/z.mp3");  // two levels deeper: not looked at
     t.file("B/cover.jpg");
-    t.file("top.wav");  // directly in the program folder
+    t.file("top.wav");  // directly in the music folder
     t.file("muini.dat");
     t.link(t.at("a/deeper"), "B/linked");  // a link to a folder is a folder, as for the scan
 

@@ -214,7 +214,7 @@ struct TimedTrace {
 
 class SlowShareTest : public ::testing::Test {
   protected:
-    // The program folder: the program file, "muini.dat" with `settings`, and `tracks` (name,
+    // The music folder: the program file, "muini.dat" with `settings`, and `tracks` (name,
     // encoding, rate, channels; an empty encoding name makes a broken file).
     struct Track {
         std::string name;

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Sorvinta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The application folder is the folder of the name the program was started by, when that name
+// The music folder is the folder of the name the program was started by, when that name
 // leads to the program itself (a link in a music folder to the installed program); any other
 // start name, none, or one under /proc, gives the program file's own folder. It is fixed at its
 // first use, and the package's and the system's folders are none.
@@ -64,18 +64,18 @@ TEST(ApplicationFolder, IsTheFolderOfTheStartNameWhenItLeadsToTheProgram) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.startName);
         noteStartName(c.startName.c_str());
-        EXPECT_EQ(applicationFolder().toStdString(), c.folder.string());
+        EXPECT_EQ(musicFolderPath().toStdString(), c.folder.string());
         EXPECT_EQ(programPath().toStdString(),
                   (c.program.isEmpty() ? bytes(own) : c.program).toStdString());
         // The descriptor holds the folder named.
         struct stat held {
         }, named{};
-        ASSERT_EQ(::fstat(applicationFolderFd(), &held), 0);
+        ASSERT_EQ(::fstat(musicFolderFd(), &held), 0);
         ASSERT_EQ(::stat(c.folder.c_str(), &named), 0);
         EXPECT_EQ(held.st_ino, named.st_ino);
     }
     noteStartName(nullptr);
-    EXPECT_EQ(applicationFolder().toStdString(), own.parent_path().string());
+    EXPECT_EQ(musicFolderPath().toStdString(), own.parent_path().string());
 
     ::setenv("PATH", path.c_str(), 1);
     fs::current_path(cwd);
@@ -91,13 +91,13 @@ TEST(ApplicationFolder, IsFixedAtItsFirstUse) {
     fs::create_symlink(fs::canonical("/proc/self/exe"), base / "b/sorvinta");
     fs::create_directory_symlink("a", base / "music");
     noteStartName((base / "music/sorvinta").c_str());
-    EXPECT_EQ(applicationFolder().toStdString(), (base / "a").string());
-    const int fd = applicationFolderFd();
+    EXPECT_EQ(musicFolderPath().toStdString(), (base / "a").string());
+    const int fd = musicFolderFd();
     fs::remove(base / "music");
     fs::create_directory_symlink("b", base / "music");
     fs::rename(base / "a", base / "a-renamed");
-    EXPECT_EQ(applicationFolder().toStdString(), (base / "a").string());
-    EXPECT_EQ(applicationFolderFd(), fd);
+    EXPECT_EQ(musicFolderPath().toStdString(), (base / "a").string());
+    EXPECT_EQ(musicFolderFd(), fd);
     struct stat held {
     }, renamed{};
     ASSERT_EQ(::fstat(fd, &held), 0);

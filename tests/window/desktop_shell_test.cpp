@@ -175,10 +175,10 @@ TEST(SignalShutdown, ASignalIgnoredAtStartStaysIgnored) {
     std::signal(SIGHUP, SIG_DFL);
 }
 
-// True if a claim of the application folder's lock through a descriptor of its own, as a second
+// True if a claim of the music folder's lock through a descriptor of its own, as a second
 // start of the program makes, is refused.
 bool lockRefusedToASecondStart() {
-    const QByteArray folder = applicationFolder();
+    const QByteArray folder = musicFolderPath();
     const int fd = ::open(folder.isEmpty() ? "/" : folder.constData(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return false;
     const bool refused = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -186,7 +186,7 @@ bool lockRefusedToASecondStart() {
     return refused;
 }
 
-// The lock on the application folder (here the test program's) is the process's own: a second
+// The lock on the music folder (here the test program's) is the process's own: a second
 // claim is refused while it lives, and a child forked without an exec, as a library's helper that
 // hangs before its exec, holds no descriptor on the folder, so it cannot keep the lock alive
 // after the program has ended.
@@ -209,7 +209,7 @@ TEST(SingleInstance, TheLockStaysWithTheProcessAndNotItsForkedChildren) {
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);  // the child is past its fork()
     ::close(ready[0]);
 
-    const QString folder = QFile::decodeName(applicationFolder());
+    const QString folder = QFile::decodeName(musicFolderPath());
     QStringList held;
     const QString fds = QStringLiteral("/proc/%1/fd").arg(child);
     const auto all = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;

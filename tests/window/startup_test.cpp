@@ -112,7 +112,7 @@ TEST(StartUp, EmptyLibraryShowsTheNoticeAndPlaysNothing) {
         ASSERT_EQ(lines.size(), 1);
         EXPECT_EQ(lines[0].text, QStringLiteral("演奏できるファイルがありません。"));
         EXPECT_EQ(rig.window.trackNumberBox->text(), QString::fromLatin1(c.text1));
-        // The element names the application folder itself: nothing opens, nothing plays.
+        // The element names the music folder itself: nothing opens, nothing plays.
         const QByteArray folderElement = '"' + rig.folder + '"';
         EXPECT_EQ(rig.commands(), (Commands{("Open " + folderElement).toStdString(),
                                             ("play " + folderElement).toStdString()}));
