@@ -59,10 +59,11 @@ int main(int argc, char** argv) {
 
     double bestExport = 1e9;
     for (int r = 0; r < runs; ++r) {
-        std::string error;
         t0 = std::chrono::steady_clock::now();
-        if (!sorvinta::exportTrackList(sorvinta::FolderHandle(exportTo).fd(), held.tracks, error)) {
-            std::fprintf(stderr, "export failed: %s\n", error.c_str());
+        const sorvinta::FsResult<> exported =
+            sorvinta::exportTrackList(sorvinta::FolderHandle(exportTo).fd(), held.tracks);
+        if (!exported) {
+            std::fprintf(stderr, "export failed: %s\n", exported.error().what.c_str());
             return 1;
         }
         bestExport = std::min(bestExport, msSince(t0));

@@ -113,11 +113,10 @@ int openForRewrite(int folderFd, const char* name) {
     return fd;
 }
 
-}  // namespace
-
-int replaceFileErrno(int folderFd, const char* name, const QByteArray& bytes,
-                     WhenFolderIsReadOnly readOnly, const MayReplace& mayReplace) {
-    if (const int err = folderDetached(folderFd)) return err;
+// replaceFile's steps, giving 0 or the errno of what failed.
+int replaceGivingErrno(int folderFd, const char* name, const QByteArray& bytes,
+                       WhenFolderIsReadOnly readOnly, const MayReplace& mayReplace) {
+    if (const int err = folderDetached(folderFd).number()) return err;
     if (const int err = placeTakesNewFile(folderFd, name)) return err;
     QByteArray temp;
     int fd = createTemp(folderFd, name, &temp);
@@ -145,9 +144,10 @@ int replaceFileErrno(int folderFd, const char* name, const QByteArray& bytes,
     return err;
 }
 
-int predictReplaceFailure(int folderFd, const char* name, qsizetype size,
-                          WhenFolderIsReadOnly readOnly) {
-    if (const int err = folderDetached(folderFd)) return err;
+// foretellReplace's steps, giving 0 or the errno replaceFile would meet.
+int foretellGivingErrno(int folderFd, const char* name, qsizetype size,
+                        WhenFolderIsReadOnly readOnly) {
+    if (const int err = folderDetached(folderFd).number()) return err;
     if (const int err = placeTakesNewFile(folderFd, name)) return err;
     QByteArray temp;
     const int fd = createTemp(folderFd, name, &temp);
@@ -165,12 +165,16 @@ int predictReplaceFailure(int folderFd, const char* name, qsizetype size,
     return err;
 }
 
-bool replaceFile(int folderFd, const char* name, const QByteArray& bytes, std::string& error,
-                 WhenFolderIsReadOnly readOnly, const MayReplace& mayReplace) {
-    const int err = replaceFileErrno(folderFd, name, bytes, readOnly, mayReplace);
-    if (err != 0) error = std::strerror(err);
-    errno = err;  // the reason's number too, for callers that word it themselves
-    return err == 0;
+}  // namespace
+
+FsResult<> replaceFile(int folderFd, const char* name, const QByteArray& bytes,
+                       WhenFolderIsReadOnly readOnly, const MayReplace& mayReplace) {
+    return fsResultOf(replaceGivingErrno(folderFd, name, bytes, readOnly, mayReplace));
+}
+
+FsResult<> foretellReplace(int folderFd, const char* name, qsizetype size,
+                           WhenFolderIsReadOnly readOnly) {
+    return fsResultOf(foretellGivingErrno(folderFd, name, size, readOnly));
 }
 
 bool isReplaceLeftoverName(const QByteArray& entry, std::initializer_list<const char*> names) {

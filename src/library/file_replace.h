@@ -16,6 +16,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "library/fs_result.h"
+
 namespace sorvinta {
 
 enum class WhenFolderIsReadOnly {
@@ -28,28 +30,23 @@ enum class WhenFolderIsReadOnly {
 // rewrite in place); false leaves the old file as it is (ECANCELED) and the new bytes go.
 using MayReplace = std::function<bool()>;
 
-// Writes `bytes` as `name` in the folder `folderFd` holds. False if it could not, with the
-// system's reason in `error` (and its number in errno). Where `name` is there as something other
-// than a regular file or a link (a folder, a FIFO, a device), nothing is written (EISDIR or
-// EEXIST); so it is where the folder's file system has been unmounted since it was opened
-// (ENODEV: what would be written could not be found again).
-bool replaceFile(int folderFd, const char* name, const QByteArray& bytes, std::string& error,
-                 WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail,
-                 const MayReplace& mayReplace = {});
-
-// replaceFile, giving 0 or the errno of what failed.
-int replaceFileErrno(int folderFd, const char* name, const QByteArray& bytes,
-                     WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail,
-                     const MayReplace& mayReplace = {});
+// Writes `bytes` as `name` in the folder `folderFd` holds, or gives why it could not (fs_result.h;
+// `what` is the system's text). Where `name` is there as something other than a regular file or
+// a link (a folder, a FIFO, a device), nothing is written (EISDIR or EEXIST); so it is where the
+// folder's file system has been unmounted since it was opened (ENODEV: what would be written
+// could not be found again).
+FsResult<> replaceFile(int folderFd, const char* name, const QByteArray& bytes,
+                       WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail,
+                       const MayReplace& mayReplace = {});
 
 // Foretells whether replaceFile(folderFd, name, <`size` bytes>, readOnly) would succeed now,
 // without touching the file: it creates one temporary file of its own the way replaceFile does,
 // writes `size` bytes into it (so a full disk or quota shows) and removes it; where the folder
 // takes no new file and readOnly is WriteInPlace, it checks that the file itself would be
 // rewritten in place (a regular file of the user's that opens for writing, not through a link).
-// Gives 0 or the errno replaceFile would meet.
-int predictReplaceFailure(int folderFd, const char* name, qsizetype size,
-                          WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
+// Gives success or the error replaceFile would meet.
+FsResult<> foretellReplace(int folderFd, const char* name, qsizetype size,
+                           WhenFolderIsReadOnly readOnly = WhenFolderIsReadOnly::Fail);
 
 // Removes the hidden temporary files of replaceFile for each of `names` that an earlier run
 // left in the folder `folderFd` holds when it was killed between creating one and renaming it:

@@ -76,17 +76,17 @@ int folderDetachedIn(const QByteArray& mountInfo, long long folderMount, long lo
     return mountListed(mountInfo, folderMount) ? 0 : ENODEV;
 }
 
-int folderDetached(int folderFd) {
+FsResult<> folderDetached(int folderFd) {
     const long long id = mountIdOf(folderFd);
-    if (id < 0) return 0;
+    if (id < 0) return {};
     const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) return 0;
+    if (root < 0) return {};
     const long long rootId = mountIdOf(root);
     ::close(root);
     // /proc's files report a size of 0: read to the end, not by size.
     QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-    if (!mounts.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return 0;
-    return folderDetachedIn(mounts.readAll(), id, rootId);
+    if (!mounts.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
+    return fsResultOf(folderDetachedIn(mounts.readAll(), id, rootId));
 }
 
 }  // namespace sorvinta

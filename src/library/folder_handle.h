@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 
+#include "library/fs_result.h"
+
 namespace sorvinta {
 
 class FolderHandle {
@@ -26,8 +28,8 @@ class FolderHandle {
 
     // The descriptor, or -1 if the folder did not open.
     int fd() const { return fd_; }
-    // The errno of the failed open, 0 if it opened.
-    int error() const { return error_; }
+    // Why the folder did not open; only when fd() is -1.
+    FsError error() const { return fsError(error_); }
 
   private:
     int fd_ = -1;
@@ -42,14 +44,14 @@ int reopenFolderForListing(int folderFd);
 // ("/proc/self/fd/N"), for code that takes folder paths; valid while the descriptor is open.
 QByteArray pathThroughHandle(int folderFd);
 
-// 0 while the folder that `folderFd` holds is still in this process's file system tree; ENODEV
-// once the file system it is on has been unmounted (a lazy unmount leaves the descriptor
-// working, but what is written there is no longer reachable by any path). 0 too where it cannot
-// be told (no /proc, or a chroot whose root is not a mount point).
-int folderDetached(int folderFd);
+// Success while the folder that `folderFd` holds is still in this process's file system tree;
+// ENODEV once the file system it is on has been unmounted (a lazy unmount leaves the descriptor
+// working, but what is written there is no longer reachable by any path). Success too where it
+// cannot be told (no /proc, or a chroot whose root is not a mount point).
+FsResult<> folderDetached(int folderFd);
 
 // The judgement of folderDetached over the text of /proc/self/mountinfo, the mount id of the
-// folder's descriptor and that of the process's root ("/").
+// folder's descriptor and that of the process's root ("/"): 0 or ENODEV.
 int folderDetachedIn(const QByteArray& mountInfo, long long folderMount, long long rootMount);
 
 }  // namespace sorvinta

@@ -3,8 +3,6 @@
 
 #include "library/track_list_export.h"
 
-#include <cstring>
-
 #include "library/file_replace.h"
 
 namespace sorvinta {
@@ -42,12 +40,12 @@ QByteArray trackListBytes(const TrackTable& tracks) {
 }
 
 // Called on the window's thread.
-bool exportTrackList(int folderFd, const TrackTable& tracks, std::string& error, int* errorNumber) {
-    const int err = replaceFileErrno(folderFd, "list.csv", trackListBytes(tracks));
-    if (errorNumber) *errorNumber = err;
-    if (err == 0) return true;
-    error = std::string("list.csv: ") + std::strerror(err);
-    return false;
+FsResult<> exportTrackList(int folderFd, const TrackTable& tracks) {
+    FsResult<> written = replaceFile(folderFd, "list.csv", trackListBytes(tracks));
+    if (written) return written;
+    FsError error = written.error();
+    error.what = "list.csv: " + error.what;
+    return error;
 }
 
 }  // namespace sorvinta

@@ -6,8 +6,8 @@
 // a '"' inside the entry is doubled, as CSV readers expect.
 
 #include <QByteArray>
-#include <string>
 
+#include "library/fs_result.h"
 #include "library/track_table.h"
 
 namespace sorvinta {
@@ -16,8 +16,7 @@ namespace sorvinta {
 QByteArray trackListBytes(const TrackTable& tracks);
 
 // Replaces "list.csv" in the folder `folderFd` holds (file_replace.h) with the list. On failure the
-// old list stays whole and `error` says what failed, and `errorNumber` (if given) gets its errno.
-bool exportTrackList(int folderFd, const TrackTable& tracks, std::string& error,
-                     int* errorNumber = nullptr);
+// old list stays whole, and the error's `what` is "list.csv: " and the system's text.
+FsResult<> exportTrackList(int folderFd, const TrackTable& tracks);
 
 }  // namespace sorvinta

@@ -37,9 +37,10 @@ void SaveForecast::start(const QByteArray& musicFolder, int folderFd) {
     std::thread([shared = shared_, folder = musicFolder, folderFd] {
         const qsizetype longest =
             settingsBytes(orderNumber(PlayOrder::Reverse), TrackTable::kMaxTracks).size();
-        const int err = predictReplaceFailure(folderFd, kSettingsFileName, longest,
-                                              WhenFolderIsReadOnly::WriteInPlace);
-        if (err == 0) return;
+        const FsResult<> foretold = foretellReplace(folderFd, kSettingsFileName, longest,
+                                                    WhenFolderIsReadOnly::WriteInPlace);
+        if (foretold) return;
+        const int err = foretold.error().number;
         std::lock_guard lock(shared->mutex);
         // Posted while the object is alive; Qt drops the call if the object goes first.
         if (shared->owner)

@@ -102,15 +102,12 @@ QByteArray settingsBytes(int playOrder, int cursor) {
     return QByteArray::number(playOrder) + ',' + QByteArray::number(cursor) + "\r\n";
 }
 
-bool writeSettingsFile(int folderFd, int playOrder, int cursor, int* error,
-                       const MayReplace& mayReplace) {
+FsResult<> writeSettingsFile(int folderFd, int playOrder, int cursor,
+                             const MayReplace& mayReplace) {
     // In a folder that takes no new file, a settings file that is itself writable is rewritten
     // in place rather than left with the last run's values.
-    std::string reason;  // the caller words it from the errno
-    const bool ok = replaceFile(folderFd, kSettingsFileName, settingsBytes(playOrder, cursor),
-                                reason, WhenFolderIsReadOnly::WriteInPlace, mayReplace);
-    if (error) *error = ok ? 0 : errno;
-    return ok;
+    return replaceFile(folderFd, kSettingsFileName, settingsBytes(playOrder, cursor),
+                       WhenFolderIsReadOnly::WriteInPlace, mayReplace);
 }
 
 }  // namespace sorvinta

@@ -38,10 +38,9 @@ QByteArray settingsBytes(int playOrder, int cursor);
 // Replaces the settings file with the line of `playOrder` and `cursor`. The new file takes the old
 // one's place in one step (written aside, then renamed), so a failure part way leaves the previous
 // file whole; where the folder takes no new file, a regular file of the user's own is rewritten
-// in place, never one reached through a link (replaceFile). False if it could not be written,
-// with the errno of the failure in `error`.
+// in place, never one reached through a link (replaceFile). Gives why it could not be written.
 // `mayReplace` is asked just before the old file is touched (replaceFile).
-bool writeSettingsFile(int folderFd, int playOrder, int cursor, int* error = nullptr,
-                       const MayReplace& mayReplace = {});
+FsResult<> writeSettingsFile(int folderFd, int playOrder, int cursor,
+                             const MayReplace& mayReplace = {});
 
 }  // namespace sorvinta

@@ -3,7 +3,6 @@
 
 #include "playback/shutdown_save.h"
 
-#include <cerrno>
 #include <memory>
 #include <thread>
 
@@ -18,11 +17,11 @@ bool SaveRendezvous::mayReplace() {
     return true;
 }
 
-void SaveRendezvous::finished(int error) {
+void SaveRendezvous::finished(FsResult<> written) {
     {
         std::lock_guard lock(mutex_);
         finished_ = true;
-        error_ = error;
+        written_ = std::move(written);
     }
     done_.notify_all();
 }
@@ -34,12 +33,13 @@ ShutdownSave SaveRendezvous::wait(std::chrono::milliseconds limit,
     if (!done_.wait_for(lock, limit, ended)) {
         if (stage_ != Stage::Replacing) {
             stage_ = Stage::GivenUp;
-            return {ShutdownSave::Outcome::NoAnswer, 0};
+            return {ShutdownSave::Outcome::NoAnswer, {}};
         }
         // The rename (or the rewrite in place) is under way: its result decides.
-        if (!done_.wait_for(lock, replaceLimit, ended)) return {ShutdownSave::Outcome::NoAnswer, 0};
+        if (!done_.wait_for(lock, replaceLimit, ended))
+            return {ShutdownSave::Outcome::NoAnswer, {}};
     }
-    if (error_ != 0) return {ShutdownSave::Outcome::Failed, error_};
+    if (!written_) return {ShutdownSave::Outcome::Failed, written_.error()};
     return {};
 }
 
@@ -47,11 +47,8 @@ ShutdownSave saveSettingsWithin(int folderFd, int playOrder, int cursor,
                                 std::chrono::milliseconds limit) {
     auto meeting = std::make_shared<SaveRendezvous>();
     std::thread writer([meeting, folderFd, playOrder, cursor] {
-        int error = 0;
-        if (!writeSettingsFile(folderFd, playOrder, cursor, &error,
-                               [&meeting] { return meeting->mayReplace(); }))
-            error = error != 0 ? error : EIO;
-        meeting->finished(error);
+        meeting->finished(writeSettingsFile(folderFd, playOrder, cursor,
+                                            [&meeting] { return meeting->mayReplace(); }));
     });
     // A writer stuck in the kernel must not hold up the end: nobody joins it.
     writer.detach();

@@ -17,8 +17,12 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "library/fs_result.h"
+
 namespace sorvinta {
 
+// More than a success or a failure, so an outcome of its own; its failure is the library's
+// (fs_result.h).
 struct ShutdownSave {
     enum class Outcome {
         Saved,     // the file holds the new line
@@ -27,7 +31,7 @@ struct ShutdownSave {
                    // a rename already under way that a share carries out long after)
     };
     Outcome outcome = Outcome::Saved;
-    int error = 0;  // errno of a failure
+    FsError error;  // why it Failed
 };
 
 // Where the shutdown and its writing thread meet; thread-safe, shared by both.
@@ -36,8 +40,8 @@ class SaveRendezvous {
     // The writer, just before it touches the old file: false once the caller has given up
     // (the write must then leave the file as it is).
     bool mayReplace();
-    // The writer, at its end: 0 or the errno of what failed.
-    void finished(int error);
+    // The writer, at its end: what came of the write.
+    void finished(FsResult<> written);
     // The caller, once: waits at most `limit` for the writer; a writer that is replacing the
     // file by then is waited for up to `replaceLimit` more. One that is not is given up.
     ShutdownSave wait(std::chrono::milliseconds limit, std::chrono::milliseconds replaceLimit);
@@ -52,7 +56,7 @@ class SaveRendezvous {
     std::condition_variable done_;
     Stage stage_ = Stage::Writing;
     bool finished_ = false;
-    int error_ = 0;
+    FsResult<> written_;
 };
 
 // Writes the settings file of the folder `folderFd` holds with `playOrder` and `cursor`

@@ -231,7 +231,7 @@ void Player::saveAtShutdown() {
     exitStatus_ = 1;
     const QString folder = QFile::decodeName(musicFolder);
     if (saved.outcome == ShutdownSave::Outcome::Failed) {
-        tellUser(Notice::PlaceCannotBeSaved, NoticeDetails{folder, saved.error, {}, {}});
+        tellUser(Notice::PlaceCannotBeSaved, NoticeDetails{folder, saved.error.number, {}, {}});
         finishUserNotices(500);
         return;
     }

@@ -57,13 +57,13 @@ void Player::trackNumberEdited() {
 }
 
 void Player::exportListChosen() {
-    std::string error;
-    int errorNumber = 0;
-    if (exportTrackList(folderFd_, tracks, error, &errorNumber)) return;
-    std::fprintf(stderr, "sorvinta: %s (%s)\n", error.c_str(), musicFolder.constData());
+    const FsResult<> exported = exportTrackList(folderFd_, tracks);
+    if (exported) return;
+    const FsError& error = exported.error();
+    std::fprintf(stderr, "sorvinta: %s (%s)\n", error.what.c_str(), musicFolder.constData());
     // The box speaks the window's language: the folder, and the reason in the user's words.
     warn_(QStringLiteral("list.csv を書き込めませんでした。\nフォルダ: %1\n理由: %2")
-              .arg(QFile::decodeName(musicFolder), userReason(errorNumber)));
+              .arg(QFile::decodeName(musicFolder), userReason(error.number)));
 }
 
 }  // namespace sorvinta

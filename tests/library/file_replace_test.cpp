@@ -88,8 +88,7 @@ TEST(ReplaceLeftovers, WhatAKilledReplaceLeavesIsRemovedAndTheOldFileIsWhole) {
         rlimit small{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &small);
         std::signal(SIGXFSZ, SIG_DFL);
-        std::string error;
-        replaceFile(FolderHandle(t.root()).fd(), "list.csv", QByteArray(1 << 20, 'x'), error);
+        (void)replaceFile(FolderHandle(t.root()).fd(), "list.csv", QByteArray(1 << 20, 'x'));
         ::_exit(0);  // not reached
     }
     int status = 0;
@@ -117,10 +116,10 @@ TEST(ReplaceFile, TheNewFileHasTheModeOfAnyNewFileOfTheUser) {
         TempTree t;
         t.file("list.csv", "old");
         const mode_t before = ::umask(mask);
-        std::string error;
-        const bool written = replaceFile(FolderHandle(t.root()).fd(), "list.csv", "new", error);
+        const sorvinta::FsResult<> written =
+            replaceFile(FolderHandle(t.root()).fd(), "list.csv", "new");
         ::umask(before);
-        ASSERT_TRUE(written) << error;
+        ASSERT_TRUE(written) << written.error().what;
         struct stat st;
         ASSERT_EQ(::stat(t.at("list.csv").constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << std::oct << mask;
@@ -136,16 +135,15 @@ TEST(ReplaceFile, AGateThatSaysNoLeavesTheOldFileAsItIs) {
         t.file("muini.dat", "1,2\r\n");
         int asked = 0;
         QStringList aside;  // what the folder held when the gate was asked
-        std::string error;
         const FolderHandle folder(t.root());
-        const bool written = replaceFile(folder.fd(), "muini.dat", "2,3\r\n", error,
-                                         sorvinta::WhenFolderIsReadOnly::Fail, [&] {
-                                             ++asked;
-                                             aside = contents(t);
-                                             return may;
-                                         });
-        EXPECT_EQ(written, may);
-        EXPECT_EQ(errno, may ? 0 : ECANCELED);
+        const sorvinta::FsResult<> written = replaceFile(folder.fd(), "muini.dat", "2,3\r\n",
+                                                         sorvinta::WhenFolderIsReadOnly::Fail, [&] {
+                                                             ++asked;
+                                                             aside = contents(t);
+                                                             return may;
+                                                         });
+        EXPECT_EQ(written.ok(), may);
+        EXPECT_EQ(written.number(), may ? 0 : ECANCELED);
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(aside.size(), 2) << "the new bytes were not aside yet";
         EXPECT_EQ(readFile(t.at("muini.dat")), may ? "2,3\r\n" : "1,2\r\n");

@@ -21,8 +21,8 @@
 #include "temp_tree.h"
 
 using sorvinta::FolderHandle;
-using sorvinta::predictReplaceFailure;
-using sorvinta::replaceFileErrno;
+using sorvinta::foretellReplace;
+using sorvinta::replaceFile;
 using sorvinta::WhenFolderIsReadOnly;
 
 namespace {
@@ -71,11 +71,11 @@ TEST(ReplacePrediction, AWritableFolderTakesTheWriteAndKeepsNothingOfTheLook) {
     TempTree t;
     t.file("muini.dat", "1,2\r\n");
     for (const auto mode : {WhenFolderIsReadOnly::Fail, WhenFolderIsReadOnly::WriteInPlace})
-        EXPECT_EQ(predictReplaceFailure(FolderHandle(t.root()).fd(), "muini.dat", 16, mode), 0);
+        EXPECT_EQ(foretellReplace(FolderHandle(t.root()).fd(), "muini.dat", 16, mode).number(), 0);
     EXPECT_EQ(contents(t.root()), QStringList{"muini.dat"});
     EXPECT_EQ(readFile(t.at("muini.dat")), "1,2\r\n");
     // A folder that did not open: nothing to write into.
-    EXPECT_EQ(predictReplaceFailure(FolderHandle(t.at("missing")).fd(), "muini.dat", 16), EBADF);
+    EXPECT_EQ(foretellReplace(FolderHandle(t.at("missing")).fd(), "muini.dat", 16).number(), EBADF);
 }
 
 // In a folder that takes no new file, only a regular file of the user's own is rewritten in
@@ -129,10 +129,11 @@ TEST(ReplacePrediction, AFolderThatTakesNoNewFileAsTheUserSeesIt) {
         }
         ASSERT_EQ(::chmod(app.constData(), 0555), 0);
         // The forecast, then the real write: both as the user, and they agree.
-        const int predicted = asUser(
-            [&] { return predictReplaceFailure(FolderHandle(app).fd(), "muini.dat", 16, c.mode); });
+        const int predicted = asUser([&] {
+            return foretellReplace(FolderHandle(app).fd(), "muini.dat", 16, c.mode).number();
+        });
         const int real = asUser([&] {
-            return replaceFileErrno(FolderHandle(app).fd(), "muini.dat", "2,3\r\n", c.mode);
+            return replaceFile(FolderHandle(app).fd(), "muini.dat", "2,3\r\n", c.mode).number();
         });
         ::chmod(app.constData(), 0755);
         EXPECT_EQ(predicted, c.expected);
@@ -179,8 +180,8 @@ TEST(ReplacePrediction, AWritableFolderReplacesALinkAndNothingButAFileOrALink) {
                 break;
         }
         const FolderHandle app(t.at("app"));
-        EXPECT_EQ(predictReplaceFailure(app.fd(), "muini.dat", 16), c.expected);
-        EXPECT_EQ(replaceFileErrno(app.fd(), "muini.dat", "2,3\r\n"), c.expected);
+        EXPECT_EQ(foretellReplace(app.fd(), "muini.dat", 16).number(), c.expected);
+        EXPECT_EQ(replaceFile(app.fd(), "muini.dat", "2,3\r\n").number(), c.expected);
         EXPECT_EQ(readFile(t.at("target")), "keep");
         struct stat st {};
         ASSERT_EQ(::lstat(at.constData(), &st), 0);
@@ -199,11 +200,13 @@ TEST(ReplacePrediction, AReadOnlyMountFailsEvenWithAWritableFile) {
     ASSERT_EQ(::chmod(t.at("app/muini.dat").constData(), 0666), 0);
     const Mount readOnly(t.at("app"), nullptr, nullptr, true);
     if (!readOnly.made) GTEST_SKIP() << "cannot make a read-only mount here (needs root)";
-    EXPECT_EQ(predictReplaceFailure(FolderHandle(t.at("app")).fd(), "muini.dat", 16,
-                                    WhenFolderIsReadOnly::WriteInPlace),
+    EXPECT_EQ(foretellReplace(FolderHandle(t.at("app")).fd(), "muini.dat", 16,
+                              WhenFolderIsReadOnly::WriteInPlace)
+                  .number(),
               EROFS);
-    EXPECT_EQ(replaceFileErrno(FolderHandle(t.at("app")).fd(), "muini.dat", "2,3\r\n",
-                               WhenFolderIsReadOnly::WriteInPlace),
+    EXPECT_EQ(replaceFile(FolderHandle(t.at("app")).fd(), "muini.dat", "2,3\r\n",
+                          WhenFolderIsReadOnly::WriteInPlace)
+                  .number(),
               EROFS);
 }
 
@@ -215,12 +218,12 @@ TEST(ReplacePrediction, AFolderWhoseShareWasUnmountedTakesNothing) {
     Mount share(t.at("app"), "tmpfs", "size=64k");
     if (!share.made) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     const FolderHandle app(t.at("app"));
-    ASSERT_EQ(replaceFileErrno(app.fd(), "muini.dat", "1,2\r\n"), 0);
+    ASSERT_EQ(replaceFile(app.fd(), "muini.dat", "1,2\r\n").number(), 0);
     ASSERT_EQ(::umount2(t.at("app").constData(), MNT_DETACH), 0);
     share.made = false;
-    EXPECT_EQ(predictReplaceFailure(app.fd(), "muini.dat", 16), ENODEV);
+    EXPECT_EQ(foretellReplace(app.fd(), "muini.dat", 16).number(), ENODEV);
     EXPECT_EQ(
-        replaceFileErrno(app.fd(), "muini.dat", "2,3\r\n", WhenFolderIsReadOnly::WriteInPlace),
+        replaceFile(app.fd(), "muini.dat", "2,3\r\n", WhenFolderIsReadOnly::WriteInPlace).number(),
         ENODEV);
     EXPECT_TRUE(contents(t.at("app")).isEmpty());
 }
@@ -265,11 +268,13 @@ TEST(ReplacePrediction, AFullFileSystemIsForetold) {
     while (::write(fd, block.constData(), size_t(block.size())) > 0) {
     }
     ::close(fd);
-    EXPECT_EQ(predictReplaceFailure(FolderHandle(t.at("app")).fd(), "muini.dat", 16,
-                                    WhenFolderIsReadOnly::WriteInPlace),
+    EXPECT_EQ(foretellReplace(FolderHandle(t.at("app")).fd(), "muini.dat", 16,
+                              WhenFolderIsReadOnly::WriteInPlace)
+                  .number(),
               ENOSPC);
-    EXPECT_EQ(replaceFileErrno(FolderHandle(t.at("app")).fd(), "muini.dat", "2,3\r\n",
-                               WhenFolderIsReadOnly::WriteInPlace),
+    EXPECT_EQ(replaceFile(FolderHandle(t.at("app")).fd(), "muini.dat", "2,3\r\n",
+                          WhenFolderIsReadOnly::WriteInPlace)
+                  .number(),
               ENOSPC);
     EXPECT_EQ(readFile(t.at("app/muini.dat")), "1,2\r\n");
     EXPECT_EQ(contents(t.at("app")), (QStringList{"filler", "muini.dat"}));

@@ -7,7 +7,9 @@
 #include <sys/resource.h>
 
 #include <QDir>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "library/folder_handle.h"
 #include "temp_tree.h"
@@ -41,17 +43,18 @@ TEST(TrackListExport, WritesOneRecordPerTrackAndReplacesTheOldList) {
     EXPECT_EQ(trackListBytes(threeTracks()), kThreeTracks);
 
     t.file("list.csv", QByteArray(5000, 'o'));  // longer than the new list: nothing may remain
-    std::string error;
-    ASSERT_TRUE(exportTrackList(FolderHandle(t.root()).fd(), threeTracks(), error)) << error;
+    const sorvinta::FsResult<> exported =
+        exportTrackList(FolderHandle(t.root()).fd(), threeTracks());
+    ASSERT_TRUE(exported) << exported.error().what;
     EXPECT_EQ(readFile(t.at("list.csv")), kThreeTracks);
 
     TrackTable one;
     one.add(one.addFolder("b"), "z.mp2");
-    ASSERT_TRUE(exportTrackList(FolderHandle(t.root()).fd(), one, error));
+    ASSERT_TRUE(exportTrackList(FolderHandle(t.root()).fd(), one));
     EXPECT_EQ(readFile(t.at("list.csv")), "1,\"\\b\\z.mp2\r\"\r\n");
     EXPECT_EQ(contents(t), QStringList{"list.csv"});  // no temporary left behind
 
-    ASSERT_TRUE(exportTrackList(FolderHandle(t.root()).fd(), TrackTable(), error));
+    ASSERT_TRUE(exportTrackList(FolderHandle(t.root()).fd(), TrackTable()));
     EXPECT_EQ(readFile(t.at("list.csv")), QByteArray());
     EXPECT_EQ(contents(t), QStringList{"list.csv"});
 }
@@ -87,18 +90,21 @@ TEST(TrackListExport, FiftyThousandRecordsInOrder) {
 
 TEST(TrackListExport, AFailedExportLeavesTheOldListAndNoTemporary) {
     TempTree t;
-    std::string error;
+    // The folder does not exist: nothing can be created. The error names the list, then the
+    // system's text, as stderr says it.
+    const sorvinta::FsResult<> noFolder =
+        exportTrackList(FolderHandle(t.at("missing")).fd(), threeTracks());
+    ASSERT_FALSE(noFolder);
+    EXPECT_EQ(noFolder.error().number, EBADF);
+    EXPECT_EQ(noFolder.error().what, std::string("list.csv: ") + std::strerror(EBADF));
 
-    // The folder does not exist: nothing can be created.
-    EXPECT_FALSE(exportTrackList(FolderHandle(t.at("missing")).fd(), threeTracks(), error));
-    EXPECT_FALSE(error.empty());
-
-    // "list.csv" is a folder with something in it: the final rename fails.
+    // "list.csv" is a folder with something in it: nothing is written in its place.
     t.folder("list.csv");
     t.file("list.csv/keep", "kept");
-    error.clear();
-    EXPECT_FALSE(exportTrackList(FolderHandle(t.root()).fd(), threeTracks(), error));
-    EXPECT_FALSE(error.empty());
+    const sorvinta::FsResult<> aFolder =
+        exportTrackList(FolderHandle(t.root()).fd(), threeTracks());
+    ASSERT_FALSE(aFolder);
+    EXPECT_EQ(aFolder.error().number, EISDIR);
     EXPECT_EQ(readFile(t.at("list.csv/keep")), "kept");
     EXPECT_EQ(contents(t), QStringList{"list.csv"});
 }
@@ -117,13 +123,12 @@ TEST(TrackListExport, AWriteThatFailsHalfwayLeavesTheOldListWhole) {
     small.rlim_cur = 4096;
     auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string error;
-    const bool ok = exportTrackList(FolderHandle(t.root()).fd(), big, error);
+    const sorvinta::FsResult<> exported = exportTrackList(FolderHandle(t.root()).fd(), big);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_FALSE(ok);
-    EXPECT_FALSE(error.empty());
+    ASSERT_FALSE(exported);
+    EXPECT_EQ(exported.error().number, EFBIG);
     EXPECT_EQ(readFile(t.at("list.csv")), "old list");
     EXPECT_EQ(contents(t), QStringList{"list.csv"});
 }

@@ -120,7 +120,7 @@ TEST(ShutdownSave, SavesOrSaysWhyNot) {
         SCOPED_TRACE(c.what);
         const ShutdownSave saved = saveSettingsWithin(c.folderFd, 2, 7, std::chrono::seconds(10));
         EXPECT_EQ(saved.outcome, c.outcome);
-        EXPECT_EQ(saved.error, c.error);
+        EXPECT_EQ(saved.error.number, c.error);
     }
     EXPECT_EQ(readSettingsFile(open.fd()).second, 7);
     struct stat st {};
@@ -155,17 +155,17 @@ TEST(ShutdownSave, TheReportMatchesWhatTheWriteDid) {
         if (c.atReplacingStep) {
             ASSERT_TRUE(meeting.mayReplace());
         }
-        if (c.endsWith >= 0 && !c.endsLate) meeting.finished(c.endsWith);
+        if (c.endsWith >= 0 && !c.endsLate) meeting.finished(fsResultOf(c.endsWith));
         std::thread late;
         if (c.endsLate)
             late = std::thread([&meeting, &c] {
                 std::this_thread::sleep_for(100ms);
-                meeting.finished(c.endsWith);
+                meeting.finished(fsResultOf(c.endsWith));
             });
         const ShutdownSave saved = meeting.wait(20ms, c.endsWith < 0 ? 20ms : 30s);
         if (late.joinable()) late.join();
         EXPECT_EQ(saved.outcome, c.outcome);
-        EXPECT_EQ(saved.error, c.error);
+        EXPECT_EQ(saved.error.number, c.error);
         // A write given up before its replacing step may not take it any more.
         if (!c.atReplacingStep && c.outcome == Outcome::NoAnswer) {
             EXPECT_FALSE(meeting.mayReplace());
