@@ -20,7 +20,7 @@ constexpr int kNoticeLimitMs = 500;
 
 }  // namespace
 
-int refuseMusicFolder(int& argc, char** argv, FolderRefusal why) {
+int refuseMusicFolder(int& argc, char** argv, FolderRefusal why, UserNotices& notices) {
     const QByteArray folder = musicFolderPath();
     const bool display = graphicalSessionThere(argc, argv);
     releaseDisplayCheck();
@@ -43,15 +43,15 @@ int refuseMusicFolder(int& argc, char** argv, FolderRefusal why) {
                  : QStringLiteral("; choose your music folder with: sorvinta-add-to-desktop "
                                   "FOLDER"));
     if (!display) {
-        tellUser(Notice::NotAMusicFolder, details);
+        notices.tell(Notice::NotAMusicFolder, details);
         return 2;
     }
     QCoreApplication app(argc, argv);  // Qt D-Bus needs one; no window
-    DesktopNotices notices(desktopEntryName(folder), kIconName);
-    setUserNoticeSink(&notices);
-    tellUser(Notice::NotAMusicFolder, details);
-    finishUserNotices(kNoticeLimitMs);
-    setUserNoticeSink(nullptr);
+    DesktopNotices sink(desktopEntryName(folder), kIconName);
+    notices.setSink(&sink);
+    notices.tell(Notice::NotAMusicFolder, details);
+    notices.finish(kNoticeLimitMs);
+    notices.setSink(nullptr);
     return 2;
 }
 

@@ -10,10 +10,12 @@
 
 namespace sorvinta {
 
-// Tells the user (Notice::NotAMusicFolder) why the music folder is not played and how to
-// choose a music folder: where a display is, through the desktop's notifications too, naming
+class UserNotices;
+
+// Tells the user through `notices` (Notice::NotAMusicFolder) why the music folder is not played and
+// how to choose a music folder: where a display is, through the desktop's notifications too, naming
 // sorvinta-add-to-desktop and its folder chooser; otherwise one line on stderr. Returns the
 // program's exit status, 2.
-int refuseMusicFolder(int& argc, char** argv, FolderRefusal why);
+int refuseMusicFolder(int& argc, char** argv, FolderRefusal why, UserNotices& notices);
 
 }  // namespace sorvinta

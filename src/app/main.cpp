@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "app/folder_refusal.h"
@@ -72,13 +73,20 @@ int main(int argc, char** argv) {
     if (const auto code = sorvinta::answerCommandLine(argc, argv)) return *code;
 
     sorvinta::dropRuntimeDirWarning();
+    // What the program tells the user, once a cause, for the whole run: stderr, and from where
+    // the desktop can be reached, its notifications.
+    sorvinta::UserNotices notices;
     // The package's own folder, or a folder of the system's: say how to choose a music folder.
     if (const auto why = sorvinta::musicFolderRefusal(); why != sorvinta::FolderRefusal::None)
-        return sorvinta::refuseMusicFolder(argc, argv, why);
+        return sorvinta::refuseMusicFolder(argc, argv, why, notices);
     // A copy runs for this music folder already: raise its window and end at once, touching
     // nothing else.
-    if (!sorvinta::claimFolderLock()) return sorvinta::raiseRunningCopy(argc, argv);
-    if (!sorvinta::haveGraphicalSession(argc, argv)) return 1;
+    if (!sorvinta::claimFolderLock())
+        return sorvinta::raiseRunningCopy(argc, argv, notices, [] {
+            return std::make_unique<sorvinta::DesktopNotices>(
+                sorvinta::desktopEntryName(sorvinta::musicFolderPath()), sorvinta::kIconName);
+        });
+    if (!sorvinta::haveGraphicalSession(argc, argv, notices)) return 1;
 
     sorvinta::WindowPlatform platform(argc, argv);
     QApplication app(argc, argv);
@@ -87,14 +95,14 @@ int main(int argc, char** argv) {
     sorvinta::useJapaneseQtTexts();  // the window's language, whatever the locale
     sorvinta::applyDesktopIdentity(sorvinta::musicFolderPath());
     // What the program cannot do goes to the desktop's notifications too, from start-up on.
-    sorvinta::DesktopNotices notices(sorvinta::desktopEntryName(sorvinta::musicFolderPath()),
-                                     sorvinta::kIconName);
-    sorvinta::setUserNoticeSink(&notices);
+    sorvinta::DesktopNotices desktopNotices(sorvinta::desktopEntryName(sorvinta::musicFolderPath()),
+                                            sorvinta::kIconName);
+    notices.setSink(&desktopNotices);
     // From here on a second start for the folder finds this copy on the bus.
     sorvinta::claimRunningCopyName();
     sorvinta::DevicePort port;
     sorvinta::MainWindow window;
-    sorvinta::Player player(window, port, sorvinta::musicFolderPath(), {}, {},
+    sorvinta::Player player(window, port, notices, sorvinta::musicFolderPath(), {}, {},
                             sorvinta::musicFolderFd());
     // Every ending is the shutdown of closing the window, once: SIGTERM, SIGINT and SIGHUP
     // (noted during start-up, run once it has returned), and whatever quits the application.
@@ -112,8 +120,8 @@ int main(int argc, char** argv) {
     std::atexit(&shutDownAtExit);
     const int code = app.exec();
     running = nullptr;
-    sorvinta::finishUserNotices(kCloseNoticeLimitMs);
-    sorvinta::setUserNoticeSink(nullptr);
+    notices.finish(kCloseNoticeLimitMs);
+    notices.setSink(nullptr);
     const int status = code != 0 ? code : player.exitStatus();
     leaveIfTeardownHangs(status);
     return status;

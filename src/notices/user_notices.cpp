@@ -7,13 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <set>
 
 namespace sorvinta {
 namespace {
-
-UserNoticeSink* sink = nullptr;
-std::set<Notice> told;
 
 struct Wording {
     const char* english;      // stderr
@@ -139,28 +135,20 @@ bool stillHoldsLater(Notice cause) {
     }
 }
 
-bool tellUser(Notice cause, const NoticeDetails& details) {
-    if (!told.insert(cause).second) return false;
+bool UserNotices::tell(Notice cause, const NoticeDetails& details) {
+    if (!told_.insert(cause).second) return false;
     if (cause == Notice::SoundServerGone || cause == Notice::NoSoundDevice)
-        told.erase(Notice::SoundServerBack);
-    if (cause == Notice::SoundServerBack) told.erase(Notice::SoundServerGone);
+        told_.erase(Notice::SoundServerBack);
+    if (cause == Notice::SoundServerBack) told_.erase(Notice::SoundServerGone);
     const Wording w = wordingOf(cause);
     std::fprintf(stderr, "sorvinta: %s\n", stderrLineOf(w, details).toLocal8Bit().constData());
     std::fflush(stderr);
-    if (sink) sink->show(cause, QString::fromUtf8(w.summary), bodyOf(w, details));
+    if (sink_) sink_->show(cause, QString::fromUtf8(w.summary), bodyOf(w, details));
     return true;
 }
 
-void setUserNoticeSink(UserNoticeSink* s) {
-    sink = s;
-}
-
-void finishUserNotices(int msLimit) {
-    if (sink) sink->finish(msLimit);
-}
-
-void resetUserNotices() {
-    told.clear();
+void UserNotices::finish(int msLimit) {
+    if (sink_) sink_->finish(msLimit);
 }
 
 }  // namespace sorvinta

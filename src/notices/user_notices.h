@@ -2,14 +2,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// What the program tells the user it cannot do: one registry for every cause, so that each is
-// said once per run, in the window's language where the user looks (the desktop's notifications,
-// through the sink that the composition root installs) and in English on stderr.
+// What the program tells the user it cannot do: one UserNotices object for the run, made by the
+// composition root (src/app/main.cpp) and handed to whoever tells something, so that each cause
+// is said once per run, in the window's language where the user looks (the desktop's
+// notifications, through the sink the composition root gives it) and in English on stderr.
 //
-// Thread rule: tellUser and setUserNoticeSink run on the UI thread only. Other threads (the sound
-// layer's) leave state that the monitor's tick reads; the tick then calls tellUser.
+// The error rule of this layer: a failure the user must hear of becomes one Notice with its
+// NoticeDetails (the errno where there is one, else the failure's own text); the wording, in
+// both languages, is made here and nowhere else. Code below the window (the library, the sound
+// layer) never tells the user itself: it gives its error to the caller, which tells.
+//
+// Thread rule: a UserNotices object is used on the UI thread only. Other threads (the sound
+// layer's, the forecasts') leave state that the UI thread reads, or post to it; it then tells.
 
 #include <QString>
+#include <set>
 
 namespace sorvinta {
 
@@ -65,14 +72,25 @@ class UserNoticeSink {
     virtual void finish(int msLimit) { (void)msLimit; }
 };
 
-// Tells the user of `cause`: the English line on stderr, the window's language to the sink.
-// Returns false (and says nothing) when the cause was already told in this run.
-bool tellUser(Notice cause, const NoticeDetails& details = {});
-// The sink for the rest of the run (nullptr: stderr only). Not owned.
-void setUserNoticeSink(UserNoticeSink* sink);
-// Lets the sink deliver what is on its way, at most `msLimit`.
-void finishUserNotices(int msLimit);
-// For tests: forget which causes were told.
-void resetUserNotices();
+// The telling of one run: which causes were told, and the sink besides stderr.
+class UserNotices {
+  public:
+    // `sink`: where notices go besides stderr (nullptr: stderr only). Not owned.
+    explicit UserNotices(UserNoticeSink* sink = nullptr) : sink_(sink) {}
+    UserNotices(const UserNotices&) = delete;
+    UserNotices& operator=(const UserNotices&) = delete;
+
+    // Tells the user of `cause`: the English line on stderr, the window's language to the sink.
+    // Returns false (and says nothing) when the cause was already told in this run.
+    bool tell(Notice cause, const NoticeDetails& details = {});
+    // The sink from now on (nullptr: stderr only). Not owned.
+    void setSink(UserNoticeSink* sink) { sink_ = sink; }
+    // Lets the sink deliver what is on its way, at most `msLimit`.
+    void finish(int msLimit);
+
+  private:
+    UserNoticeSink* sink_;
+    std::set<Notice> told_;
+};
 
 }  // namespace sorvinta

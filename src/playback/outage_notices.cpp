@@ -5,8 +5,9 @@
 
 namespace sorvinta {
 
-OutageNotices::OutageNotices(std::function<Clock::time_point()> now)
-    : now_(now ? std::move(now) : std::function<Clock::time_point()>(&Clock::now)) {}
+OutageNotices::OutageNotices(UserNotices& notices, std::function<Clock::time_point()> now)
+    : notices_(notices),
+      now_(now ? std::move(now) : std::function<Clock::time_point()>(&Clock::now)) {}
 
 void OutageNotices::onTick(const SoundEvents& events) {
     const bool starts = events.noDevice || events.serverGone;
@@ -25,7 +26,7 @@ void OutageNotices::onTick(const SoundEvents& events) {
     }
     if (since_ && !asked_ && now_() - *since_ >= kTellAfter) {
         asked_ = true;
-        told_ = tellUser(cause_);  // no: said before, once a run (no device)
+        told_ = notices_.tell(cause_);  // no: said before, once a run (no device)
     }
 }
 
@@ -36,7 +37,7 @@ void OutageNotices::begin(Notice cause) {
 }
 
 void OutageNotices::end() {
-    if (since_ && told_) tellUser(Notice::SoundServerBack);
+    if (since_ && told_) notices_.tell(Notice::SoundServerBack);
     since_.reset();
     asked_ = told_ = false;
 }

@@ -21,8 +21,8 @@ class OutageNotices {
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds kTellAfter{3000};
 
-    // `now` reads the clock (default: the steady clock).
-    explicit OutageNotices(std::function<Clock::time_point()> now = {});
+    // Tells through `notices`; `now` reads the clock (default: the steady clock).
+    explicit OutageNotices(UserNotices& notices, std::function<Clock::time_point()> now = {});
 
     // One tick: the output's events since the last one (both gone and back may have come
     // between two ticks), then whatever has been due meanwhile.
@@ -32,6 +32,7 @@ class OutageNotices {
     void begin(Notice cause);
     void end();
 
+    UserNotices& notices_;
     std::function<Clock::time_point()> now_;
     std::optional<Clock::time_point> since_;  // the start of the outage standing now
     Notice cause_ = Notice::SoundServerGone;  // what began it

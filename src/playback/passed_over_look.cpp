@@ -65,13 +65,14 @@ PassedOverLook::~PassedOverLook() {
 void PassedOverLook::start(const QByteArray& folder, const QByteArray& lookAt) {
     if (worker_.joinable()) return;
     // The worker touches nothing of the UI thread's: it posts the details, which the event
-    // loop hands to tellUser (a post to a destroyed look is dropped with it).
+    // loop hands to the notices (a post to a destroyed look is dropped with it).
     worker_ = std::thread([this, folder, lookAt] {
         const PassedOverMusic passed = lookForPassedOverMusic(lookAt);
         if (!passedOverToBeTold(folder, passed)) return;
         const NoticeDetails details = passedOverDetails(folder, passed);
         QMetaObject::invokeMethod(
-            this, [details] { tellUser(Notice::PassedOverMusic, details); }, Qt::QueuedConnection);
+            this, [this, details] { notices_.tell(Notice::PassedOverMusic, details); },
+            Qt::QueuedConnection);
     });
 }
 

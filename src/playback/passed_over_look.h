@@ -28,7 +28,8 @@ NoticeDetails passedOverDetails(const QByteArray& folder, const PassedOverMusic&
 // The look at a library that plays. Made and destroyed on the UI thread.
 class PassedOverLook : public QObject {
   public:
-    PassedOverLook() = default;
+    // Tells through `notices`, which outlives the look.
+    explicit PassedOverLook(UserNotices& notices) : notices_(notices) {}
     // Waits for the look to end (it is bounded; at the program's end the teardown's limit
     // stands over it).
     ~PassedOverLook() override;
@@ -37,6 +38,7 @@ class PassedOverLook : public QObject {
     void start(const QByteArray& folder, const QByteArray& lookAt);
 
   private:
+    UserNotices& notices_;
     std::thread worker_;
 };
 

@@ -21,10 +21,11 @@ namespace sorvinta {
 
 class PlaybackMonitor {
   public:
-    // `now`: the clock by which an outage's length is told (default: the steady clock).
-    PlaybackMonitor(PlayerState& state, SoundPort& port, MonitorHost& host,
+    // `notices`: where the outages are told; `now`: the clock by which an outage's length is
+    // told (default: the steady clock).
+    PlaybackMonitor(PlayerState& state, SoundPort& port, MonitorHost& host, UserNotices& notices,
                     std::function<OutageNotices::Clock::time_point()> now = {})
-        : outages_(std::move(now)), s_(state), port_(port), host_(host) {}
+        : outages_(notices, std::move(now)), s_(state), port_(port), host_(host) {}
 
     void tick();
 

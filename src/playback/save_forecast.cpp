@@ -46,8 +46,9 @@ void SaveForecast::start(const QByteArray& musicFolder, int folderFd) {
         if (shared->owner)
             QMetaObject::invokeMethod(
                 shared->owner,
-                [folder, err] {
-                    tellUser(Notice::PlaceCannotBeSaved, {QFile::decodeName(folder), err});
+                [owner = shared->owner, folder, err] {
+                    owner->notices_.tell(Notice::PlaceCannotBeSaved,
+                                         {QFile::decodeName(folder), err});
                 },
                 Qt::QueuedConnection);
     }).detach();

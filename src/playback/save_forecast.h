@@ -14,9 +14,13 @@
 
 namespace sorvinta {
 
+class UserNotices;
+
 class SaveForecast : public QObject {
   public:
-    explicit SaveForecast(QObject* parent = nullptr) : QObject(parent) {}
+    // Tells through `notices`, which outlives the object.
+    explicit SaveForecast(UserNotices& notices, QObject* parent = nullptr)
+        : QObject(parent), notices_(notices) {}
     // A forecast still under way goes on and its answer is dropped.
     ~SaveForecast() override;
 
@@ -26,6 +30,7 @@ class SaveForecast : public QObject {
     bool started() const { return shared_ != nullptr; }
 
   private:
+    UserNotices& notices_;
     struct Shared;  // what the thread and this object share
     std::shared_ptr<Shared> shared_;
 };

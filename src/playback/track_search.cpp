@@ -13,10 +13,11 @@
 
 namespace sorvinta {
 
-PlayableTrackSearch::PlayableTrackSearch(PlayerState& state, SoundPort& port, SearchSteps steps,
-                                         RandomDraw random, SearchLimits limits)
+PlayableTrackSearch::PlayableTrackSearch(PlayerState& state, SoundPort& port, UserNotices& notices,
+                                         SearchSteps steps, RandomDraw random, SearchLimits limits)
     : s_(state),
       port_(port),
+      notices_(notices),
       steps_(std::move(steps)),
       random_(std::move(random)),
       limits_(limits) {}
@@ -124,8 +125,8 @@ void PlayableTrackSearch::goOn() {
 }
 
 void PlayableTrackSearch::tellAllFailed() {
-    tellUser(Notice::AllTracksFailed,
-             NoticeDetails{QFile::decodeName(s_.musicFolder), 0, firstReason_, QString()});
+    notices_.tell(Notice::AllTracksFailed,
+                  NoticeDetails{QFile::decodeName(s_.musicFolder), 0, firstReason_, QString()});
 }
 
 }  // namespace sorvinta

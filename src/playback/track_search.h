@@ -26,6 +26,7 @@
 #include <chrono>
 #include <functional>
 
+#include "notices/user_notices.h"
 #include "playback/failed_tracks.h"
 #include "playback/play_order.h"
 #include "playback/player_state.h"
@@ -61,8 +62,9 @@ struct SearchSteps {
 
 class PlayableTrackSearch {
   public:
-    PlayableTrackSearch(PlayerState& state, SoundPort& port, SearchSteps steps, RandomDraw random,
-                        SearchLimits limits = {});
+    // `notices`: where the user is told that no track opens.
+    PlayableTrackSearch(PlayerState& state, SoundPort& port, UserNotices& notices,
+                        SearchSteps steps, RandomDraw random, SearchLimits limits = {});
 
     // After the scan: tracks 1..trackCount, none failed.
     void reset(int tracks);
@@ -102,6 +104,7 @@ class PlayableTrackSearch {
 
     PlayerState& s_;
     SoundPort& port_;
+    UserNotices& notices_;
     SearchSteps steps_;
     RandomDraw random_;
     SearchLimits limits_;

@@ -71,6 +71,12 @@ enum class Code : int {
 // A short English text for a code, for tools and traces.
 std::string_view describe(Code code);
 
+// The error rule of the sound layer: every command answers with a Result, and a failure is its
+// Code (what the caller acts on) with `error`, the English reason for tools and traces; nothing
+// throws out of send(). Inside the layer a step that can fail (the source file, the read-ahead,
+// a decoder's open) gives its object, or null or false with the same kind of English reason in a
+// `std::string& error`, which becomes Result::error. The layer never words anything for the
+// user: the player tells the user (notices/user_notices.h).
 struct Result {
     Code code = Code::Ok;
     std::string reply;  // the status word; empty for every other command and on failure

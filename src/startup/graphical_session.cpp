@@ -86,9 +86,9 @@ bool graphicalSessionThere(int argc, char** argv) {
     return !display.isEmpty() && xDisplayAnswers(display);
 }
 
-bool haveGraphicalSession(int argc, char** argv) {
+bool haveGraphicalSession(int argc, char** argv, UserNotices& notices) {
     if (graphicalSessionThere(argc, argv)) return true;
-    tellUser(Notice::NoGraphicalSession);
+    notices.tell(Notice::NoGraphicalSession);
     return false;
 }
 

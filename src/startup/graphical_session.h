@@ -17,6 +17,8 @@
 
 namespace sorvinta {
 
+class UserNotices;
+
 // Installs a message handler that drops QStandardPaths' "XDG_RUNTIME_DIR not set" warning and
 // hands every other message to the handler that was there before.
 void dropRuntimeDirWarning();
@@ -24,10 +26,10 @@ void dropRuntimeDirWarning();
 // True if a window can open; tells nothing.
 bool graphicalSessionThere(int argc, char** argv);
 
-// True if a window can open. Otherwise tells the user (Notice::NoGraphicalSession: one line on
-// stderr saying that Sorvinta needs a graphical session) and returns false; the caller then ends
-// with status 1, touching nothing.
-bool haveGraphicalSession(int argc, char** argv);
+// True if a window can open. Otherwise tells the user through `notices`
+// (Notice::NoGraphicalSession: one line on stderr saying that Sorvinta needs a graphical session)
+// and returns false; the caller then ends with status 1, touching nothing.
+bool haveGraphicalSession(int argc, char** argv, UserNotices& notices);
 
 // Closes the display check's own connection; call once the QApplication (and so Qt's own
 // connection to the display) is made.

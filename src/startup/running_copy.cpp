@@ -11,9 +11,6 @@
 #include <QDBusMessage>
 #include <QFile>
 
-#include "desktop/desktop_notices.h"
-#include "notices/user_notices.h"
-#include "startup/desktop_identity.h"
 #include "startup/music_folder.h"
 
 namespace sorvinta {
@@ -45,7 +42,8 @@ void claimRunningCopyName() {
     if (bus.isConnected() && !name.isEmpty()) bus.registerService(name);
 }
 
-int raiseRunningCopy(int& argc, char** argv) {
+int raiseRunningCopy(int& argc, char** argv, UserNotices& notices,
+                     const NoticeSinkMaker& makeSink) {
     const QString name = programFileBusName();
     if (name.isEmpty()) return 0;
     QCoreApplication app(argc, argv);  // Qt D-Bus needs one; no window, no sound
@@ -59,11 +57,11 @@ int raiseRunningCopy(int& argc, char** argv) {
     if (reply.type() == QDBusMessage::ReplyMessage || stillStartingUp(QDBusError(reply))) return 0;
     // The lock is held, yet no copy answers: it is ending (the name goes with the lock at the
     // start of its shutdown, then its last writes or its exit wait on the folder), or it hangs.
-    DesktopNotices notices(desktopEntryName(musicFolderPath()), kIconName);
-    setUserNoticeSink(&notices);
-    tellUser(Notice::PreviousCopyStillEnding, {QFile::decodeName(musicFolderPath())});
-    finishUserNotices(kNoticeLimitMs);
-    setUserNoticeSink(nullptr);
+    const std::unique_ptr<UserNoticeSink> sink = makeSink();
+    notices.setSink(sink.get());
+    notices.tell(Notice::PreviousCopyStillEnding, {QFile::decodeName(musicFolderPath())});
+    notices.finish(kNoticeLimitMs);
+    notices.setSink(nullptr);
     return 1;
 }
 

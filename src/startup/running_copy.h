@@ -10,6 +10,10 @@
 // shutdown begins (MprisService::letGoOfNames).
 
 #include <QString>
+#include <functional>
+#include <memory>
+
+#include "notices/user_notices.h"
 
 namespace sorvinta {
 
@@ -28,8 +32,10 @@ constexpr int kRaiseAnswerMs = 1000;
 // session bus where there is one, to show, raise and activate its window, and touches nothing
 // else (no settings file, no sound device). Returns the exit code: 0 when the copy answered (or
 // is still starting up, or there is no bus to ask it on). A copy that has given up its name
-// while it still ends, or that does not answer within kRaiseAnswerMs, is reported (stderr and
-// a notification: Notice::PreviousCopyStillEnding), and the exit code is 1.
-int raiseRunningCopy(int& argc, char** argv);
+// while it still ends, or that does not answer within kRaiseAnswerMs, is reported through
+// `notices` (stderr, and a notification through the sink `makeSink` makes once the application
+// object exists: Notice::PreviousCopyStillEnding), and the exit code is 1.
+using NoticeSinkMaker = std::function<std::unique_ptr<UserNoticeSink>()>;
+int raiseRunningCopy(int& argc, char** argv, UserNotices& notices, const NoticeSinkMaker& makeSink);
 
 }  // namespace sorvinta

@@ -39,7 +39,7 @@ namespace {
 
 // Says why the library is empty: where the scan looked, and what music it passed over by its
 // rules (a bounded look, run only when the scan found nothing).
-void tellWhyLibraryIsEmpty(const QByteArray& musicFolder, int folderFd) {
+void tellWhyLibraryIsEmpty(UserNotices& notices, const QByteArray& musicFolder, int folderFd) {
     NoticeDetails details =
         passedOverDetails(musicFolder, lookForPassedOverMusic(pathThroughHandle(folderFd)));
     QStringList japanese{QStringLiteral(
@@ -52,7 +52,7 @@ void tellWhyLibraryIsEmpty(const QByteArray& musicFolder, int folderFd) {
     if (!details.englishExtra.isEmpty()) english << details.englishExtra;
     details.extra = japanese.join(QLatin1Char('\n'));
     details.englishExtra = english.join(QStringLiteral("; "));
-    tellUser(Notice::EmptyLibrary, details);
+    notices.tell(Notice::EmptyLibrary, details);
 }
 
 }  // namespace
@@ -73,17 +73,18 @@ float drawFrom(std::mt19937& generator) {
 
 }  // namespace
 
-Player::Player(MainWindow& window, SoundPort& port, QByteArray folder, RandomSource random,
-               SearchLimits searchLimits, int folderFd)
+Player::Player(MainWindow& window, SoundPort& port, UserNotices& notices, QByteArray folder,
+               RandomSource random, SearchLimits searchLimits, int folderFd)
     : window_(window),
       port_(port),
+      notices_(notices),
       ownFolder_(folderFd >= 0      ? FolderHandle()
                  : folder.isEmpty() ? FolderHandle("/")
                                     : FolderHandle(folder)),
       folderFd_(folderFd < 0 ? ownFolder_.fd() : folderFd),
       random_(random ? std::move(random) : RandomSource([this] { return drawFrom(generator_); })),
       search_(
-          *this, port_,
+          *this, port_, notices_,
           SearchSteps{
               [this] { stepTrack(); }, [this](QString& reason) { return openTrack(&reason); },
               [this] { showTrack(); }, [this] { return ended_; }, [this] { return deviceMode; }},
@@ -216,7 +217,7 @@ bool Player::scanAtStartUp(const StartUpFolder& folder) {
     lastAcceptedName = std::move(scan.lastAcceptedName);
     trackCount = tracks.count();
     search_.reset(trackCount);
-    if (trackCount == 0 && !stopped) tellWhyLibraryIsEmpty(musicFolder, folderFd_);
+    if (trackCount == 0 && !stopped) tellWhyLibraryIsEmpty(notices_, musicFolder, folderFd_);
     // Told once it is known, if it changed.
     if (trackCount > 0 && !stopped) passedOver_.start(musicFolder, pathThroughHandle(folderFd_));
     return !stopped;
@@ -231,12 +232,13 @@ void Player::saveAtShutdown() {
     exitStatus_ = 1;
     const QString folder = QFile::decodeName(musicFolder);
     if (saved.outcome == ShutdownSave::Outcome::Failed) {
-        tellUser(Notice::PlaceCannotBeSaved, NoticeDetails{folder, saved.error.number, {}, {}});
-        finishUserNotices(500);
+        notices_.tell(Notice::PlaceCannotBeSaved,
+                      NoticeDetails{folder, saved.error.number, {}, {}});
+        notices_.finish(500);
         return;
     }
-    tellUser(Notice::FolderDidNotAnswer, NoticeDetails{folder, 0, {}, {}});
-    finishUserNotices(500);
+    notices_.tell(Notice::FolderDidNotAnswer, NoticeDetails{folder, 0, {}, {}});
+    notices_.finish(500);
     // The writer, and maybe the decoder, are stuck on the share: a normal exit would wait for
     // them (the sound device joins its threads), so the program leaves at once.
     leaveAtOnce_(exitStatus_);

@@ -26,6 +26,7 @@
 #include <random>
 
 #include "library/folder_handle.h"
+#include "notices/user_notices.h"
 #include "playback/monitor_host.h"
 #include "playback/passed_over_look.h"
 #include "playback/playback_monitor.h"
@@ -49,14 +50,15 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     // A pseudo-random value in [0, 1).
     using RandomSource = std::function<float()>;
 
+    // `notices`: where the user is told what the player cannot do (it outlives the player).
     // `folder`: the music folder that holds the program file, as the bytes of its path. Without a
     // `random`, stepTrack draws from a generator it reseeds from the clock on every step.
     // `searchLimits`: how far the search for a track that opens goes before it rests.
     // `folderFd`: the folder's descriptor, through which the scan, the settings and the list
     // reach it (the caller keeps it open while the player lives); -1: the player opens
     // `folder` itself.
-    Player(MainWindow& window, SoundPort& port, QByteArray folder, RandomSource random = {},
-           SearchLimits searchLimits = {}, int folderFd = -1);
+    Player(MainWindow& window, SoundPort& port, UserNotices& notices, QByteArray folder,
+           RandomSource random = {}, SearchLimits searchLimits = {}, int folderFd = -1);
 
     // How shutdown ends the program (default: leave the application's event loop).
     void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
@@ -155,6 +157,7 @@ class Player : public QObject, public PlayerState, private MonitorHost {
 
     MainWindow& window_;
     SoundPort& port_;
+    UserNotices& notices_;
     FolderHandle ownFolder_;  // the folder, where the caller gave no descriptor
     int folderFd_ = -1;       // every file of the folder is reached through it
     RandomSource random_;
@@ -168,10 +171,10 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     int exitStatus_ = 0;
     bool ended_ = false;
     PlayableTrackSearch search_;
-    SaveForecast forecast_{this};
+    SaveForecast forecast_{notices_, this};
     TransportButtons buttons_{*this, port_};
-    PlaybackMonitor monitor_{*this, port_, *this};
-    PassedOverLook passedOver_;  // music passed over in a library that plays
+    PlaybackMonitor monitor_{*this, port_, *this, notices_};
+    PassedOverLook passedOver_{notices_};  // music passed over in a library that plays
 };
 
 }  // namespace sorvinta

@@ -77,7 +77,8 @@ struct Rig {
     PlayerState s;
     ScriptedPort port;
     FakeHost host{s, port};
-    PlaybackMonitor monitor{s, port, host};
+    UserNotices notices;
+    PlaybackMonitor monitor{s, port, host, notices};
 };
 
 TEST(MonitorOverState, AdvancesOnlyWhenStoppedAndNotPaused) {

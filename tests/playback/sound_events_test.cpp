@@ -77,7 +77,8 @@ struct Rig {
     EventPort port;
     StillHost host;
     OutageNotices::Clock::time_point now{};  // the monitor's clock
-    PlaybackMonitor monitor{s, port, host, [this] { return now; }};
+    UserNotices notices;
+    PlaybackMonitor monitor{s, port, host, notices, [this] { return now; }};
     TransportButtons buttons{s, port};
 };
 
@@ -187,21 +188,18 @@ TEST(SoundEvents, OnlyOutagesThatLastAreTold) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        resetUserNotices();
         RecordingSink sink;
-        setUserNoticeSink(&sink);
         ::testing::internal::CaptureStderr();
         Rig rig("mp3");
+        rig.notices.setSink(&sink);
         for (const Tick& t : c.ticks) {
             rig.now += t.after;
             rig.tick(t.events);
         }
         ::testing::internal::GetCapturedStderr();
-        setUserNoticeSink(nullptr);
         EXPECT_EQ(sink.shown, c.told);
         EXPECT_EQ(rig.host.title, "playing") << "the title keeps the mode";
     }
-    resetUserNotices();
 }
 
 }  // namespace

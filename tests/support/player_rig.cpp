@@ -31,7 +31,7 @@ PlayerRig::PlayerRig(int tracks, std::optional<QByteArray> settings, const QByte
     }
     if (settings) touch(folder + "/muini.dat", *settings);
     player = std::make_unique<Player>(
-        window, port, folder, [this] { return random; }, searchLimits);
+        window, port, notices, folder, [this] { return random; }, searchLimits);
     player->setEndProgram([this] { ended = true; });
     player->setWarning([this](const QString& text) { warnings.append(text); });
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "notices/user_notices.h"
 #include "playback/player_state.h"
 #include "scripted_port.h"
 #include "window/main_window.h"
@@ -52,6 +53,7 @@ class PlayerRig {
     QByteArray folder;
     ScriptedPort port;
     MainWindow window;
+    UserNotices notices;  // stderr only, until a test gives it a sink
     std::unique_ptr<Player> player;
     float random = 0.0f;   // what the random source gives
     bool ended = false;    // the player asked to end the program

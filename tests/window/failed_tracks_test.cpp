@@ -244,14 +244,6 @@ TEST(FailedTracksInPlay, ALibraryWhereNothingOpenedPlaysOnceAFileChanges) {
 
 // The notices the player gives, as the desktop's sink receives them.
 struct RecordingSink : UserNoticeSink {
-    RecordingSink() {
-        resetUserNotices();
-        setUserNoticeSink(this);
-    }
-    ~RecordingSink() override {
-        setUserNoticeSink(nullptr);
-        resetUserNotices();
-    }
     void show(Notice cause, const QString&, const QString& body) override {
         shown.push_back({cause, body});
     }
@@ -274,6 +266,7 @@ TEST(FailedTracksInPlay, ALibraryWhereEveryTrackFailsIsToldOnce) {
         SCOPED_TRACE(c.name);
         RecordingSink sink;
         PlayerRig rig(c.tracks, QByteArray("1,1\r\n"));
+        rig.notices.setSink(&sink);
         breakTracks(rig, c.firstBroken, c.lastBroken);
         ::testing::internal::CaptureStderr();
         rig.load();
