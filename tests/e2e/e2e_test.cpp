@@ -180,7 +180,7 @@ TEST_F(EndToEnd, PlaysThroughAndAnswersTheControls) {
     const QByteArray last = elementOf(player.lines.last());
     EXPECT_TRUE(player.lines[player.lines.size() - 2].startsWith("stop " + last));
     EXPECT_TRUE(player.lines.last().startsWith("close " + last));
-    // The saved track is the one playing at the end (a2), in sequential order.
+    // The saved track is the one playing at the end (the cursor), in sequential order.
     EXPECT_EQ(testkit::readBytes(root / "muini.dat"),
               "1," + std::to_string(trackOf(last)) + "\r\n");
 }

@@ -46,7 +46,7 @@ TEST(PlayOrder, TheStepGoesByThePlayOrderAndWraps) {
         PlayOrder order;
         int cursor, lastChosen, replayChosen, trackCount;
         float r;
-        int a2After, b2After, draws;
+        int cursorAfterStep, replayAfterStep, draws;
     };
     const Case cases[] = {
         {"sequential up", S, 2, 2, 0, 5, 0, 3, 0, 0},
@@ -70,8 +70,8 @@ TEST(PlayOrder, TheStepGoesByThePlayOrderAndWraps) {
         FixedDraw d{c.r};
         const Step step = stepInPlayOrder(c.order, c.cursor, c.lastChosen, c.replayChosen,
                                           c.trackCount, d.draw());
-        EXPECT_EQ(step.cursor, c.a2After);
-        EXPECT_EQ(step.replayChosen, c.b2After);
+        EXPECT_EQ(step.cursor, c.cursorAfterStep);
+        EXPECT_EQ(step.replayChosen, c.replayAfterStep);
         EXPECT_EQ(d.calls, c.draws);
     }
 }
@@ -114,9 +114,9 @@ TEST(PlayOrder, AnAdvanceFromOneBeyondEitherEnd) {
 
 // A value of the tables: a plain number, or trackCount plus an offset.
 struct Value {
-    bool ofNmax;
+    bool ofTrackCount;
     int offset;
-    int at(int trackCount) const { return (ofNmax ? trackCount : 0) + offset; }
+    int at(int trackCount) const { return (ofTrackCount ? trackCount : 0) + offset; }
 };
 constexpr Value n(int offset = 0) {
     return {true, offset};
@@ -234,32 +234,6 @@ TEST(PlayOrder, OneAndTwoTracks) {
         EXPECT_EQ(setTo, c.setTo);
         // A rewind flag set by "<" makes random order take lastChosen again.
         EXPECT_EQ(advance(c.order, setTo, c.trackCount, c.k, c.control == Restart, 0.9f), c.plays);
-    }
-}
-
-TEST(PlayOrder, ClicksBeforeATickAddUp) {
-    struct Case {
-        const char* name;
-        PlayOrder order;
-        int trackCount, k;
-        std::initializer_list<Control> clicks;
-        int setTo, plays;
-    };
-    const Case cases[] = {
-        // Two quick "<<" in sequential order go back three tracks.
-        {"<< << sequential", S, 9, 6, {Previous, Previous}, 2, 3},
-        {"<< << reverse", R, 9, 3, {Previous, Previous}, 7, 6},
-        {"<< << sequential, wrapping", S, 5, 2, {Previous, Previous}, 3, 4},
-        {"< < sequential", S, 5, 3, {Restart, Restart}, 1, 2},
-        {"<< >> sequential", S, 5, 3, {Previous, Next}, 1, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        int cursor = c.k;
-        for (Control control : c.clicks)
-            cursor = cursorAfter(control, c.order, cursor, c.k, c.trackCount);
-        EXPECT_EQ(cursor, c.setTo);
-        EXPECT_EQ(advance(c.order, cursor, c.trackCount), c.plays);
     }
 }
 

@@ -37,7 +37,7 @@ QByteArray capturedStderr(Body body) {
     return file.readAll();
 }
 
-TEST(SendMciTrace, WritesEachCommandAsSentAndTheReplyWhereAsked) {
+TEST(SendCommandTrace, WritesEachCommandAsSentAndTheReplyWhereAsked) {
     testing::ScriptedPort port;
     QTemporaryFile track;
     ASSERT_TRUE(track.open());
@@ -67,7 +67,7 @@ TEST(SendMciTrace, WritesEachCommandAsSentAndTheReplyWhereAsked) {
 }
 
 // The real sound layer's reason for a failure reaches the trace.
-TEST(SendMciTrace, ShowsWhyTheDeviceRefusedACommand) {
+TEST(SendCommandTrace, ShowsWhyTheDeviceRefusedACommand) {
     QTemporaryFile empty;
     ASSERT_TRUE(empty.open());
     const QByteArray element = '"' + QFile::encodeName(empty.fileName()) + '"';
