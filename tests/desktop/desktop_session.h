@@ -14,6 +14,7 @@
 #include <functional>
 #include <ostream>
 
+#include "program_environment.h"
 #include "run_tool.h"
 #include "testkit/traced_program.h"
 
@@ -52,6 +53,8 @@ class PrivateBus {
 
 // Runs a tool to its end; its standard output, trimmed.
 using testsupport::run;
+// The silent output, a runtime folder of the test's own, and its bus once it has one.
+using testsupport::ProgramEnvironment;
 
 // Polls `done` until it holds or the wait ends.
 inline bool waitUntil(const std::function<bool()>& done, int ms = kWaitMs) {

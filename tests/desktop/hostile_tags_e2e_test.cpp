@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
 
@@ -65,18 +64,13 @@ struct HostileLibrary {
     }
 };
 
-class HostileTags : public ::testing::Test {
+class HostileTags : public ::testing::Test, protected ProgramEnvironment {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(runtime.isValid());
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("SORVINTA_OUTPUT", "null");
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        ASSERT_TRUE(valid());
+        useBusAt(bus.address());
     }
-    QTemporaryDir runtime;
     PrivateBus bus;
-    QProcessEnvironment env;
 };
 
 TEST_F(HostileTags, TicksKeepTheirPaceAndMprisShowsWhatIsThere) {

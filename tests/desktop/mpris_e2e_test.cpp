@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
 #include <tuple>
@@ -56,22 +55,15 @@ class Library : public testkit::ProgramFolder {
     bool ok = false;
 };
 
-class Session : public ::testing::Test {
+class Session : public ::testing::Test, protected ProgramEnvironment {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(runtime.isValid());
-        QFile::setPermissions(runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("SORVINTA_OUTPUT", "null");
-        env.insert("QT_LOGGING_RULES", "sorvinta.mci.debug=true");
-        env.insert("OMP_WAIT_POLICY", "passive");
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        ASSERT_TRUE(valid());
+        env.remove("DBUS_SESSION_BUS_ADDRESS");  // no bus at all until a test starts one
     }
     void useBus(const PrivateBus& bus) {
         ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon gave no address";
-        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        useBusAt(bus.address());
     }
     QByteArray playerctl(const QStringList& args, const QString& player = "sorvinta") {
         return run("playerctl", QStringList{"-p", player} + args, env);
@@ -108,9 +100,6 @@ class Session : public ::testing::Test {
             ASSERT_TRUE(waitUntil([&] { return playerctl({"status"}) == "Playing"; }));
         }
     }
-
-    QTemporaryDir runtime;
-    QProcessEnvironment env;
 };
 
 // Reads what dbus-monitor prints into `seen` until it holds every one of `texts` (5 s at most).

@@ -167,17 +167,12 @@ struct Mount {
     bool made = false;
 };
 
-class Notices : public ::testing::Test {
+class Notices : public ::testing::Test, protected ProgramEnvironment {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(runtime.isValid());
-        QFile::setPermissions(runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("SORVINTA_OUTPUT", "null");
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        ASSERT_TRUE(valid());
         ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon gave no address";
-        env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        useBusAt(bus.address());
     }
     // Starts the program of `folder` and waits until it plays or has shown its empty library
     // (the first tick's title).
@@ -196,9 +191,7 @@ class Notices : public ::testing::Test {
     }
     static QByteArray stderrOf(const Program& p) { return p.other.join('\n'); }
 
-    QTemporaryDir runtime;
     BusWithoutActivation bus;
-    QProcessEnvironment env;
 };
 
 TEST_F(Notices, AnEmptyLibraryIsToldOnceWithWhereItLookedAndWhatItPassedOver) {
@@ -710,10 +703,9 @@ void expectUsersFilesWhole(const fs::path& root) {
 }
 
 TEST(UsersFiles, StayWholeThroughAStartACloseAKillAndAKillInTheCloseWrite) {
-    QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SORVINTA_OUTPUT", "null");
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    const ProgramEnvironment session;
+    ASSERT_TRUE(session.valid());
+    const QProcessEnvironment& env = session.env;
     Folder folder({"a/t1.wav", "a/t2.wav"});
     ASSERT_TRUE(folder.copyProgram(SORVINTA_PROGRAM) && folder.track("a/t1.wav") &&
                 folder.track("a/t2.wav") &&

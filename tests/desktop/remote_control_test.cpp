@@ -127,8 +127,7 @@ TEST(RemoteControl, PlayAndPauseNeedAnOpenTrack) {
         PlayerRig rig(c.tracks, QByteArray("1,1\r\n"));
         if (c.broken)
             for (int n = 1; n <= c.tracks; ++n)
-                rig.port.broken.insert(rig.folder + "/d100/t" + QByteArray::number(100000 + n) +
-                                       ".mp3");
+                rig.port.broken.insert(rig.folder + '/' + rigTrackFile(n));
         PlaybackView view(*rig.player, rig.port);
         RemoteControl remote(*rig.player, rig.window, view);
         rig.load();

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <filesystem>
 
 #include "desktop_session.h"
@@ -31,14 +30,12 @@ std::string shownArtist(std::string artist) {
 }
 
 TEST(TagCases, MprisShowsTagsAsTheyWereWrittenWithoutControls) {
-    QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
+    ProgramEnvironment session;
+    ASSERT_TRUE(session.valid());
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SORVINTA_OUTPUT", "null");
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    session.useBusAt(bus.address());
+    const QProcessEnvironment& env = session.env;
 
     testkit::TempDir scratch;
     std::string error;

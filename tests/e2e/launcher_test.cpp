@@ -191,7 +191,7 @@ QString entryId(const fs::path& folder) {
 struct Desk {
     QTemporaryDir tmp;
     fs::path base, data;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = testkit::silentOutputEnvironment();
 
     Desk() {
         base = fs::canonical(tmp.path().toStdString());
@@ -200,7 +200,6 @@ struct Desk {
         env.insert("HOME", qpath(base / "home"));
         env.insert("XDG_DATA_HOME", qpath(data));
         env.insert("SORVINTA_PROGRAM", SORVINTA_PROGRAM);
-        env.insert("SORVINTA_OUTPUT", "null");
         env.remove("SESSION_MANAGER");
     }
     fs::path entryFile(const fs::path& folder) const {
@@ -367,8 +366,7 @@ TEST(Launcher, FoldersLinkedToOneProgramPlayAtOnceEachItsOwn) {
         std::unique_ptr<TracedProgram> player;
     };
     std::vector<Folder> folders(2);
-    QProcessEnvironment playEnv = QProcessEnvironment::systemEnvironment();
-    playEnv.insert("SORVINTA_OUTPUT", "null");
+    QProcessEnvironment playEnv = testkit::silentOutputEnvironment();
     playEnv.remove("SESSION_MANAGER");
     playEnv.insert("SORVINTA_PROGRAM", QString::fromStdString(program.string()));
     for (int i = 0; i < 2; ++i) {
@@ -783,8 +781,7 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutAWindowOrAFile) {
     };
     const auto before = listing();
     // A copy that plays holds the program file's lock: the answers do not care.
-    QProcessEnvironment playEnv = QProcessEnvironment::systemEnvironment();
-    playEnv.insert("SORVINTA_OUTPUT", "null");
+    QProcessEnvironment playEnv = testkit::silentOutputEnvironment();
     playEnv.insert("QT_QPA_PLATFORM", "offscreen");
     TracedProgram playing(program, {}, playEnv);
     ASSERT_GE(playing.waitForPrefix(0, "play "), 0);

@@ -22,12 +22,10 @@ PlayerRig::PlayerRig(int tracks, std::optional<QByteArray> settings, const QByte
     : tracks(tracks) {
     folder = QFile::encodeName(dir.path());
     for (int i = 1; i <= tracks; ++i) {
-        const QByteArray sub = folder + "/d" + QByteArray::number((i - 1) / 1000 + 100);
-        if (i % 1000 == 1) QDir().mkpath(QFile::decodeName(sub));
-        const QByteArray name = (i == tracks && !lastName.isEmpty())
-                                    ? lastName
-                                    : "t" + QByteArray::number(i + 100000) + ".mp3";
-        touch(sub + '/' + name);
+        const QByteArray file = folder + '/' + rigTrackFile(i);
+        const qsizetype slash = file.lastIndexOf('/');
+        if (i % 1000 == 1) QDir().mkpath(QFile::decodeName(file.left(slash)));
+        touch(i == tracks && !lastName.isEmpty() ? file.left(slash + 1) + lastName : file);
     }
     if (settings) touch(folder + "/muini.dat", *settings);
     player = std::make_unique<Player>(

@@ -21,6 +21,7 @@
 
 #include "notices/user_notices.h"
 #include "playback/player_state.h"
+#include "rig_track_names.h"
 #include "scripted_port.h"
 #include "window/main_window.h"
 #include "window/player.h"
@@ -29,7 +30,7 @@ namespace sorvinta::testing {
 
 class PlayerRig {
   public:
-    // A tree with `tracks` empty files "d/t00001.mp3" ... (folders of 1000 files each), plus
+    // A tree with `tracks` empty files named by rigTrackFile() ("d100/t100001.mp3" ...), plus
     // `settings` as the bytes of "muini.dat" if given. `lastName`, if given, names the last
     // track's file; `searchLimits` bound the player's search for a track that opens.
     explicit PlayerRig(int tracks, std::optional<QByteArray> settings = std::nullopt,

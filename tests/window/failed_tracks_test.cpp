@@ -32,8 +32,7 @@ using Tracks = std::vector<int>;
 
 // Path of track n of a PlayerRig's tree (the rig's names, before the scan has run).
 QByteArray pathOf(const PlayerRig& rig, int n) {
-    return rig.folder + "/d" + QByteArray::number((n - 1) / 1000 + 100) + "/t" +
-           QByteArray::number(n + 100000) + ".mp3";
+    return rig.folder + '/' + rigTrackFile(n);
 }
 
 void breakTracks(PlayerRig& rig, int first, int last) {

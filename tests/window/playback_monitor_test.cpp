@@ -85,7 +85,7 @@ TEST(Monitor, DoesNotAdvanceWhilePaused) {
 
 TEST(Monitor, PassesOverTracksThatDoNotOpen) {
     PlayerRig rig(5, QByteArray("1,1\r\n"));
-    rig.port.broken = {rig.folder + "/d100/t100003.mp3", rig.folder + "/d100/t100004.mp3"};
+    rig.port.broken = {rig.folder + '/' + rigTrackFile(3), rig.folder + '/' + rigTrackFile(4)};
     rig.load();
     const qsizetype from = rig.port.log.size();
     rig.finishAndTick();
@@ -96,8 +96,7 @@ TEST(Monitor, PassesOverTracksThatDoNotOpen) {
 
 TEST(Monitor, StopsTryingWhenNoTrackOpens) {
     PlayerRig rig(3, QByteArray("1,1\r\n"));
-    for (int n = 1; n <= 3; ++n)
-        rig.port.broken << rig.folder + "/d100/t10000" + QByteArray::number(n) + ".mp3";
+    for (int n = 1; n <= 3; ++n) rig.port.broken << rig.folder + '/' + rigTrackFile(n);
     rig.load();
     // Start-up tries each track once, in play order, and gives up.
     EXPECT_EQ(rig.commands(), (Commands{"Open #2", "Open #3", "Open #1", "play #1"}));
@@ -113,8 +112,7 @@ TEST(Monitor, RandomOrderFindsTheOnePlayableTrack) {
     // Every draw lands on track 1, which does not open, nor do 2..9: the tries go on to the
     // tracks not yet tried until track 10 opens, rather than giving up after ten draws.
     PlayerRig rig(10);
-    for (int n = 1; n <= 9; ++n)
-        rig.port.broken << rig.folder + "/d100/t10000" + QByteArray::number(n) + ".mp3";
+    for (int n = 1; n <= 9; ++n) rig.port.broken << rig.folder + '/' + rigTrackFile(n);
     rig.random = 0.0f;
     rig.load();
     EXPECT_EQ(rig.lastPlayed(), 10);

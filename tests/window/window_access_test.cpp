@@ -19,6 +19,7 @@
 #include "window/main_window.h"
 #include "window/now_playing_text.h"
 #include "window/print_surface.h"
+#include "window_buttons.h"
 
 namespace sorvinta::testing {
 namespace {
@@ -72,8 +73,8 @@ TEST(WindowKeys, EveryKeyOfTheScrollBarMovesItOneWayOnce) {
 
 TEST(WindowKeys, EnterPressesTheFocusedButtonOnceAndNothingElse) {
     Shown s;
-    QPushButton* buttons[] = {s.w.nextButton, s.w.restartButton, s.w.previousButton,
-                              s.w.pauseButton, s.w.playButton};
+    std::vector<QPushButton*> buttons;
+    for (Button b : kButtons) buttons.push_back(buttonOf(s.w, b));
     for (QPushButton* focused : buttons) {
         SCOPED_TRACE(focused->objectName().toStdString());
         focused->setFocus();
@@ -87,7 +88,7 @@ TEST(WindowKeys, EnterPressesTheFocusedButtonOnceAndNothingElse) {
         QTest::sendKeyEvent(QTest::Press, focused, Qt::Key_Return, QString(), {});
         QTest::simulateEvent(focused, true, Qt::Key_Return, {}, QString(), true);
         QTest::sendKeyEvent(QTest::Release, focused, Qt::Key_Return, QString(), {});
-        for (size_t i = 0; i < std::size(buttons); ++i)
+        for (size_t i = 0; i < buttons.size(); ++i)
             EXPECT_EQ(clicks[i]->size(), buttons[i] == focused ? 4 : 0)
                 << buttons[i]->objectName().toStdString();
         EXPECT_EQ(QApplication::focusWidget(), focused);  // Enter moves no focus
@@ -135,9 +136,10 @@ TEST(WindowAccess, ThePrintedLinesAreAReadOnlyLabelAfterTheButtons) {
     QStringList order;
     for (int i = 0; i < client->childCount(); ++i)
         order << client->child(i)->object()->objectName();
-    EXPECT_EQ(order.join(' ').toStdString(),
-              "playOrderBox previousButton restartButton pauseButton playButton nextButton nowPlaying "
-              "trackNumberBox trackBar");
+    EXPECT_EQ(
+        order.join(' ').toStdString(),
+        "playOrderBox previousButton restartButton pauseButton playButton nextButton nowPlaying "
+        "trackNumberBox trackBar");
 
     // The name follows the lines as the track display prints them. (The event of each change
     // needs a running AT-SPI bridge: the test of the real program under a screen reader's bus
