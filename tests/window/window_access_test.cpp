@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Sorvinta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The window for keyboard and screen-reader users: the scroll bar's arrow keys, Enter on a
-// button, the printed lines as an accessible label that follows them, and the
-// application's own accessible name.
+// The window for keyboard and screen-reader users: every control's spoken name and the tab
+// key's way through them, the scroll bar's arrow keys, Enter on a button, the printed lines as
+// an accessible label that follows them, and the application's own accessible name.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,55 @@ struct Shown {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
     }
 };
+
+TEST(WindowAccess, EveryControlHasASpokenNameAndTheTabKeyReachesThemAll) {
+    MainWindow w;
+    // In tab order.
+    const struct {
+        QWidget* control;
+        QString name;
+        QAccessible::Role role;
+    } controls[] = {
+        {w.playOrderBox, QStringLiteral("再生順"), QAccessible::ComboBox},
+        {w.nextButton, QStringLiteral("次の曲"), QAccessible::Button},
+        {w.restartButton, QStringLiteral("曲の最初から"), QAccessible::Button},
+        {w.previousButton, QStringLiteral("前の曲"), QAccessible::Button},
+        {w.pauseButton, QStringLiteral("一時停止"), QAccessible::Button},
+        {w.playButton, QStringLiteral("再生"), QAccessible::Button},
+        {w.trackBar, QStringLiteral("曲番号の選択"), QAccessible::ScrollBar},
+        {w.trackNumberBox, QStringLiteral("曲番号"), QAccessible::EditableText},
+    };
+    QStringList descriptions;
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.control->objectName().toStdString());
+        // What a screen reader is told.
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(c.control);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->text(QAccessible::Name).toStdString(), c.name.toStdString());
+        EXPECT_EQ(spoken->role(), c.role);
+        const QString description = spoken->text(QAccessible::Description);
+        EXPECT_FALSE(description.isEmpty());
+        EXPECT_FALSE(descriptions.contains(description));
+        descriptions << description;
+    }
+
+    // The combo box's text is its value.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w.playOrderBox)->text(QAccessible::Value),
+              QStringLiteral("Combo1"));
+
+    // Tab from the combo box visits the eight controls in order and comes back to it.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.playOrderBox->setFocus();
+    for (size_t i = 1; i <= std::size(controls); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* expected = controls[i % std::size(controls)].control;
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused == expected || focused->parentWidget() == expected)
+            << "after " << i << " tabs: " << focused->metaObject()->className() << " "
+            << focused->objectName().toStdString();
+    }
+}
 
 TEST(WindowKeys, EveryKeyOfTheScrollBarMovesItOneWayOnce) {
     Shown s;
