@@ -14,7 +14,6 @@
 #include <QByteArray>
 #include <functional>
 #include <initializer_list>
-#include <string>
 
 #include "library/fs_result.h"
 
