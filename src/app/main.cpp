@@ -23,6 +23,7 @@
 #include "startup/folder_lock.h"
 #include "startup/graphical_session.h"
 #include "startup/music_folder.h"
+#include "startup/program_pages.h"
 #include "startup/qt_texts.h"
 #include "startup/running_copy.h"
 #include "startup/signal_shutdown.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
     // the event loop runs is noted for the shutdown after start-up, one that comes during the
     // teardown changes nothing.
     sorvinta::catchEndingSignals();
+    // The whole program is read in now, while its folder answers: a close must run even when the
+    // share the program file lies on has stopped answering.
+    sorvinta::loadProgramPagesInBackground();
     // The music folder is the one that holds the name the program was started by.
     sorvinta::noteStartName(argc > 0 ? argv[0] : nullptr);
     // --help and --version answer and end, before the lock and before any window.
