@@ -9,7 +9,10 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 #include <ostream>
@@ -29,11 +32,31 @@ namespace desktoptest {
 
 constexpr int kWaitMs = 30000;
 
-// dbus-daemon --session on a private address, for the life of the object.
+// A session bus (dbus-daemon) on a private address, for the life of the object. Services::None
+// makes one that starts no service on demand (the machine's service files would start a real
+// notification daemon, dunst, at the first call), so that "no service" means none.
 class PrivateBus {
   public:
-    PrivateBus() {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    enum class Services { OnDemand, None };
+    explicit PrivateBus(Services services = Services::OnDemand) {
+        QStringList args{"--session", "--nofork", "--print-address=1"};
+        if (services == Services::None) {
+            QFile config(dir_.filePath("bus.conf"));
+            if (!config.open(QIODevice::WriteOnly)) return;
+            config.write(
+                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                "busconfig.dtd\">\n<busconfig><type>session</type>"
+                "<listen>unix:dir=" +
+                dir_.path().toUtf8() +
+                "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                "</busconfig>\n");
+            config.close();
+            args[0] = "--config-file=" + config.fileName();
+        }
+        daemon_.start("dbus-daemon", args);
         if (!daemon_.waitForStarted()) return;
         QDeadlineTimer deadline(kWaitMs);
         while (!daemon_.canReadLine() && !deadline.hasExpired()) daemon_.waitForReadyRead(100);
@@ -47,6 +70,7 @@ class PrivateBus {
     const QString& address() const { return address_; }
 
   private:
+    QTemporaryDir dir_;  // the configuration of a bus without services
     QProcess daemon_;
     QString address_;
 };

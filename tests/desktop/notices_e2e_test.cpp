@@ -34,44 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A session bus of its own that starts no service on demand (the machine's service files would
-// start a real notification daemon, dunst, at the first call), so that "no service" means none.
-class BusWithoutActivation {
-  public:
-    BusWithoutActivation() {
-        QFile config(dir_.filePath("bus.conf"));
-        if (!config.open(QIODevice::WriteOnly)) return;
-        config.write(
-            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-            "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
-            "busconfig.dtd\">\n<busconfig><type>session</type>"
-            "<listen>unix:dir=" +
-            dir_.path().toUtf8() +
-            "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-            "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-            "</busconfig>\n");
-        config.close();
-        daemon_.start("dbus-daemon",
-                      {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
-        if (!daemon_.waitForStarted()) return;
-        QDeadlineTimer deadline(kWaitMs);
-        while (!daemon_.canReadLine() && !deadline.hasExpired()) daemon_.waitForReadyRead(100);
-        address_ = QString::fromUtf8(daemon_.readLine().trimmed());
-    }
-    ~BusWithoutActivation() {
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(5000)) daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    const QString& address() const { return address_; }
-
-  private:
-    QTemporaryDir dir_;
-    QProcess daemon_;
-    QString address_;
-};
-
 // One Notify call as the recorder printed it.
 struct Notification {
     QString app, replacesId, icon, summary, body, desktopEntry, timeout;
@@ -191,7 +153,7 @@ class Notices : public ::testing::Test, protected ProgramEnvironment {
     }
     static QByteArray stderrOf(const Program& p) { return p.other.join('\n'); }
 
-    BusWithoutActivation bus;
+    PrivateBus bus{PrivateBus::Services::None};  // "no service" means none
 };
 
 TEST_F(Notices, AnEmptyLibraryIsToldOnceWithWhereItLookedAndWhatItPassedOver) {
@@ -460,8 +422,8 @@ class DesktopNoticesSink : public ::testing::Test {
     int argc = 1;
     char name[16] = "notices_tests";
     char* argv[2] = {name, nullptr};
-    QCoreApplication app{argc, argv};  // the replies come through its event loop
-    BusWithoutActivation bus;
+    QCoreApplication app{argc, argv};            // the replies come through its event loop
+    PrivateBus bus{PrivateBus::Services::None};  // "no service" means none
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 };
 
