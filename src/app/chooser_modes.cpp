@@ -20,7 +20,7 @@ int countMusic(const char* folder) {
     const int tracks = scan.tracks.count();
     PassedOverMusic passed;
     if (tracks == 0) passed = lookForPassedOverMusic(QByteArray(folder));
-    std::printf("%d %d %d %d %d\n", tracks, passed.deeper, passed.otherCase, passed.inAppFolder,
+    std::printf("%d %d %d %d %d\n", tracks, passed.deeper, passed.otherCase, passed.inMusicFolder,
                 passed.complete ? 1 : 0);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -24,7 +24,7 @@ QString stateFolder() {
 // The file's bytes: "<deeper> <other case> <in the music folder> <complete>\n<folder>\n".
 QByteArray memoryOf(const QByteArray& folder, const PassedOverMusic& found) {
     return QByteArray::number(found.deeper) + ' ' + QByteArray::number(found.otherCase) + ' ' +
-           QByteArray::number(found.inAppFolder) + ' ' + (found.complete ? '1' : '0') + '\n' +
+           QByteArray::number(found.inMusicFolder) + ' ' + (found.complete ? '1' : '0') + '\n' +
            folder + '\n';
 }
 
@@ -40,7 +40,7 @@ QString passedOverMemoryFile(const QByteArray& folder) {
 
 bool passedOverToBeTold(const QByteArray& folder, const PassedOverMusic& found) {
     const QString path = passedOverMemoryFile(folder);
-    const bool any = found.deeper > 0 || found.otherCase > 0 || found.inAppFolder > 0;
+    const bool any = found.deeper > 0 || found.otherCase > 0 || found.inMusicFolder > 0;
     if (path.isEmpty()) return any;
     if (!any) {
         QFile::remove(path);

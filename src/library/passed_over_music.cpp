@@ -59,7 +59,7 @@ PassedOverMusic lookForPassedOverMusic(const QByteArray& musicFolder, int entryB
     std::vector<QByteArray> subfolders;
     found.complete = readFolder(musicFolder, &budget, [&](const QByteArray& name, Kind kind) {
         if (kind == Kind::Folder) subfolders.push_back(musicFolder + '/' + name);
-        if (kind == Kind::File && isMusicFileNameAnyCase(name)) ++found.inAppFolder;
+        if (kind == Kind::File && isMusicFileNameAnyCase(name)) ++found.inMusicFolder;
     });
     for (size_t i = 0; i < subfolders.size() && found.complete; ++i) {
         std::vector<QByteArray> deeper;

@@ -16,7 +16,7 @@ namespace sorvinta {
 struct PassedOverMusic {
     int deeper = 0;        // music files in the subfolders' own subfolders
     int otherCase = 0;     // files in the subfolders whose suffix differs only in letter case
-    int inAppFolder = 0;   // music files directly in the music folder
+    int inMusicFolder = 0;   // music files directly in the music folder
     bool complete = true;  // false when the budget ran out before the look was done
 };
 

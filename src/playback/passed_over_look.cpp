@@ -40,12 +40,12 @@ NoticeDetails passedOverDetails(const QByteArray& folder, const PassedOverMusic&
         english << filesPassedOver(passed.otherCase,
                                    "with the suffix in other letter case (such as song.MP3)");
     }
-    if (passed.inAppFolder > 0) {
+    if (passed.inMusicFolder > 0) {
         japanese << QStringLiteral(
                         "このフォルダに直接置かれた音楽ファイル %1 個は対象外です。"
                         "フォルダに入れてください。")
-                        .arg(passed.inAppFolder);
-        english << filesPassedOver(passed.inAppFolder, "directly in the program folder");
+                        .arg(passed.inMusicFolder);
+        english << filesPassedOver(passed.inMusicFolder, "directly in the program folder");
     }
     if (!passed.complete) {
         japanese << QStringLiteral("（ファイルが多いため、一部だけを調べました。）");

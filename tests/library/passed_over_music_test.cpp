@@ -33,7 +33,7 @@ TEST(PassedOverMusic, CountsWhatLiesDeeperInOtherCaseAndInTheProgramFolder) {
     const sorvinta::PassedOverMusic found = lookForPassedOverMusic(t.root());
     EXPECT_EQ(found.otherCase, 2);
     EXPECT_EQ(found.deeper, 4);  // a/deeper twice: once itself, once through B/linked
-    EXPECT_EQ(found.inAppFolder, 1);
+    EXPECT_EQ(found.inMusicFolder, 1);
     EXPECT_TRUE(found.complete);
 }
 

@@ -63,7 +63,7 @@ TEST(FolderLock, StaysWithTheProcessAndNotItsForkedChildren) {
     const auto all = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
     for (const QFileInfo& fd : QDir(fds).entryInfoList(all))
         if (fd.symLinkTarget() == folder) held << fd.fileName();
-    EXPECT_TRUE(held.isEmpty()) << "the child holds the application folder as fd "
+    EXPECT_TRUE(held.isEmpty()) << "the child holds the music folder as fd "
                                 << held.join(' ').toStdString();
     EXPECT_TRUE(lockRefusedToASecondStart()) << "the lock went with the child's close";
 

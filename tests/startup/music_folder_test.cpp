@@ -30,7 +30,7 @@ QByteArray bytes(const fs::path& p) {
     return QByteArray::fromStdString(p.string());
 }
 
-TEST(ApplicationFolder, IsTheFolderOfTheStartNameWhenItLeadsToTheProgram) {
+TEST(MusicFolder, IsTheFolderOfTheStartNameWhenItLeadsToTheProgram) {
     testkit::TempDir tmp("sorvinta-app-folder");
     const fs::path base = fs::canonical(tmp.path());
     const fs::path own = fs::canonical("/proc/self/exe");
@@ -82,7 +82,7 @@ TEST(ApplicationFolder, IsTheFolderOfTheStartNameWhenItLeadsToTheProgram) {
 }
 
 // Once fixed, the folder stays the one first opened, whatever the start name's link names later.
-TEST(ApplicationFolder, IsFixedAtItsFirstUse) {
+TEST(MusicFolder, IsFixedAtItsFirstUse) {
     testkit::TempDir tmp("sorvinta-app-folder");
     const fs::path base = fs::canonical(tmp.path());
     fs::create_directories(base / "a");
@@ -122,7 +122,7 @@ int asUser(bool dropRoot, const std::function<int()>& body) {
 
 // The package's own folder and the system's folders are no music folders; a folder of the
 // user's is, root's own writable one included.
-TEST(ApplicationFolder, ThePackagesAndTheSystemsFoldersAreNoMusicFolders) {
+TEST(MusicFolder, ThePackagesAndTheSystemsFoldersAreNoMusicFolders) {
     testkit::TempDir tmp("sorvinta-app-folder");
     const fs::path base = fs::canonical(tmp.path());
     ::chmod(base.c_str(), 0755);
