@@ -14,10 +14,10 @@
 namespace sorvinta {
 
 struct PassedOverMusic {
-    int deeper = 0;        // music files in the subfolders' own subfolders
-    int otherCase = 0;     // files in the subfolders whose suffix differs only in letter case
-    int inMusicFolder = 0;   // music files directly in the music folder
-    bool complete = true;  // false when the budget ran out before the look was done
+    int deeper = 0;         // music files in the subfolders' own subfolders
+    int otherCase = 0;      // files in the subfolders whose suffix differs only in letter case
+    int inMusicFolder = 0;  // music files directly in the music folder
+    bool complete = true;   // false when the budget ran out before the look was done
 };
 
 // True when `name` ends in one of the scan's suffixes in some letter case.

@@ -134,7 +134,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     randomItem = makeItem(mainMenu, "randomItem", QStringLiteral("ランダム再生"));
     sequentialItem = makeItem(mainMenu, "sequentialItem", QStringLiteral("最初から順番に再生"));
     reverseItem = makeItem(mainMenu, "reverseItem", QStringLiteral("最後から逆順に再生"));
-    exportListItem = makeItem(mainMenu, "exportListItem", QStringLiteral("再生対象ファイル名リスト作成"));
+    exportListItem =
+        makeItem(mainMenu, "exportListItem", QStringLiteral("再生対象ファイル名リスト作成"));
     // From the keyboard: Alt reaches the menu bar as usual; F10 opens the menu as desktop
     // programs do (the caption carries no mnemonic, so it stays as it is).
     auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
