@@ -621,9 +621,8 @@ class SoundServer : public ::testing::Test {
             {"pause " + e, 500ms},
             {"play " + e, 300ms},
             {"status " + e + " position", 0ms}};
-        std::vector<Clock::time_point> sentAt(commands.size());
-        const std::string replies = runTool(
-            commands, [&](std::size_t i) { sentAt[i] = Clock::now() - commands[i].second; });
+        std::vector<Clock::time_point> sentAt;
+        const std::string replies = runTool(commands, nullptr, &sentAt);
         std::this_thread::sleep_for(100ms);  // the recorder's own short latency
         rec.stop();
         std::vector<long> positions;
@@ -661,9 +660,8 @@ class SoundServer : public ::testing::Test {
         std::vector<std::pair<std::string, std::chrono::milliseconds>> commands = {
             {"open " + e, 0ms}, {"play " + e, 0ms}};
         for (int i = 0; i < 50; ++i) commands.push_back({"status " + e + " mode", 20ms});
-        std::vector<Clock::time_point> sentAt(commands.size());
-        const std::string replies = runTool(
-            commands, [&](std::size_t i) { sentAt[i] = Clock::now() - commands[i].second; });
+        std::vector<Clock::time_point> sentAt;
+        const std::string replies = runTool(commands, nullptr, &sentAt);
         std::this_thread::sleep_for(100ms);  // the recorder's own short latency
         rec.stop();
         std::vector<std::string> lines;
@@ -761,12 +759,15 @@ class SoundServer : public ::testing::Test {
     }
 
     // Starts sorvinta-mci on the server (choosing its output by itself) and sends it
-    // `commands`, one a line, each after its pause; `after` runs after the command whose index
-    // it is given. Returns what the tool printed.
+    // `commands`, one a line, each followed by its pause; `after` runs after the pause of the
+    // command whose index it is given, and `sentAt` gets the moment each command was sent.
+    // Returns what the tool printed.
     std::string runTool(
         const std::vector<std::pair<std::string, std::chrono::milliseconds>>& commands,
-        const std::function<void(std::size_t)>& after = nullptr) {
+        const std::function<void(std::size_t)>& after = nullptr,
+        std::vector<Clock::time_point>* sentAt = nullptr) {
         const fs::path replies = dir_ / "replies.txt";
+        if (sentAt) sentAt->assign(commands.size(), {});
         FILE* tool = ::popen(("env -u SORVINTA_OUTPUT " + shell_env_ + " " SORVINTA_MCI_TOOL " >" +
                               replies.string() + " 2>/dev/null")
                                  .c_str(),
@@ -775,6 +776,7 @@ class SoundServer : public ::testing::Test {
         for (std::size_t i = 0; i < commands.size(); ++i) {
             std::fprintf(tool, "%s\n", commands[i].first.c_str());
             std::fflush(tool);
+            if (sentAt) (*sentAt)[i] = Clock::now();  // (a sleep on a loaded machine runs over)
             std::this_thread::sleep_for(commands[i].second);
             if (after) after(i);
         }
@@ -907,9 +909,8 @@ TEST_F(SoundServer, ModeAndPositionFollowWhatIsHeard) {
                                      {"play " + b, 0ms},
                                      {"status " + b + " position", 1500ms},
                                      {"status " + b + " position", 0ms}});
-    std::vector<Clock::time_point> sentAt(commands.size());
-    const std::string replies =
-        runTool(commands, [&](std::size_t i) { sentAt[i] = Clock::now() - commands[i].second; });
+    std::vector<Clock::time_point> sentAt;
+    const std::string replies = runTool(commands, nullptr, &sentAt);
     rec.stop();
 
     std::vector<std::string> lines;

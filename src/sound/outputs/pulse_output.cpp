@@ -51,6 +51,28 @@ pa_proplist* streamProperties() {
     return props;
 }
 
+// What the server holds by its last timing report, as of now: what was written less what it had
+// read when it made the report, plus what its sink held then (read, not yet heard), less what
+// has played since the report's time stamp while the report said the stream plays (never less
+// than nothing: the server may have run dry). None while there is no report to go by (none
+// yet, or one that a cork or a flush made stale). libpulse's own interpolation
+// (pa_stream_get_latency with PA_STREAM_INTERPOLATE_TIMING) is not used: its smoothing, which
+// never goes back, can run a quarter of a second ahead of the server's own reports at a
+// stream's start on a loaded machine, and so would the positions.
+std::optional<UnheardSound::Account> accountOf(const pa_timing_info* t, bool corked) {
+    if (!t || t->read_index_corrupt || t->write_index_corrupt) return std::nullopt;
+    constexpr std::int64_t kBytesPerSecond = std::int64_t(kFrameBytes) * kSampleRate;
+    std::int64_t heldUs =
+        (t->write_index - t->read_index) * 1'000'000 / kBytesPerSecond + std::int64_t(t->sink_usec);
+    if (t->playing && !corked) {
+        timeval now{};
+        pa_gettimeofday(&now);
+        if (pa_timeval_cmp(&now, &t->timestamp) > 0)
+            heldUs -= std::int64_t(pa_timeval_diff(&now, &t->timestamp));
+    }
+    return UnheardSound::Account{heldUs};
+}
+
 // Arms `event` `us` microseconds from now (PA_USEC_INVALID: disarms it). Locked.
 void arm(pa_threaded_mainloop* loop, pa_time_event* event, unsigned long us) {
     if (!event) return;
@@ -135,8 +157,8 @@ bool PulseOutput::open(Render render) {
         close();
         return false;
     }
-    // Positions are asked for between the stream's own updates: libpulse's interpolation of its
-    // timing info, read at that moment.
+    // Positions are asked for between the stream's own updates: the server's last timing report,
+    // carried on to that moment (accountOf).
     if (signals_)
         signals_->setRefresh([this] {
             pa_threaded_mainloop_lock(loop_);
@@ -274,8 +296,7 @@ bool PulseOutput::makeStream() {
     attr.prebuf = bytesOf(kPrebufFrames);
     attr.minreq = bytesOf(kRequestFrames);
     attr.fragsize = std::uint32_t(-1);
-    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                         PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE);
     return pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0;
 }
 
@@ -327,12 +348,11 @@ bool PulseOutput::waitReady(bool stream) {
     }
 }
 
-// The stream's latency is what the server holds and has not played: sound written but not yet
-// heard. Until the server has given an account (pa_stream_get_latency says PA_ERR_NODATA at a
-// stream's start, after a flush and after a cork), UnheardSound bounds it from what was written.
-// It plays out in real time only while the server says the stream plays (it waits for its
-// prebuffer first, as libpulse's own interpolation does). While the server is away, what it held
-// unheard is pending on the silent output.
+// What the server holds and has not played: sound written but not yet heard (accountOf). Until
+// the server has given an account (none at a stream's start, after a flush and after a cork),
+// UnheardSound bounds it from what was written. It plays out in real time only while the server
+// says the stream plays (it waits for its prebuffer first). While the server is away, what it
+// held unheard is pending on the silent output.
 void PulseOutput::publishHeld() {
     if (!signals_) return;
     if (recovering_) {
@@ -343,13 +363,9 @@ void PulseOutput::publishHeld() {
         signals_->setHeld(0, false);
         return;
     }
-    pa_usec_t latency = 0;
-    int negative = 0;
-    std::optional<UnheardSound::Account> account;
-    if (pa_stream_get_latency(stream_, &latency, &negative) == 0)
-        account = UnheardSound::Account{negative ? -std::int64_t(latency) : std::int64_t(latency)};
-    const pa_timing_info* timing = account ? pa_stream_get_timing_info(stream_) : nullptr;
-    signals_->setHeld(unheard_.held(account), !corked_ && timing && timing->playing);
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    const std::optional<UnheardSound::Account> account = accountOf(timing, corked_);
+    signals_->setHeld(unheard_.held(account), !corked_ && account && timing->playing);
 }
 
 // ---- mainloop thread (libpulse holds the lock around every callback) ----
