@@ -3,8 +3,6 @@
 
 #include "desktop/desktop_integration.h"
 
-#include <QTimer>
-
 #include "desktop/media_keys.h"
 #include "desktop/mpris_service.h"
 #include "window/main_window.h"
@@ -14,7 +12,7 @@ namespace sorvinta {
 
 DesktopIntegration::DesktopIntegration(Player& player, MainWindow& window, SoundPort& port,
                                        QString folderBusName)
-    : view_(player, port,
+    : view_(player.view(), port,
             // On the tag worker's thread: the UI thread picks the tags up at its next pass.
             [this] {
                 QMetaObject::invokeMethod(
@@ -29,10 +27,8 @@ DesktopIntegration::DesktopIntegration(Player& player, MainWindow& window, Sound
     bindMediaKeys(window, remote_);
     mpris_ = new MprisService(view_, remote_, std::move(folderBusName), this);
     mpris_->start();
-    // Connected after the Player's own handler, so this runs right after each tick.
-    connect(window.monitorTimer, &QTimer::timeout, this, [this, &player] {
-        if (!player.ended()) mpris_->refresh(true);
-    });
+    // What the interfaces show is compared right after each tick and each remote action.
+    connect(&player, &Player::ticked, this, [this] { mpris_->refresh(true); });
     connect(&remote_, &RemoteControl::acted, this, [this] { mpris_->refresh(false); });
     connect(&player, &Player::shutdownBegan, mpris_, &MprisService::letGoOfNames);
 }

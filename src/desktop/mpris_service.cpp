@@ -14,7 +14,7 @@
 #include "desktop/mpris_adaptors.h"
 #include "desktop/mpris_properties.h"
 #include "desktop/playback_view.h"
-#include "window/player.h"
+#include "window/player_view.h"
 
 namespace sorvinta {
 
@@ -148,9 +148,9 @@ void MprisService::refresh(bool afterTick) {
     }
     // The tick that found the device stopped (not paused) has started a track from its start;
     // when it is the same track as before, only its position tells.
-    const Player& player = view_.player();
-    if (afterTick && !trackChanged && now.trackOpen && !player.pausedByUser &&
-        player.deviceMode.startsWith("stopped"))
+    const PlayerView& player = view_.player();
+    if (afterTick && !trackChanged && now.trackOpen && !player.pausedByUser() &&
+        player.deviceMode().startsWith("stopped"))
         emit player_->Seeked(0);
 }
 

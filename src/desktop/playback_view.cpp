@@ -8,7 +8,7 @@
 
 #include "desktop/desktop_text.h"
 #include "playback/send_command.h"
-#include "window/player.h"
+#include "window/player_view.h"
 
 namespace sorvinta {
 
@@ -35,23 +35,23 @@ QString tagText(const std::string& text) {
 
 bool PlaybackView::update() {
     if (player_.ended()) return false;  // the device is closed
-    if (player_.element == element_ && player_.lastChosen == track_) {
+    if (player_.element() == element_ && player_.chosenTrack() == track_) {
         askTags();
         takeTags();
         return false;
     }
-    element_ = player_.element;
-    track_ = player_.lastChosen;
+    element_ = player_.element();
+    track_ = player_.chosenTrack();
     metadata_.clear();
     tagRequest_ = 0;
     tagsWanted_.clear();
     int code = -1;
     const QByteArray length = sendCommand(port_, "status " + element_ + " length", true, &code);
     answered_ = code == 0;
-    if (!answered_ || element_.size() < 2) return true;
+    if (!answered_ || element_.isEmpty()) return true;
 
-    // The element is the track's path in double quotes: <folder of music>/<folder>/<file>.
-    const QByteArray path = element_.mid(1, element_.size() - 2);
+    // The track's path, from the track table: <folder of music>/<folder>/<file>.
+    const QByteArray path = player_.trackPath();
     qsizetype fileStart = 0;
     QString title = lastPart(path, path.size(), &fileStart);
     const QString folder = fileStart > 0 ? lastPart(path, fileStart) : QString();
@@ -101,12 +101,12 @@ bool PlaybackView::tagsPending() const {
 }
 
 bool PlaybackView::trackOpen() const {
-    return answered_ && !player_.deviceMode.isEmpty();
+    return answered_ && !player_.deviceMode().isEmpty();
 }
 
 QString PlaybackView::playbackStatus() const {
     if (!trackOpen()) return QStringLiteral("Stopped");
-    if (player_.pausedByUser) return QStringLiteral("Paused");
+    if (player_.pausedByUser()) return QStringLiteral("Paused");
     // Not paused, the monitor keeps the device playing: a "stopped" it reads starts the next
     // track at once, and a "paused" before the tick that follows ">" is already resumed.
     return QStringLiteral("Playing");
@@ -119,16 +119,16 @@ QVariantMap PlaybackView::metadata() const {
 }
 
 bool PlaybackView::shuffle() const {
-    return shuffles(player_.playOrder);
+    return shuffles(player_.playOrder());
 }
 
 bool PlaybackView::canGoPrevious() const {
-    return previousActs(player_.playOrder);
+    return previousActs(player_.playOrder());
 }
 
 qint64 PlaybackView::positionUs() const {
     if (player_.ended() || !trackOpen()) return 0;
-    return msOf(sendCommand(port_, "status " + player_.element + " position", true)) * 1000;
+    return msOf(sendCommand(port_, "status " + player_.element() + " position", true)) * 1000;
 }
 
 }  // namespace sorvinta

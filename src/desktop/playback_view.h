@@ -4,14 +4,14 @@
 #pragma once
 // What the player shows to desktop remote controls (the session bus, media keys): whether a
 // track is open, the playback status, the track playing with its tags, and what can be done.
-// It reads the Player's state. Of the sound layer it asks only a track's length, once when the
-// track changes (update()), and the position when a client asks for it: the monitor's ticks
-// gain no traffic. The tags are read by the sound layer's tag worker (sound/tags/tag_worker.h),
-// off the UI thread, from the file the sound layer opened for the element (so the file is
-// opened once per track): update() takes that file from the port once the open has finished
-// and posts it to the worker, and a later update() takes the result. Every text goes out as
-// desktop_text.h says.
-// UI thread only, but for `tagsReady`, which runs on the worker's thread.
+// It reads the player through its read-only view (PlayerView). Of the sound layer it asks only a
+// track's length, once when the track changes (update()), and the position when a client asks for
+// it: the monitor's ticks gain no traffic. The tags are read by the sound layer's tag worker
+// (sound/tags/tag_worker.h), off the UI thread, from the file the sound layer opened for the
+// element (so the file is opened once per track): update() takes that file from the port once the
+// open has finished and posts it to the worker, and a later update() takes the result. Every text
+// goes out as desktop_text.h says. UI thread only, but for `tagsReady`, which runs on the worker's
+// thread.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -24,13 +24,13 @@
 namespace sorvinta {
 
 class SoundPort;
-class Player;
+class PlayerView;
 
 class PlaybackView {
   public:
     // `tagsReady` runs on the tag worker's thread each time a read has finished (and never
     // after the destructor): it should make the UI thread call update() soon.
-    PlaybackView(const Player& player, SoundPort& port, std::function<void()> tagsReady = {})
+    PlaybackView(const PlayerView& player, SoundPort& port, std::function<void()> tagsReady = {})
         : player_(player), port_(port), tags_(std::move(tagsReady)) {}
 
     // Catches up with the track the player has open: when its element or number changed since
@@ -56,7 +56,7 @@ class PlaybackView {
     // an open track, only the trackid that means "no track".
     QVariantMap metadata() const;
 
-    const Player& player() const { return player_; }
+    const PlayerView& player() const { return player_; }
     bool shuffle() const;        // random order
     bool canGoPrevious() const;  // "<<" does nothing in random order
     // Microseconds played of the open track (asks the sound layer); 0 with nothing open.
@@ -66,7 +66,7 @@ class PlaybackView {
     void askTags();   // posts the open track's file to the tag worker, once the open is done
     void takeTags();  // the tags of the open track, if they have come
 
-    const Player& player_;
+    const PlayerView& player_;
     SoundPort& port_;
     QByteArray element_;  // element when update() last looked
     int track_ = -1;      // lastChosen then

@@ -8,6 +8,7 @@
 #include "desktop/playback_view.h"
 #include "window/main_window.h"
 #include "window/player.h"
+#include "window/player_view.h"
 
 namespace sorvinta {
 
@@ -24,19 +25,19 @@ void RemoteControl::previous() {
 }
 
 void RemoteControl::pause() {
-    if (player_.ended() || !view_.trackOpen() || player_.pausedByUser) return;
+    if (player_.ended() || !view_.trackOpen() || view_.player().pausedByUser()) return;
     player_.pauseClicked();
     emit acted();
 }
 
 void RemoteControl::play() {
-    if (player_.ended() || !view_.trackOpen() || !player_.pausedByUser) return;
+    if (player_.ended() || !view_.trackOpen() || !view_.player().pausedByUser()) return;
     player_.playClicked();
     emit acted();
 }
 
 void RemoteControl::playPause() {
-    if (player_.pausedByUser)
+    if (view_.player().pausedByUser())
         play();
     else
         pause();

@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// What the playback monitor needs of the window and of the step logic around it. The player
-// implements it over the real window; tests implement it with a fake. UI thread only.
+// What the playback monitor and the track search need of the window: to yield to its events,
+// the play-order box's text, the title and the display. The player implements it over the real
+// window; tests implement it with a fake. UI thread only.
 
 #include <QByteArray>
 #include <QString>
@@ -21,12 +22,6 @@ class MonitorHost {
     // The reply of this tick's mode query ('\0' and what follows removed): the window's title
     // shows it after the program's name, and the player keeps it as the device's mode.
     virtual void showDeviceMode(const QByteArray& reply) = 0;
-    // The round over the tracks that failed, then, while no track is open because the search
-    // has not yet found one that opens, the search's next tries. True while searching: the
-    // tick ends.
-    virtual bool recheckAndSearch() = 0;
-    // Steps to the next track that opens, in play order (cursor already clamped to 1..trackCount).
-    virtual void stepToPlayable() = 0;
     // Shows the now-playing track and sets the position controls to cursor.
     virtual void displayTrack() = 0;
 };

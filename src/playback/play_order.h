@@ -55,7 +55,7 @@ struct Step {
     int cursor = 0;
     bool replayChosen = false;
 };
-// The next-track step (the player's stepTrack) from the cursor `cursor` that the caller has
+// The next-track step (TrackStepper::step) from the cursor `cursor` that the caller has
 // clamped: random order draws (`random` is called once) or, when the rewind flag `replayChosen` is
 // 1, takes `lastChosen` again and clears the flag; sequential order goes one up, reverse one down;
 // then the wrap.

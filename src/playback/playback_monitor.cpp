@@ -4,6 +4,7 @@
 #include "playback/playback_monitor.h"
 
 #include "playback/send_command.h"
+#include "playback/track_opener.h"
 #include "playback/transport_buttons.h"
 
 namespace sorvinta {
@@ -20,16 +21,15 @@ void PlaybackMonitor::tick() {
     if (const qsizetype nul = reply.indexOf('\0'); nul >= 0) reply.truncate(nul);
     host_.showDeviceMode(reply);
 
-    if (host_.recheckAndSearch()) return;
+    if (search_.recheckAndSearch(reply)) return;
     if (!(reply.startsWith("stopped") && !s_.pausedByUser)) return;
 
     // Wrapping pre-clamp: the buttons may leave cursor one beyond either end.
     s_.cursor = wrapCursor(s_.cursor, s_.trackCount);
     sendCommand(port_, "close " + s_.element, true);
-    host_.stepToPlayable();
+    search_.stepToPlayable();
     host_.displayTrack();
-    sendCommand(port_, "seek " + s_.element + " to start", true);
-    sendCommand(port_, "play " + s_.element, true);
+    startFromBeginning(port_, s_.element);
 }
 
 void PlaybackMonitor::actOnSoundEvents() {

@@ -17,8 +17,9 @@ namespace sorvinta {
 struct PlayerState {
     QByteArray musicFolder;       // music folder: the root of the music tree
     QByteArray lastAcceptedName;  // bare name of the last file the scan accepted (empty: none)
-    QByteArray element;  // device element of the current track: '"' path '"'; empty at first
-    int trackCount = 0;  // number of tracks, 0..50000
+    QByteArray element;    // device element of the current track: '"' path '"'; empty at first
+    int elementTrack = 0;  // the track whose path element holds (tracks.path of it)
+    int trackCount = 0;    // number of tracks, 0..50000
     PlayOrder playOrder = PlayOrder::Random;
     int cursor = 0;             // track cursor: the track the next step starts from
     int lastChosen = 0;         // track chosen by the last selection

@@ -9,17 +9,16 @@
 #include <utility>
 
 #include "notices/user_notices.h"
-#include "playback/send_command.h"
 
 namespace sorvinta {
 
 PlayableTrackSearch::PlayableTrackSearch(PlayerState& state, SoundPort& port, UserNotices& notices,
-                                         SearchSteps steps, RandomDraw random, SearchLimits limits)
+                                         MonitorHost& host, RandomDraw random, SearchLimits limits)
     : s_(state),
       port_(port),
       notices_(notices),
-      steps_(std::move(steps)),
-      random_(std::move(random)),
+      host_(host),
+      stepper_(state, std::move(random)),
       limits_(limits) {}
 
 void PlayableTrackSearch::reset(int tracks) {
@@ -47,14 +46,15 @@ bool PlayableTrackSearch::tryTracks(bool fromAMove) {
     spent.start();
     for (int tries = 1;; ++tries) {
         if ((tries == 1 && fromAMove) || !triesAgainst(s_.playOrder, way_))
-            steps_.stepTrack();
+            stepper_.step();
         else
             s_.cursor = stepAgainst(s_.playOrder, s_.cursor, s_.trackCount);
-        s_.cursor = passOverFailed(s_.playOrder, s_.cursor, way_, s_.trackCount, failed_, random_);
+        s_.cursor = passOverFailed(s_.playOrder, s_.cursor, way_, s_.trackCount, failed_,
+                                   stepper_.random());
         s_.lastChosen = s_.cursor;
         if (s_.trackCount >= 1 && failed_.usable() == 0) break;  // every track has failed
         QString reason;
-        if (steps_.openTrack(reason)) {
+        if (opener_.open(reason)) {
             unconfirmedTrack_ = s_.cursor;
             searching_ = false;
             return true;
@@ -79,7 +79,7 @@ bool PlayableTrackSearch::tryTracks(bool fromAMove) {
                 goOnQueued_ = true;
                 QTimer::singleShot(limits_.rest, Qt::PreciseTimer, &timerContext_, [this] {
                     goOnQueued_ = false;
-                    if (!steps_.ended() && searching_) goOn();
+                    if (!ended_ && searching_) goOn();
                 });
             }
             break;
@@ -89,9 +89,8 @@ bool PlayableTrackSearch::tryTracks(bool fromAMove) {
     return false;
 }
 
-void PlayableTrackSearch::noteBackgroundOpen() {
+void PlayableTrackSearch::noteBackgroundOpen(const QByteArray& mode) {
     if (unconfirmedTrack_ == 0) return;
-    const QByteArray mode = steps_.deviceMode ? steps_.deviceMode() : QByteArray();
     if (mode == "not ready") return;
     const int track = std::exchange(unconfirmedTrack_, 0);
     // The element answers: it opened. No answer: the open failed after "Open" had returned.
@@ -101,8 +100,8 @@ void PlayableTrackSearch::noteBackgroundOpen() {
     searching_ = true;
 }
 
-bool PlayableTrackSearch::recheckAndSearch() {
-    noteBackgroundOpen();
+bool PlayableTrackSearch::recheckAndSearch(const QByteArray& mode) {
+    noteBackgroundOpen(mode);
     failed_.recheck(kRecheckVisits, kRecheckStats,
                     [this](int track) { return s_.tracks.path(s_.musicFolder, track); });
     if (!searching_) return false;
@@ -118,10 +117,8 @@ void PlayableTrackSearch::goOn() {
     const bool fromAMove = s_.askedMoves > 0;
     if (fromAMove) takeAskedMoves();
     const bool opened = tryTracks(fromAMove);
-    steps_.displayTrack();
-    if (!opened) return;
-    sendCommand(port_, "seek " + s_.element + " to start", true);
-    sendCommand(port_, "play " + s_.element, true);
+    host_.displayTrack();
+    if (opened) startFromBeginning(port_, s_.element);
 }
 
 void PlayableTrackSearch::tellAllFailed() {

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// The search for a track that opens: the player's step followed by an open, again and again,
+// The search for a track that opens: the step in play order followed by an open, again and again,
 // passing over the tracks that failed before (FailedTracks, and the play order's rule for
 // passing over them), until a track opens. The tries of one call are bounded by a time budget
 // and a try count; when they run out, the search rests so that the event loop comes to rest (the
@@ -17,8 +17,12 @@
 // (Notice::AllTracksFailed, with the music folder and the first failed open's reason) and tries
 // nothing more until a failed track's file changes.
 //
-// Thread rule: every member runs on the UI thread that owns the window, called by the player
-// (start-up, and the monitor's tick through the player) and by its own rest timer.
+// The search owns the whole change of track: the step (TrackStepper), the open with its hint of
+// the next track (TrackOpener) and, when it goes on by itself, the start from the beginning. Of
+// the window it needs only the display (MonitorHost::displayTrack).
+//
+// Thread rule: every member runs on the UI thread that owns the window, called by the player's
+// start-up, by the monitor's tick and by its own rest timer.
 
 #include <QByteArray>
 #include <QObject>
@@ -28,9 +32,12 @@
 
 #include "notices/user_notices.h"
 #include "playback/failed_tracks.h"
+#include "playback/monitor_host.h"
 #include "playback/play_order.h"
 #include "playback/player_state.h"
 #include "playback/sound_port.h"
+#include "playback/track_opener.h"
+#include "playback/track_stepper.h"
 
 namespace sorvinta {
 
@@ -48,23 +55,13 @@ struct SearchLimits {
     std::chrono::milliseconds rest{5};
 };
 
-// What the search asks of the player, each on the UI thread.
-struct SearchSteps {
-    std::function<void()> stepTrack;  // stepTrack: the next track into cursor and lastChosen
-    // openTrack: opens track cursor as element; false, with the sound layer's reason, if it failed.
-    std::function<bool(QString& reason)> openTrack;
-    std::function<void()> displayTrack;  // showTrack, its plain form
-    std::function<bool()> ended;         // shutdown has run: nothing more is tried
-    // The reply of this tick's mode query ("not ready": the sound layer still opens the element
-    // in the background; empty: the element is gone).
-    std::function<QByteArray()> deviceMode;
-};
-
 class PlayableTrackSearch {
   public:
-    // `notices`: where the user is told that no track opens.
+    // `notices`: where the user is told that no track opens. `host`: where the search shows the
+    // track it went on to. `random`: the source of every draw (TrackStepper: none means the
+    // clock-seeded generator).
     PlayableTrackSearch(PlayerState& state, SoundPort& port, UserNotices& notices,
-                        SearchSteps steps, RandomDraw random, SearchLimits limits = {});
+                        MonitorHost& host, RandomDraw random, SearchLimits limits = {});
 
     // After the scan: tracks 1..trackCount, none failed.
     void reset(int tracks);
@@ -76,10 +73,15 @@ class PlayableTrackSearch {
     // True while no track is open because the search has not yet found one that opens.
     bool searching() const { return searching_; }
 
-    // Each tick: the slow round over the failed tracks (a file that changed is tried again
-    // when the play order comes to it), then, while searching, the next bounded tries. True
-    // while searching: the tick goes no further.
-    bool recheckAndSearch();
+    // Each tick, after its mode query (`mode`: the reply, "not ready" while the sound layer
+    // still opens the element in the background, empty when the element is gone): the slow
+    // round over the failed tracks (a file that changed is tried again when the play order
+    // comes to it), then, while searching, the next bounded tries. True while searching: the
+    // tick goes no further.
+    bool recheckAndSearch(const QByteArray& mode);
+
+    // The shutdown has begun: a go-on that waits in the event loop tries nothing more.
+    void end() { ended_ = true; }
 
   private:
     // The bounded tries. `fromAMove`: the first try is the step from a cursor that an advance or
@@ -87,15 +89,15 @@ class PlayableTrackSearch {
     bool tryTracks(bool fromAMove);
     // Takes the way of the moves the controls asked for, and forgets them.
     void takeAskedMoves();
-    // While searching: the next bounded tries, then the display; a track found is played from
-    // its start. Nothing while paused or while every track still fails as before.
+    // While searching: the next bounded tries, then the display; a track found is started from
+    // its beginning. Nothing while paused or while every track still fails as before.
     void goOn();
     // Every track of the library has failed: tells the user, once.
     void tellAllFailed();
-    // After this tick's mode query: an "Open" that succeeded while the sound layer went on
-    // opening in the background, and that has since failed, counts as a failed open of its
-    // track, and the search goes on as after one.
-    void noteBackgroundOpen();
+    // After this tick's mode query (its reply `mode`): an "Open" that succeeded while the sound
+    // layer went on opening in the background, and that has since failed, counts as a failed
+    // open of its track, and the search goes on as after one.
+    void noteBackgroundOpen(const QByteArray& mode);
 
     // The round over the failed tracks, each tick: at most this many tracks visited and files
     // looked at (a stat each), so 20000 failed files are all looked at every 8 s.
@@ -105,12 +107,14 @@ class PlayableTrackSearch {
     PlayerState& s_;
     SoundPort& port_;
     UserNotices& notices_;
-    SearchSteps steps_;
-    RandomDraw random_;
+    MonitorHost& host_;
+    TrackStepper stepper_;
+    TrackOpener opener_{s_, port_, stepper_.random()};
     SearchLimits limits_;
     FailedTracks failed_;  // tracks that did not open, for the whole run
     QString firstReason_;  // the sound layer's reason for the run's first failed open
     bool searching_ = false;
+    bool ended_ = false;
     SearchWay way_ = SearchWay::WithPlayOrder;
     bool goOnQueued_ = false;  // a go-on after the rest waits in the event loop
     // The track whose "Open" succeeded and that no mode query has yet shown ready (0: none).

@@ -64,15 +64,6 @@ void Player::on(Sender* sender, Signal signal, void (Player::*handler)()) {
     });
 }
 
-namespace {
-
-// 24 random bits scaled into [0, 1): never 1.
-float drawFrom(std::mt19937& generator) {
-    return float(generator() >> 8) * (1.0f / 16777216.0f);
-}
-
-}  // namespace
-
 Player::Player(MainWindow& window, SoundPort& port, UserNotices& notices, QByteArray folder,
                RandomSource random, SearchLimits searchLimits, int folderFd)
     : window_(window),
@@ -82,13 +73,7 @@ Player::Player(MainWindow& window, SoundPort& port, UserNotices& notices, QByteA
                  : folder.isEmpty() ? FolderHandle("/")
                                     : FolderHandle(folder)),
       folderFd_(folderFd < 0 ? ownFolder_.fd() : folderFd),
-      random_(random ? std::move(random) : RandomSource([this] { return drawFrom(generator_); })),
-      search_(
-          *this, port_, notices_,
-          SearchSteps{
-              [this] { stepTrack(); }, [this](QString& reason) { return openTrack(&reason); },
-              [this] { showTrack(); }, [this] { return ended_; }, [this] { return deviceMode; }},
-          [this] { return random_(); }, searchLimits) {
+      search_(*this, port_, notices_, *this, std::move(random), searchLimits) {
     musicFolder = std::move(folder);
     endProgram_ = [] { QCoreApplication::exit(0); };
     leaveTheScreen_ = [this] {
@@ -162,7 +147,8 @@ void Player::startUp() {
     cursor = clampAtStartUp(cursor, trackCount);
     search_.stepToPlayable();
     showTrack(true);
-    sendCommand(port_, "play " + element, true);
+    sendCommand(port_, "play " + element, true);  // start-up sends no seek
+    tellChanges();
 
     // Whether the close will be able to save the place is told from now on, off the way to the
     // first sound (the forecast writes in the music folder): once the first tick finds the
@@ -182,6 +168,7 @@ void Player::afterFirstSound() {
 void Player::shutDown() {
     if (ended_) return;
     ended_ = true;  // no handler of the window runs from here on
+    search_.end();
     window_.monitorTimer->stop();
     // The end is seen at once and a next start may begin: the window leaves the screen and the
     // folder's lock goes before anything below can wait on a share that stopped answering.
@@ -244,34 +231,46 @@ void Player::saveAtShutdown() {
     leaveAtOnce_(exitStatus_);
 }
 
-void Player::stepTrack() {
-    generator_.seed(
-        std::uint32_t(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
-    const Step step =
-        stepInPlayOrder(playOrder, cursor, lastChosen, replayChosen, trackCount, random_);
-    cursor = step.cursor;
-    replayChosen = step.replayChosen;
-    lastChosen = cursor;
+void Player::tick() {
+    ticking_ = true;
+    monitor_.tick();
+    ticking_ = false;
+    if (ended_) return;  // the window closed during the tick
+    tellChanges();
+    emit ticked();
 }
 
-bool Player::openTrack(QString* reason) {
-    // Track numbers outside 1..trackCount name the music folder itself, which never opens.
-    element = '"' + tracks.path(musicFolder, cursor) + '"';
-    int code = 0;
-    QByteArray error;
-    sendCommand(port_, "Open " + element, false, &code, &error);
-    if (code != 0 && reason) *reason = QString::fromUtf8(error);
-    if (code == 0) hintNextTrack();
-    return code == 0;
+void Player::nextClicked() {
+    buttons_.nextClicked();
+    tellChanges();
 }
 
-void Player::hintNextTrack() {
-    // In sequential and reverse order the next track is known now, so the sound layer may open
-    // it ahead (a slow share then costs no silence at the change); random order knows nothing.
-    if (playOrder == PlayOrder::Random || cursor < 1 || cursor > trackCount) return;
-    const int next =
-        stepInPlayOrder(playOrder, cursor, lastChosen, false, trackCount, random_).cursor;
-    if (next != cursor) port_.prepareNext(tracks.path(musicFolder, next));
+void Player::restartClicked() {
+    buttons_.restartClicked();
+    tellChanges();
+}
+
+void Player::previousClicked() {
+    buttons_.previousClicked();
+    tellChanges();
+}
+
+void Player::pauseClicked() {
+    buttons_.pauseClicked();
+    tellChanges();
+}
+
+void Player::playClicked() {
+    buttons_.playClicked();
+    tellChanges();
+}
+
+void Player::tellChanges() {
+    const bool trackMoved = element != told_.element || lastChosen != told_.lastChosen;
+    const bool stateMoved = playOrder != told_.playOrder || pausedByUser != told_.pausedByUser;
+    told_ = {element, lastChosen, playOrder, pausedByUser};
+    if (trackMoved) emit trackChanged();
+    if (stateMoved) emit playStateChanged();
 }
 
 bool Player::yieldToEvents() {
@@ -285,8 +284,15 @@ QString Player::playOrderText() {
 
 void Player::showDeviceMode(const QByteArray& reply) {
     window_.showTitle(QStringLiteral("Sorvinta") + QString::fromUtf8(reply));
-    deviceMode = reply;
+    deviceMode_ = reply;
     if (reply == "playing" && trackCount > 0) afterFirstSound();  // the first sound is there
+}
+
+void Player::displayTrack() {
+    showTrack();
+    // The search that went on by itself, between the ticks, has moved the track; within a tick
+    // the changes are told at its end.
+    if (!ticking_) tellChanges();
 }
 
 void Player::showTrack(bool startUpForm) {

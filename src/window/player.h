@@ -12,18 +12,23 @@
 // only when its text or value really changes (Qt's setText / setValue / setEditText do that).
 //
 // The handlers live in the files of the subsystems they belong to:
-//   player.cpp             construction, start-up, shutdown, stepTrack, openTrack, showTrack,
-//                          and the monitor's view of the window (MonitorHost)
-//   track_search.cpp       the search for a track that opens (PlayableTrackSearch)
-//   player_controls.cpp    playOrderBox, trackBar, trackNumberBox, the menu items
+//   player.cpp             construction, start-up, shutdown, showTrack, and the window as the
+//                          monitor and the search see it (MonitorHost)
+//   player_handlers.cpp    playOrderBox, trackBar, trackNumberBox, the menu items
 //   src/playback           tick (PlaybackMonitor), nextClicked .. playClicked
-//                          (TransportButtons): the Player's handlers forward to them
+//                          (TransportButtons), the change of track (PlayableTrackSearch: the
+//                          step, the open, the start from the beginning): the Player's handlers
+//                          forward to them
+//
+// A track change runs one way: the monitor's tick (or start-up) asks the search, the search
+// steps and opens and the window shows the track (MonitorHost::displayTrack); nothing calls back
+// into the Player. The layers above learn of changes from the Player's own signals (ticked,
+// trackChanged, playStateChanged) and read it through view().
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <random>
 
 #include "library/folder_handle.h"
 #include "notices/user_notices.h"
@@ -35,15 +40,16 @@
 #include "playback/sound_port.h"
 #include "playback/track_search.h"
 #include "playback/transport_buttons.h"
+#include "window/player_view.h"
 
 namespace sorvinta {
 
 class MainWindow;
 struct StartUpFolder;
 
-// The player state (musicFolder, lastAcceptedName, element, trackCount, playOrder, cursor,
-// lastChosen, pausedByUser, replayChosen, tracks, playOrderNames) is the PlayerState base, shared
-// with the monitor and the buttons.
+// The player state (musicFolder, lastAcceptedName, element, elementTrack, trackCount, playOrder,
+// cursor, lastChosen, pausedByUser, replayChosen, tracks, playOrderNames) is the PlayerState
+// base, shared with the monitor, the search and the buttons.
 class Player : public QObject, public PlayerState, private MonitorHost {
     Q_OBJECT
   public:
@@ -52,7 +58,8 @@ class Player : public QObject, public PlayerState, private MonitorHost {
 
     // `notices`: where the user is told what the player cannot do (it outlives the player).
     // `folder`: the music folder that holds the program file, as the bytes of its path. Without a
-    // `random`, stepTrack draws from a generator it reseeds from the clock on every step.
+    // `random`, the track search draws from a generator it reseeds from the clock on every step
+    // (TrackStepper).
     // `searchLimits`: how far the search for a track that opens goes before it rests.
     // `folderFd`: the folder's descriptor, through which the scan, the settings and the list
     // reach it (the caller keeps it open while the player lives); -1: the player opens
@@ -89,10 +96,19 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     void setWarning(std::function<void(const QString&)> warn) { warn_ = std::move(warn); }
     // True once shutdown has run: from then on no handler of the window runs again.
     bool ended() const { return ended_; }
-
-    QByteArray deviceMode;  // the reply of the last tick's mode query (empty: nothing open)
+    // The player as the layers above read it (the open track, pause, play order, mode).
+    const PlayerView& view() const { return view_; }
 
   signals:
+    // A tick has run to its end (not one in which the program ended): what the device plays,
+    // the track and the pause are as that tick left them.
+    void ticked();
+    // The track of element or the track chosen (lastChosen) is another than when last told;
+    // told at the end of a tick, of start-up and of a handler, and when the search that goes on
+    // by itself shows the track it went on to.
+    void trackChanged();
+    // The play order or the pause is another than when last told (told as trackChanged is).
+    void playStateChanged();
     // The shutdown has begun: the window is off the screen and the folder's lock let go; what
     // a next start looks for (the bus names) goes now too, before the shutdown can wait on a
     // share that stopped answering.
@@ -100,14 +116,14 @@ class Player : public QObject, public PlayerState, private MonitorHost {
 
   public:
     // --- Handlers of the window's events. ---
-    void startUp();                                 // start-up, before the window is first shown
-    void shutDown();                                // shutdown, when the window is closed
-    void tick() { monitor_.tick(); }                // the monitor, every 100 ms
-    void nextClicked() { buttons_.nextClicked(); }  // ">>" next track
-    void restartClicked() { buttons_.restartClicked(); }    // "<" restart the track
-    void previousClicked() { buttons_.previousClicked(); }  // "<<" previous track
-    void pauseClicked() { buttons_.pauseClicked(); }        // "| |" pause
-    void playClicked() { buttons_.playClicked(); }          // ">" resume, or restart the track
+    void startUp();          // start-up, before the window is first shown
+    void shutDown();         // shutdown, when the window is closed
+    void tick();             // the monitor, every 100 ms; then ticked()
+    void nextClicked();      // ">>" next track
+    void restartClicked();   // "<" restart the track
+    void previousClicked();  // "<<" previous track
+    void pauseClicked();     // "| |" pause
+    void playClicked();      // ">" resume, or restart the track
     void playOrderEdited();
     void trackBarChanged();
     void trackNumberEdited();
@@ -116,16 +132,6 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     void reverseChosen();
     void exportListChosen();
 
-    // --- Steps shared by start-up and the monitor. ---
-    // Chooses the next track into cursor (and lastChosen) by the play order; the caller clamps
-    // cursor first.
-    void stepTrack();
-    // Makes element the element of track cursor and opens it. True if the element opened;
-    // otherwise `reason`, when given, receives the sound layer's reason.
-    bool openTrack(QString* reason = nullptr);
-    // After an open: tells the sound layer which track comes next in sequential or reverse
-    // order, so that it can open that file ahead (nothing in random order).
-    void hintNextTrack();
     // True while no track is open because the search has not yet found one that opens (see
     // PlayableTrackSearch).
     bool searching() const { return search_.searching(); }
@@ -135,13 +141,13 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     void showTrack(bool startUpForm = false);
 
   private:
-    // The monitor's view of the window and of the step logic (see MonitorHost).
+    // The window as the monitor and the search see it (see MonitorHost).
     bool yieldToEvents() override;
     QString playOrderText() override;
     void showDeviceMode(const QByteArray& reply) override;
-    bool recheckAndSearch() override { return search_.recheckAndSearch(); }
-    void stepToPlayable() override { search_.stepToPlayable(); }
-    void displayTrack() override { showTrack(); }
+    void displayTrack() override;
+    // Emits trackChanged and playStateChanged for what changed since they were last told.
+    void tellChanges();
     // The shutdown's save of the place, bounded in time; says what went wrong.
     void saveAtShutdown();
     // The start-up scan of the folder start-up has listed, on a worker while the events are
@@ -160,8 +166,6 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     UserNotices& notices_;
     FolderHandle ownFolder_;  // the folder, where the caller gave no descriptor
     int folderFd_ = -1;       // every file of the folder is reached through it
-    RandomSource random_;
-    std::mt19937 generator_;
     std::function<void()> endProgram_;
     std::function<void(const QString&)> warn_;
     std::function<void(int)> leaveAtOnce_;
@@ -170,10 +174,20 @@ class Player : public QObject, public PlayerState, private MonitorHost {
     std::function<bool()> endRequested_;
     int exitStatus_ = 0;
     bool ended_ = false;
+    bool ticking_ = false;   // inside tick(): its changes are told at its end
+    QByteArray deviceMode_;  // the reply of the last tick's mode query (empty: nothing open)
+    PlayerView view_{*this, deviceMode_, ended_};
+    // What trackChanged and playStateChanged last told.
+    struct Told {
+        QByteArray element;
+        int lastChosen = 0;
+        PlayOrder playOrder = PlayOrder::Random;
+        bool pausedByUser = false;
+    } told_;
     PlayableTrackSearch search_;
     SaveForecast forecast_{notices_, this};
     TransportButtons buttons_{*this, port_};
-    PlaybackMonitor monitor_{*this, port_, *this, notices_};
+    PlaybackMonitor monitor_{*this, port_, *this, search_, notices_};
     PassedOverLook passedOver_{notices_};  // music passed over in a library that plays
 };
 

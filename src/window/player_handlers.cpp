@@ -20,6 +20,7 @@ namespace sorvinta {
 
 void Player::playOrderEdited() {
     playOrderFromText(*this, window_.playOrderBox->currentText());
+    tellChanges();
 }
 
 void Player::choosePlayOrder(PlayOrder order) {
@@ -30,6 +31,7 @@ void Player::choosePlayOrder(PlayOrder order) {
     window_.playOrderBox->setEditText(playOrderNames[orderNumber(order)]);  // runs playOrderEdited
     // The next tick finds the device stopped and moves on at once.
     sendCommand(port_, "stop " + element, true);
+    tellChanges();
 }
 
 void Player::randomChosen() {

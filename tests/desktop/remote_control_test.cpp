@@ -31,7 +31,7 @@ struct Remote {
     Remote(int n, std::optional<QByteArray> settings, float random = 0.0f,
            const QByteArray& lastName = {})
         : rig(n, std::move(settings), lastName),
-          view(*rig.player, rig.port),
+          view(rig.player->view(), rig.port),
           remote(*rig.player, rig.window, view) {
         rig.random = random;
         rig.load();
@@ -128,7 +128,7 @@ TEST(RemoteControl, PlayAndPauseNeedAnOpenTrack) {
         if (c.broken)
             for (int n = 1; n <= c.tracks; ++n)
                 rig.port.broken.insert(rig.folder + '/' + rigTrackFile(n));
-        PlaybackView view(*rig.player, rig.port);
+        PlaybackView view(rig.player->view(), rig.port);
         RemoteControl remote(*rig.player, rig.window, view);
         rig.load();
         rig.tick();
@@ -164,7 +164,7 @@ TEST(RemoteControl, NothingRunsAfterShutdown) {
 
 TEST(PlaybackView, StatusFollowsThePauseFlagAndTheDevice) {
     PlayerRig rig(3, QByteArray("1,1\r\n"), "z.mid");  // the pause button sends "stop "
-    PlaybackView view(*rig.player, rig.port);
+    PlaybackView view(rig.player->view(), rig.port);
     rig.load();
     view.update();
     EXPECT_EQ(view.playbackStatus().toStdString(), "Stopped") << "no tick has read the mode yet";
@@ -180,7 +180,7 @@ TEST(PlaybackView, StatusFollowsThePauseFlagAndTheDevice) {
     // The end of a track: the tick that reads "stopped" starts the next one.
     rig.finishAndTick();
     EXPECT_TRUE(view.update());
-    EXPECT_EQ(rig.player->deviceMode, "stopped");
+    EXPECT_EQ(rig.player->view().deviceMode(), "stopped");
     EXPECT_EQ(view.playbackStatus().toStdString(), "Playing");
     EXPECT_FALSE(view.update()) << "the same track";
 }
@@ -236,7 +236,7 @@ TEST(PlaybackView, TagsComeFromTheWorkerAndTakeThePlaceOfTheNames) {
     std::mutex mutex;
     std::condition_variable ready;
     int results = 0;
-    PlaybackView view(*rig.player, rig.port, [&] {
+    PlaybackView view(rig.player->view(), rig.port, [&] {
         std::lock_guard lock(mutex);
         ++results;
         ready.notify_all();
@@ -320,7 +320,7 @@ TEST(PlaybackView, TagsAreReadFromTheFileTheSoundLayerOpened) {
     std::mutex mutex;
     std::condition_variable ready;
     bool done = false;
-    PlaybackView view(*rig.player, port, [&] {
+    PlaybackView view(rig.player->view(), port, [&] {
         std::lock_guard lock(mutex);
         done = true;
         ready.notify_all();

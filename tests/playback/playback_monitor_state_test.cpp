@@ -1,31 +1,31 @@
 // SPDX-FileCopyrightText: 2026 The Sorvinta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The monitor's tick over the player's state alone: a scripted sound layer and a fake of what
-// the tick asks of the window and of the step logic (yield, play-order text, title, searching,
-// step-and-open, show).
+// The monitor's tick over the player's state alone: a scripted sound layer over a small music
+// tree, the real track search, and a fake of what the tick asks of the window (yield,
+// play-order text, title, display). What counts is what the sound layer was sent.
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
 #include "playback/monitor_host.h"
 #include "playback/playback_monitor.h"
 #include "playback/player_state.h"
+#include "playback/track_search.h"
 #include "scripted_port.h"
 
 namespace sorvinta::testing {
 namespace {
 
-QByteArray element(int track) {
-    return "\"/m/" + QByteArray::number(track) + ".mp3\"";
-}
-
-// Records what the tick asks, in order. The step lands on `lands` and opens it.
+// Records what the tick asks of the window, in order.
 class FakeHost : public MonitorHost {
   public:
-    FakeHost(PlayerState& s, ScriptedPort& port) : s_(s), port_(port) {}
+    explicit FakeHost(PlayerState& s) : s_(s) {}
 
     bool yieldToEvents() override {
         calls.push_back("yield");
@@ -39,46 +39,59 @@ class FakeHost : public MonitorHost {
         calls.push_back("title " + reply.toStdString());
         modes.push_back(reply);
     }
-    bool recheckAndSearch() override {
-        calls.push_back("search?");
-        return searching;
-    }
-    void stepToPlayable() override {
-        calls.push_back("step from " + std::to_string(s_.cursor));
-        s_.cursor = s_.lastChosen = lands;
-        s_.element = element(lands);
-        port_.send("Open " + s_.element);
-    }
     void displayTrack() override { calls.push_back("show " + std::to_string(s_.cursor)); }
 
     bool endsInYield = false;
-    bool searching = false;
     QString orderText;
-    int lands = 1;
     std::vector<std::string> calls;
     QByteArrayList modes;
 
   private:
     PlayerState& s_;
-    ScriptedPort& port_;
 };
 
+// Five tracks "m/1.mp3" .. "m/5.mp3" in sequential order; track 3 is open and playing. The
+// search tries one track a call and goes on only from the ticks.
 struct Rig {
     Rig() {
+        s.musicFolder = QFile::encodeName(dir.path());
+        QDir(dir.path()).mkdir(QStringLiteral("m"));
+        const int folder = s.tracks.addFolder("m");
+        for (int n = 1; n <= 5; ++n) {
+            const QByteArray file = QByteArray::number(n) + ".mp3";
+            QFile(QFile::decodeName(s.musicFolder + "/m/" + file)).open(QIODevice::WriteOnly);
+            s.tracks.add(folder, file);
+        }
         s.trackCount = 5;
+        search.reset(s.trackCount);
         s.playOrder = PlayOrder::Sequential;
-        s.cursor = s.lastChosen = 3;
+        s.cursor = s.lastChosen = s.elementTrack = 3;
         s.element = element(3);
         s.playOrderNames = {QStringLiteral("ランダム"), QStringLiteral("順番"),
                             QStringLiteral("逆順")};
         host.orderText = s.playOrderNames[orderNumber(PlayOrder::Sequential)];
         port.modes[s.element] = "playing";
     }
+    QByteArray element(int track) const { return '"' + s.tracks.path(s.musicFolder, track) + '"'; }
+    QByteArray path(int track) const { return s.tracks.path(s.musicFolder, track); }
+
+    QTemporaryDir dir;
     PlayerState s;
     ScriptedPort port;
-    FakeHost host{s, port};
+    FakeHost host{s};
     UserNotices notices;
-    PlaybackMonitor monitor{s, port, host, notices};
+    PlayableTrackSearch search{s,
+                               port,
+                               notices,
+                               host,
+                               [] { return 0.0f; },
+                               [] {
+                                   SearchLimits limits;
+                                   limits.tries = 1;
+                                   limits.goOnAtOnce = false;
+                                   return limits;
+                               }()};
+    PlaybackMonitor monitor{s, port, host, search, notices};
 };
 
 TEST(MonitorOverState, AdvancesOnlyWhenStoppedAndNotPaused) {
@@ -86,49 +99,72 @@ TEST(MonitorOverState, AdvancesOnlyWhenStoppedAndNotPaused) {
         const char* name;
         QByteArray mode;
         bool pausedByUser;
-        bool searching;
         bool advances;
     } cases[] = {
-        {"playing", "playing", 0, false, false},
-        {"paused", "paused", 1, false, false},
-        {"stopped by a pause of MIDI", "stopped", 1, false, false},
-        {"stopped", "stopped", 0, false, true},
-        {"stopped while searching", "stopped", 0, true, false},
+        {"playing", "playing", 0, false},
+        {"paused", "paused", 1, false},
+        {"stopped by a pause of MIDI", "stopped", 1, false},
+        {"stopped", "stopped", 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.port.modes[rig.s.element] = c.mode;
         rig.s.pausedByUser = c.pausedByUser;
-        rig.host.searching = c.searching;
-        rig.host.lands = 4;
         rig.monitor.tick();
-        std::vector<std::string> calls = {"yield", "order", "title " + c.mode.toStdString(),
-                                          "search?"};
-        QByteArrayList sent = {"status " + element(3) + " mode"};
-        if (c.advances) {
-            calls.insert(calls.end(), {"step from 3", "show 4"});
-            sent << "close " + element(3) << "Open " + element(4)
-                 << "seek " + element(4) + " to start"
-                 << "play " + element(4);
-        }
-        EXPECT_EQ(rig.host.calls, calls);
+        QByteArrayList sent = {"status " + rig.element(3) + " mode"};
+        if (c.advances)
+            sent << "close " + rig.element(3) << "Open " + rig.element(4)
+                 << "seek " + rig.element(4) + " to start"
+                 << "play " + rig.element(4);
         EXPECT_EQ(rig.port.log, sent);
+        const int now = c.advances ? 4 : 3;
+        EXPECT_EQ(rig.s.element, rig.element(now));
+        EXPECT_EQ(rig.s.cursor, now);
+        EXPECT_EQ(rig.s.lastChosen, now);
+        EXPECT_EQ(rig.host.modes, QByteArrayList{c.mode});
+        EXPECT_EQ(rig.host.calls.back(), c.advances ? "show 4" : "title " + c.mode.toStdString());
+        if (c.advances) {
+            EXPECT_EQ(rig.port.modes.value(rig.element(4)), "playing");
+        }
     }
+}
+
+TEST(MonitorOverState, WhileTheSearchGoesOnTheTickIsItsTurn) {
+    // Track 4 does not open: the advance leaves the search going on, and the next tick is the
+    // search's (no "close", no advance of its own), which opens track 5 and starts it.
+    Rig rig;
+    rig.port.broken.insert(rig.path(4));
+    rig.port.modes[rig.s.element] = "stopped";
+    rig.monitor.tick();
+    EXPECT_EQ(rig.port.log,
+              (QByteArrayList{"status " + rig.element(3) + " mode", "close " + rig.element(3),
+                              "Open " + rig.element(4), "seek " + rig.element(4) + " to start",
+                              "play " + rig.element(4)}));
+    EXPECT_TRUE(rig.search.searching());
+    rig.port.log.clear();
+    rig.monitor.tick();
+    EXPECT_EQ(rig.port.log,
+              (QByteArrayList{"status " + rig.element(4) + " mode", "Open " + rig.element(5),
+                              "seek " + rig.element(5) + " to start", "play " + rig.element(5)}));
+    EXPECT_FALSE(rig.search.searching());
+    EXPECT_EQ(rig.s.lastChosen, 5);
+    EXPECT_EQ(rig.host.calls.back(), "show 5");
 }
 
 TEST(MonitorOverState, WrapsTheCursorBackIntoTheRangeBeforeTheStep) {
     // The buttons may leave cursor one beyond either end: above trackCount comes 1, below 1 comes
-    // trackCount.
-    const struct { int cursor, stepsFrom; } cases[] = {{6, 1}, {0, 5}, {1, 1}, {5, 5}, {3, 3}};
+    // trackCount; the sequential step then goes one on from there.
+    const struct { int cursor, opens; } cases[] = {{6, 2}, {0, 1}, {1, 2}, {5, 1}, {3, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cursor);
         Rig rig;
         rig.port.modes[rig.s.element] = "stopped";
         rig.s.cursor = c.cursor;
         rig.monitor.tick();
-        ASSERT_GE(rig.host.calls.size(), 5u);
-        EXPECT_EQ(rig.host.calls[4], "step from " + std::to_string(c.stepsFrom));
+        ASSERT_GE(rig.port.log.size(), 3);
+        EXPECT_EQ(rig.port.log[2], "Open " + rig.element(c.opens));
+        EXPECT_EQ(rig.s.cursor, c.opens);
     }
 }
 
@@ -178,7 +214,7 @@ TEST(MonitorOverState, TheTitleShowsTheReplyUpToANul) {
     rig.port.modes.clear();
     rig.monitor.tick();
     EXPECT_EQ(rig.host.modes, (QByteArrayList{QByteArray()}));
-    EXPECT_EQ(rig.host.calls.size(), 4u);  // not "stopped": no advance
+    EXPECT_EQ(rig.port.log, QByteArrayList{"status " + rig.s.element + " mode"});  // no advance
 }
 
 }  // namespace

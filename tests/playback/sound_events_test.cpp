@@ -16,6 +16,7 @@
 #include "playback/outage_notices.h"
 #include "playback/playback_monitor.h"
 #include "playback/player_state.h"
+#include "playback/track_search.h"
 #include "playback/transport_buttons.h"
 #include "scripted_port.h"
 
@@ -35,8 +36,6 @@ class StillHost : public MonitorHost {
     bool yieldToEvents() override { return true; }
     QString playOrderText() override { return {}; }
     void showDeviceMode(const QByteArray& reply) override { title = reply; }
-    bool recheckAndSearch() override { return false; }
-    void stepToPlayable() override {}
     void displayTrack() override {}
     QByteArray title;
 };
@@ -62,6 +61,7 @@ struct Rig {
         s.lastAcceptedName = QByteArray("last.") + suffix;  // the pause of a MIDI track is a stop
         s.element = "\"/m/2." + QByteArray(suffix) + "\"";
         port.modes[s.element] = "playing";
+        search.reset(s.trackCount);
     }
     // One tick after the output noted `events`; what it sent, as "verb" words.
     std::vector<std::string> tick(SoundEvents events = {}) {
@@ -78,7 +78,8 @@ struct Rig {
     StillHost host;
     OutageNotices::Clock::time_point now{};  // the monitor's clock
     UserNotices notices;
-    PlaybackMonitor monitor{s, port, host, notices, [this] { return now; }};
+    PlayableTrackSearch search{s, port, notices, host, [] { return 0.0f; }};
+    PlaybackMonitor monitor{s, port, host, search, notices, [this] { return now; }};
     TransportButtons buttons{s, port};
 };
 

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Sorvinta developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The monitor's tick: the title, the advance and what it does with tracks that do not open.
+// The monitor's tick: the title, the advance and what it does with tracks that do not open; and
+// what the player tells of its ticks and changes.
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,51 @@ TEST(Monitor, EndsAtOnceWhenTheWindowClosesInsideTheYield) {
     EXPECT_EQ(rig.commands(from), (Commands{"stop #2", "close #2"}));
     EXPECT_EQ(rig.port.log.size(), from + 2);  // no status, no advance after the close
     EXPECT_EQ(rig.settingsFile(), QByteArray("1,2\r\n"));
+}
+
+// What the player tells the layers above: each tick that ran to its end, a change of track (not
+// the same track again), a change of the pause or the play order.
+TEST(Monitor, ThePlayerTellsOfItsTicksAndChanges) {
+    struct Told {
+        int ticks = 0, tracks = 0, states = 0;
+        bool operator==(const Told&) const = default;
+    };
+    const auto listen = [](Player& player, Told& told) {
+        QObject::connect(&player, &Player::ticked, [&told] { ++told.ticks; });
+        QObject::connect(&player, &Player::trackChanged, [&told] { ++told.tracks; });
+        QObject::connect(&player, &Player::playStateChanged, [&told] { ++told.states; });
+    };
+    PlayerRig rig(3, QByteArray("1,1\r\n"));
+    rig.load();
+    Told told;
+    listen(*rig.player, told);
+    rig.tick();  // playing on
+    EXPECT_EQ(told, (Told{1, 0, 0}));
+    rig.window.pauseButton->click();
+    EXPECT_EQ(told, (Told{1, 0, 1}));
+    rig.tick();
+    rig.window.playButton->click();
+    EXPECT_EQ(told, (Told{2, 0, 2}));
+    rig.window.nextButton->click();  // not paused: the pause stays as it is
+    EXPECT_EQ(told, (Told{2, 0, 2}));
+    rig.tick();  // the advance to track 3
+    EXPECT_EQ(rig.lastPlayed(), 3);
+    EXPECT_EQ(told, (Told{3, 1, 2}));
+    rig.window.playOrderBox->setEditText(QStringLiteral("逆順"));
+    EXPECT_EQ(told, (Told{3, 1, 3}));
+
+    PlayerRig one(1, QByteArray("1,1\r\n"));
+    one.load();
+    Told same;
+    listen(*one.player, same);
+    one.finishAndTick();  // the one track again, from its start
+    EXPECT_EQ(one.commands().back(), "play #1");
+    EXPECT_EQ(same, (Told{1, 0, 0}));
+    one.port.finishPlaying();
+    QCoreApplication::postEvent(&one.window, new QCloseEvent);
+    one.tick();  // the program ends inside the tick
+    ASSERT_TRUE(one.ended);
+    EXPECT_EQ(same.ticks, 1);
 }
 
 }  // namespace
