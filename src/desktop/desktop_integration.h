@@ -3,8 +3,10 @@
 
 #pragma once
 // The player's place on the desktop: the media keys of the window and, where there is a
-// session bus, MPRIS (mpris_service.h). Made after start-up, before the window is first shown;
-// lives as long as the window. UI thread only (the tag worker's callback only posts to it).
+// session bus, MPRIS (mpris_service.h). It follows the player through the player's own signals
+// (MPRIS compares what it shows right after each Player::ticked and each remote action) and
+// reads it through Player::view(). Made after start-up, before the window is first shown; lives
+// as long as the window. UI thread only (the tag worker's callback only posts to it).
 
 #include <QObject>
 #include <QString>
