@@ -7,19 +7,14 @@
 
 namespace sorvinta {
 
-bool TrackOpener::open(QString& reason) {
+SoundAnswer TrackOpener::open() {
     // Track numbers outside 1..trackCount name the music folder itself, which never opens.
     s_.element = '"' + s_.tracks.path(s_.musicFolder, s_.cursor) + '"';
     s_.elementTrack = s_.cursor;
-    int code = 0;
-    QByteArray error;
-    sendCommand(port_, "Open " + s_.element, false, &code, &error);
-    if (code != 0) {
-        reason = QString::fromUtf8(error);
-        return false;
-    }
-    hintNextTrack();
-    return true;
+    SoundAnswer answer;
+    sendCommand(port_, "Open " + s_.element, false, &answer.code, &answer.error);
+    if (answer.code == 0) hintNextTrack();
+    return answer;
 }
 
 void TrackOpener::hintNextTrack() {

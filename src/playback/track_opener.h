@@ -6,7 +6,6 @@
 // commands of a track change. UI thread only.
 
 #include <QByteArray>
-#include <QString>
 
 #include "playback/play_order.h"
 #include "playback/player_state.h"
@@ -22,9 +21,9 @@ class TrackOpener {
         : s_(state), port_(port), random_(random) {}
 
     // Makes element the element of track cursor ('"' + its path + '"', elementTrack = cursor)
-    // and sends "Open" for it. True if the element opened; otherwise `reason` receives the
-    // sound layer's reason. After an open, tells the sound layer which track comes next.
-    bool open(QString& reason);
+    // and sends "Open" for it: the sound layer's answer (code 0: opened; else its reason in
+    // `error`). After an open, tells the sound layer which track comes next.
+    SoundAnswer open();
 
   private:
     // In sequential and reverse order: the next track's file, which the sound layer may open

@@ -53,8 +53,8 @@ bool PlayableTrackSearch::tryTracks(bool fromAMove) {
                                    stepper_.random());
         s_.lastChosen = s_.cursor;
         if (s_.trackCount >= 1 && failed_.usable() == 0) break;  // every track has failed
-        QString reason;
-        if (opener_.open(reason)) {
+        const SoundAnswer opened = opener_.open();
+        if (opened.code == 0) {
             unconfirmedTrack_ = s_.cursor;
             searching_ = false;
             return true;
@@ -63,7 +63,7 @@ bool PlayableTrackSearch::tryTracks(bool fromAMove) {
             searching_ = false;
             return false;
         }
-        if (firstReason_.isEmpty()) firstReason_ = reason;
+        if (firstReason_.isEmpty()) firstReason_ = QString::fromUtf8(opened.error);
         failed_.markFailed(s_.cursor, s_.tracks.path(s_.musicFolder, s_.cursor));
         if (failed_.usable() == 0) {
             tellAllFailed();
