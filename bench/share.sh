@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Music on a slow share (a benchmark, not a test): Sorvinta and its peers (mpv given a playlist,
-# MPD with a database made beforehand) play a library of 4 folders x 5 tracks of 10 s (mp3 and
+# Audacious given the folder, cmus adding the folder to its library, MPD with a database made
+# beforehand) play a library of 4 folders x 5 tracks of 10 s (mp3 and
 # wav) through the tests' slow share (tests/slowshare/slow_share.py: a FUSE passthrough that
 # waits before every call and logs each) at 20, 100 and 250 ms a call, into a private PulseAudio
 # with a null sink, recorded at its monitor. The music folder holds a link to the built program,
@@ -14,8 +15,9 @@
 #
 # Usage: bench/share.sh [BUILD_DIR]     (default: build; needs src/app/sorvinta built there)
 # Environment: RUNS (default 3), LATENCIES (default "20 100 250"), SECONDS_AFTER (sound recorded after
-#              the first sound, default 25). Needs scripts/deps.sh --bench (fuse3, fusepy, mpv,
-#              mpd, mpc, pulseaudio, Xvfb).
+#              the first sound, default 25), PLAYERS (default "sorvinta mpv audacious cmus mpd":
+#              the ones to run). Needs scripts/deps.sh --bench (fuse3, fusepy, mpv,
+#              audacious, cmus, mpd, mpc, pulseaudio, Xvfb).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,7 +29,8 @@ seconds=${SECONDS_AFTER:-25}
 out=$root/bench/out/share
 player=$build/src/app/sorvinta
 [[ -x $player ]] || { echo "missing $player" >&2; exit 1; }
-for tool in /usr/bin/python3 mpv mpd mpc pulseaudio parec fusermount ffmpeg; do
+for tool in /usr/bin/python3 mpv audacious cmus cmus-remote script mpd mpc pulseaudio parec \
+    fusermount ffmpeg; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/deps.sh --bench)" >&2; exit 1; }
 done
 
@@ -113,13 +116,50 @@ mpc -p 6612 -w update >/dev/null
 mpd_stop
 rm -f "$work/mpd/state"
 
-# The players, each a command that starts at exec and ends when killed.
+# The players, each a command that starts at exec and ends when killed (the player itself, or a
+# shell that ends it on TERM).
 run_sorvinta() {
     printf '1,20\r\n' >"$src/muini.dat"
-    SORVINTA_OUTPUT=pulse QT_LOGGING_RULES="sorvinta.mci.debug=true" "$mnt/sorvinta"
+    SORVINTA_OUTPUT=pulse QT_LOGGING_RULES="sorvinta.mci.debug=true" exec "$mnt/sorvinta"
 }
 run_mpv() {
-    mpv --no-config --no-video --ao=pulse --playlist="$work/playlist.m3u"
+    exec mpv --no-config --no-video --ao=pulse --playlist="$work/playlist.m3u"
+}
+# Audacious headless, given the folder as a user opens one: it lists it, adds its tracks in name
+# order and plays the first. A configuration of its own each run (nothing of the machine's, no
+# playlist kept from the run before); its PulseAudio output goes to the private server.
+run_audacious() {
+    rm -rf "$work/audacious"
+    mkdir -p "$work/audacious"
+    XDG_CONFIG_HOME=$work/audacious/config XDG_DATA_HOME=$work/audacious/data \
+        XDG_CACHE_HOME=$work/audacious/cache exec audacious --headless "$mnt"
+}
+# cmus on a terminal of its own (script's pseudo-terminal), with a configuration directory of
+# its own each run (no library or tag cache from before): the folder is added to its library
+# (the share listed and every track's tags read), and play starts as soon as a track is there,
+# the library sorted by file name (Sorvinta's order), going on through it.
+run_cmus() {
+    local home=$work/cmus
+    rm -rf "$home"
+    mkdir -p "$home"
+    printf 'set %s\n' mpris=false output_plugin=pulse play_library=true play_sorted=true \
+        lib_sort=filename shuffle=false repeat=false continue=true aaa_mode=all >"$home/rc"
+    mkfifo "$home/keys"
+    CMUS_HOME=$home TERM=xterm script -qfec "cmus --listen $home/socket" /dev/null \
+        <"$home/keys" >/dev/null 2>&1 &
+    local pid=$!
+    exec 9>"$home/keys"  # its terminal's input stays open (and empty)
+    remote() { cmus-remote --server "$home/socket" "$@"; }
+    # script ends cmus as it ends; the sound stops once cmus has let go of its socket.
+    trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null
+          for _ in $(seq 100); do remote -Q >/dev/null 2>&1 || break; sleep 0.02; done; exit 0' TERM
+    until remote -Q >/dev/null 2>&1; do sleep 0.01; done
+    remote -l "$mnt"
+    until remote -Q 2>/dev/null | grep -qx 'status playing'; do
+        remote -p
+        sleep 0.02
+    done
+    wait $pid
 }
 run_mpd() {
     mpd --no-daemon "$work/mpd/mpd.conf" &
@@ -131,7 +171,7 @@ run_mpd() {
     mpc -p 6612 -q play
     wait $pid
 }
-export -f run_sorvinta run_mpv run_mpd
+export -f run_sorvinta run_mpv run_audacious run_cmus run_mpd
 export src mnt work out
 
 median() { sort -g | awk '{v[NR] = $1} END {if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2); else print "-"}'; }
@@ -139,10 +179,12 @@ field() { tr ' ' '\n' | awk -F= -v k="$1" '$1 == k {print $2}'; }
 longest() { tr ',' '\n' | { grep -v none || true; } | sort -g | tail -1; }
 known() { grep -v '^-$' || true; }  # the runs that gave a figure
 
+players=${PLAYERS:-sorvinta mpv audacious cmus mpd}
+peers=$(tr ' ' '\n' <<<"$players" | grep -vx sorvinta | tr '\n' ' ' || true)
 results=$out/results.txt
 : >"$results"
 for lat in $latencies; do
-    for who in sorvinta mpv mpd; do
+    for who in $players; do
         for ((r = 0; r < runs; r++)); do
             latency 0
             sync
@@ -160,11 +202,11 @@ printf '%-8s %-9s %10s %7s %9s %16s %12s %7s\n' "ms/call" player "first (ms)" ca
     "change gap (ms)" "within gaps" "ratio"
 for lat in $latencies; do
     best=
-    for who in mpv mpd; do
+    for who in $peers; do
         m=$(awk -v l="$lat" -v w="$who" '$1 == l && $2 == w' "$results" | field first_ms | known | median)
         [[ $m != - ]] && { [[ -z $best ]] || awk "BEGIN {exit !($m < $best)}"; } && best=$m
     done
-    for who in sorvinta mpv mpd; do
+    for who in $players; do
         rows=$(awk -v l="$lat" -v w="$who" '$1 == l && $2 == w' "$results")
         first=$(field first_ms <<<"$rows" | known | median)
         calls=$(field calls <<<"$rows" | known | median)

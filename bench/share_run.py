@@ -7,18 +7,22 @@
   share_run.py MONITOR SHARE_LOG SECONDS TRACK_SECONDS -- COMMAND [ARGS...]
 
 Starts `parec -d MONITOR --latency-msec=20` (float32, 44100 Hz, stereo), notes the monotonic
-time, starts COMMAND (its stderr is read: Sorvinta's command trace) and records SECONDS after the
-first sound. Prints one line of "key=value" words:
+time, starts COMMAND in a process group of its own (its stderr is read: Sorvinta's command trace)
+and records SECONDS after the first sound; then the whole group is ended (TERM, then KILL after
+5 s), so no player of this run still sounds in the next. Prints one line of "key=value" words:
   first_ms      exec to the first sound heard (5 ms windows above -60 dBFS)
   calls         calls the share got from exec to the first sound (SHARE_LOG: lines "TIME OP
                 PATH" on the monotonic clock, written by slow_share.py with SLOW_SHARE_LOG=1)
   tick_gap_ms   the longest gap between the player's ticks ("status ... mode" lines) from the
                 first tick to its first "play" command; "-" without a trace
   change_gaps   silences over 20 ms within 1 s of a track's end (every TRACK_SECONDS of sound),
-                as "ms,ms,..."; within_gaps: the other silences over 20 ms
+                as "ms,ms,..."; within_gaps: the other silences over 20 ms (a dropout). A
+                silence is found in 5 ms windows and measured to the sample: from the last
+                sample heard before it to the first one after.
 """
 import array
 import os
+import signal
 import subprocess
 import sys
 import threading
@@ -27,6 +31,27 @@ import time
 RATE = 44100
 WINDOW = 220  # frames: 5 ms
 THRESHOLD = 0.001  # -60 dBFS
+
+
+def audible(pcm, frame):
+    return abs(pcm[2 * frame]) > THRESHOLD or abs(pcm[2 * frame + 1]) > THRESHOLD
+
+
+def end_group(player):
+    """Ends every process of the player's group and waits until none is left."""
+    group = player.pid
+    os.killpg(group, signal.SIGTERM)
+    deadline = time.monotonic() + 5
+    while True:
+        player.poll()  # reaps the group's leader once it has ended
+        try:
+            os.killpg(group, 0)
+        except ProcessLookupError:
+            return
+        if time.monotonic() > deadline:
+            os.killpg(group, signal.SIGKILL)
+            deadline = float("inf")
+        time.sleep(0.02)
 
 
 def main():
@@ -39,7 +64,8 @@ def main():
                             "--channels=2", "--latency-msec=20", "--raw"],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     time.sleep(0.5)  # the recording is running
-    windows = []  # (time of the window's start, loud?)
+    windows = []  # (frame of the window's start, loud?)
+    pcm = array.array("f")  # all of the recording, interleaved
     origin = [None]  # monotonic time of frame 0
     frames = [0]
 
@@ -53,6 +79,7 @@ def main():
             buf += chunk
             usable = len(buf) - len(buf) % (8 * WINDOW)
             samples = array.array("f", buf[:usable])
+            pcm.extend(samples)
             buf = buf[usable:]
             n = len(samples) // 2
             # The earliest estimate of frame 0 over all reads (delivery jitter drops out).
@@ -66,7 +93,8 @@ def main():
     threading.Thread(target=record, daemon=True).start()
     trace = []  # (monotonic time, line)
     t0 = time.monotonic()
-    player = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    player = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              start_new_session=True)
 
     def read_trace():
         for line in player.stderr:
@@ -88,11 +116,7 @@ def main():
                     break
         if first is not None and time.monotonic() > first + seconds:
             break
-    player.terminate()
-    try:
-        player.wait(5)
-    except subprocess.TimeoutExpired:
-        player.kill()
+    end_group(player)
     rec.terminate()
 
     out = {"first_ms": "-", "calls": "-", "tick_gap_ms": "-", "change_gaps": "", "within_gaps": ""}
@@ -112,15 +136,23 @@ def main():
         # Silences after the first sound, up to the end of the recording taken.
         change, within = [], []
         silent = 0.0  # seconds of silence so far: not part of any track
-        quiet_from = None
+        quiet_from = None  # first silent window of a silence
         for frame, loud in windows:
             t = at(frame)
             if t < first or t > first + seconds:
                 continue
             if not loud and quiet_from is None:
-                quiet_from = t
+                quiet_from = frame
             elif loud and quiet_from is not None:
-                gap = t - quiet_from
+                # From the last sample heard before the silent windows to the first one after.
+                begin = quiet_from
+                while begin > quiet_from - WINDOW and not audible(pcm, begin - 1):
+                    begin -= 1
+                end = frame
+                while end < frame + WINDOW - 1 and not audible(pcm, end):
+                    end += 1
+                gap = (end - begin) / RATE
+                quiet_from = at(begin)
                 if gap > 0.020:
                     played = quiet_from - first - silent  # seconds of tracks before it
                     k = round(played / track_seconds)
