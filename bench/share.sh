@@ -4,20 +4,19 @@
 
 # Music on a slow share (a benchmark, not a test): Sorvinta and its peers (mpv given a playlist,
 # Audacious given the folder, cmus adding the folder to its library, MPD with a database made
-# beforehand) play a library of 4 folders x 5 tracks of 10 s (mp3 and
-# wav) through the tests' slow share (tests/slowshare/slow_share.py: a FUSE passthrough that
-# waits before every call and logs each) at 20, 100 and 250 ms a call, into a private PulseAudio
-# with a null sink, recorded at its monitor. The music folder holds a link to the built program,
-# as the package's sorvinta-add-to-desktop makes. Per player and latency (median of RUNS runs):
-# exec to the first sound, the share's calls until then, the longest gap between Sorvinta's
-# ticks during start-up, the silences at track changes and within tracks; ratios against the
-# best peer of the same run.
+# beforehand) play a library of 4 folders x 5 tracks of 10 s (mp3 and wav) through the tests'
+# slow share (tests/slowshare/slow_share.py: a FUSE passthrough that waits before every call and
+# logs each) at 20, 100 and 250 ms a call, into a private PulseAudio with a null sink, recorded
+# at its monitor. The music folder holds a link to the built program, as the package's
+# sorvinta-add-to-desktop makes. Per player and latency (median of RUNS runs): exec to the first
+# sound, the share's calls until then, the longest gap between Sorvinta's ticks during start-up,
+# the silences at track changes and within tracks; ratios against the best peer of the same run.
 #
 # Usage: bench/share.sh [BUILD_DIR]     (default: build; needs src/app/sorvinta built there)
-# Environment: RUNS (default 3), LATENCIES (default "20 100 250"), SECONDS_AFTER (sound recorded after
-#              the first sound, default 25), PLAYERS (default "sorvinta mpv audacious cmus mpd":
-#              the ones to run). Needs scripts/deps.sh --bench (fuse3, fusepy, mpv,
-#              audacious, cmus, mpd, mpc, pulseaudio, Xvfb).
+# Environment: RUNS (default 3), LATENCIES (default "20 100 250"), SECONDS_AFTER (sound recorded
+#              after the first sound, default 25), PLAYERS (the ones to run, default "sorvinta
+#              mpv audacious cmus mpd"). Needs scripts/deps.sh --bench (fuse3, fusepy, mpv,
+#              audacious, cmus, mpd, mpc, pulseaudio, Xvfb; script from util-linux).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -136,8 +135,9 @@ run_audacious() {
 }
 # cmus on a terminal of its own (script's pseudo-terminal), with a configuration directory of
 # its own each run (no library or tag cache from before): the folder is added to its library
-# (the share listed and every track's tags read), and play starts as soon as a track is there,
-# the library sorted by file name (Sorvinta's order), going on through it.
+# (the share listed and every track's tags read) and play is asked for until it plays (cmus
+# takes the tracks in once the whole folder is added), the library sorted by file name
+# (Sorvinta's order), going on through it.
 run_cmus() {
     local home=$work/cmus
     rm -rf "$home"
