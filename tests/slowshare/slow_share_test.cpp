@@ -534,7 +534,7 @@ TEST_F(SlowShareTest, AnEndingDuringALongScanIsHonoured) {
     QElapsedTimer since;
     since.start();
     ASSERT_TRUE(player.send(SIGTERM));
-    ASSERT_TRUE(player.process.waitForFinished(20000)) << "the scan went on";
+    ASSERT_TRUE(player.process.waitForFinished(kWaitMs)) << "it did not end";
     const qint64 took = since.elapsed();
     player.collect();
     // The scan would go on for minutes (1500 entries at 100 ms): it has stopped where it was,
@@ -546,6 +546,11 @@ TEST_F(SlowShareTest, AnEndingDuringALongScanIsHonoured) {
     EXPECT_EQ(player.process.exitCode(), 0);
     EXPECT_EQ(player.countFrom(0, "Open "), 0) << player.all.toStdString();
     EXPECT_EQ(testkit::readBytes(source_ / "muini.dat"), "2,5\r\n");
+    // Where it stopped: most of b's entries were never looked up.
+    int lookups = 0;
+    for (const auto& [what, count] : share_.calls())
+        if (what.startsWith("getattr /b/")) lookups += count;
+    EXPECT_LT(lookups, 1500) << "the scan went on";
 }
 
 // In sequential order the next track is opened ahead while one plays: at 100 ms per call (an
