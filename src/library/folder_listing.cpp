@@ -91,6 +91,26 @@ bool FolderListing::read(int atFd, const char* name, const std::function<bool()>
         ::close(fd);
         return false;
     }
+    return readOpened(dir, stop);
+}
+
+bool FolderListing::readHandle(int folderFd, const std::function<bool()>& stop) {
+    clear();
+    // A copy of the descriptor shares the handle's open folder (and its place in the listing,
+    // which is set back to the start): no second open of the folder.
+    const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        // A handle that cannot list (opened only as a path): the folder opened afresh.
+        if (fd >= 0) ::close(fd);
+        return read(folderFd, ".", stop);
+    }
+    ::rewinddir(dir);
+    return readOpened(dir, stop);
+}
+
+bool FolderListing::readOpened(DIR* dir, const std::function<bool()>& stop) {
+    const int fd = ::dirfd(dir);
     bool ok = true;
     // Entries whose kind the listing does not give (links, and every entry where the file
     // system does not say): their names, NUL-terminated, one after another.

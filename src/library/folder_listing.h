@@ -6,6 +6,8 @@
 // ordered by name (name_order.h). One object is meant to be reused for many folders, so its
 // buffers are allocated once. Any thread; one object is used by one thread at a time.
 
+#include <dirent.h>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <functional>
@@ -27,6 +29,10 @@ class FolderListing {
     // entry comes from the listing itself; only links and entries of an unknown kind cost a
     // look-up of their own.
     bool read(int atFd, const char* name, const std::function<bool()>& stop = {});
+    // The same for the folder open as `folderFd` itself, read through that descriptor (its
+    // place in the listing is shared: nobody else may read the folder's entries through it
+    // meanwhile). `folderFd` stays open.
+    bool readHandle(int folderFd, const std::function<bool()>& stop = {});
 
     // True if the listing holds a file of exactly this name (a regular file or a link to one).
     bool hasFile(QByteArrayView name) const;
@@ -50,6 +56,8 @@ class FolderListing {
     };
 
     void clear();
+    // Reads the folder open as `dir` to its end and closes it.
+    bool readOpened(DIR* dir, const std::function<bool()>& stop);
     // The kinds (DT_DIR, DT_REG or DT_UNKNOWN) of the entries named at `at` in `names`, looked
     // up relative to `fd`; empty if `stop` said so on the way.
     static std::vector<unsigned char> kindsOf(int fd, const QByteArray& names,

@@ -14,17 +14,29 @@ FolderPrefetch::FolderPrefetch(int atFd, std::vector<QByteArray> names, std::fun
 }
 
 FolderPrefetch::~FolderPrefetch() {
+    finish();
+}
+
+void FolderPrefetch::alsoStopWhen(const std::function<bool()>* stop) {
+    alsoStop_ = stop;
+}
+
+void FolderPrefetch::finish() {
     {
         std::lock_guard lock(mutex_);
         cancelled_ = true;
     }
     changed_.notify_all();
     for (std::thread& t : threads_) t.join();
+    threads_.clear();
 }
 
 void FolderPrefetch::listAhead() {
     // Asked after every entry a listing reads: the consumer's stop, or this object's end.
-    const std::function<bool()> stop = [this] { return cancelled_ || (stop_ && stop_()); };
+    const std::function<bool()> stop = [this] {
+        const std::function<bool()>* also = alsoStop_;
+        return cancelled_ || (stop_ && stop_()) || (also && *also && (*also)());
+    };
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] {

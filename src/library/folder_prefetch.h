@@ -31,7 +31,7 @@ class FolderPrefetch {
     // Starts listing `names` (bare names of folders in the folder open as `atFd`, which must
     // stay open while this object lives). `stop` ends every listing under way and those to come.
     FolderPrefetch(int atFd, std::vector<QByteArray> names, std::function<bool()> stop);
-    // Stops what is under way and waits for the listing threads.
+    // Stops what is under way and waits for the listing threads (finish()).
     ~FolderPrefetch();
     FolderPrefetch(const FolderPrefetch&) = delete;
     FolderPrefetch& operator=(const FolderPrefetch&) = delete;
@@ -40,6 +40,15 @@ class FolderPrefetch {
     // (or `stop` ended its read). Called for i = 0, 1, 2 ... in turn; a call gives the listing
     // of the call before back, so that listing is valid only until the next call.
     const FolderListing* take(size_t i);
+
+    // From now on `stop` too ends every listing under way and those to come: a prefetch started
+    // before its consumer had a stop of its own (start-up lists the subfolders while it reads the
+    // settings). `*stop` must stay valid until finish() has returned. Consumer thread.
+    void alsoStopWhen(const std::function<bool()>* stop);
+
+    // Stops what is under way and waits for the listing threads; take() may not be called
+    // after. Consumer thread.
+    void finish();
 
   private:
     struct Slot {
@@ -52,6 +61,7 @@ class FolderPrefetch {
     const int atFd_;
     const std::vector<QByteArray> names_;
     const std::function<bool()> stop_;
+    std::atomic<const std::function<bool()>*> alsoStop_{nullptr};  // read by the listing threads
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Slot> slots_;             // names_[i] goes into slots_[i % kWidth]

@@ -30,14 +30,19 @@ bool isMusicFileName(const QByteArray& name) {
            endsWith(name, "mp2") || endsWith(name, "mid") || endsWith(name, "midi");
 }
 
-ScanResult scanLibrary(int folderFd, const FolderListing& top,
-                       const std::function<void()>& afterFile, const std::function<bool()>& stop) {
-    ScanResult result;
+std::vector<QByteArray> subfolderNames(const FolderListing& top) {
     std::vector<QByteArray> names;
     names.reserve(size_t(top.folderCount()));
     for (qsizetype f = 0; f < top.folderCount(); ++f) names.push_back(top.folder(f).toByteArray());
-    FolderPrefetch listings(folderFd, names, stop);
+    return names;
+}
 
+namespace {
+
+// The scan over the subfolders' listings as `listings` hands them over.
+ScanResult scanListings(const std::vector<QByteArray>& names, FolderPrefetch& listings,
+                        const std::function<void()>& afterFile, const std::function<bool()>& stop) {
+    ScanResult result;
     QByteArrayView lastAccepted;
     for (size_t f = 0; f < names.size(); ++f) {
         if (stop && stop()) break;
@@ -67,6 +72,23 @@ ScanResult scanLibrary(int folderFd, const FolderListing& top,
             lastAccepted = {};
         }
     }
+    return result;
+}
+
+}  // namespace
+
+ScanResult scanLibrary(int folderFd, const FolderListing& top,
+                       const std::function<void()>& afterFile, const std::function<bool()>& stop) {
+    const std::vector<QByteArray> names = subfolderNames(top);
+    FolderPrefetch listings(folderFd, names, stop);
+    return scanListings(names, listings, afterFile, stop);
+}
+
+ScanResult scanLibrary(const FolderListing& top, FolderPrefetch& subfolders,
+                       const std::function<void()>& afterFile, const std::function<bool()>& stop) {
+    subfolders.alsoStopWhen(&stop);
+    ScanResult result = scanListings(subfolderNames(top), subfolders, afterFile, stop);
+    subfolders.finish();  // before `stop` goes: the listing threads ask it
     return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <functional>
+#include <vector>
 
 #include "library/track_table.h"
 
@@ -21,6 +22,7 @@ struct ScanResult {
 bool isMusicFileName(const QByteArray& name);
 
 class FolderListing;
+class FolderPrefetch;
 
 // Scans the music folder open as the directory handle `folderFd` (which stays open),
 // whose own listing `top` the caller has read (FolderListing::read(folderFd, ".")), so that
@@ -34,6 +36,16 @@ class FolderListing;
 ScanResult scanLibrary(int folderFd, const FolderListing& top,
                        const std::function<void()>& afterFile = {},
                        const std::function<bool()>& stop = {});
+
+// The same with the subfolders' listings already under way: `subfolders` was made over
+// subfolderNames(top), in order, relative to the folder's handle. The scan asks `stop` of it
+// too and finishes it (its threads joined) before it returns.
+ScanResult scanLibrary(const FolderListing& top, FolderPrefetch& subfolders,
+                       const std::function<void()>& afterFile = {},
+                       const std::function<bool()>& stop = {});
+
+// The bare names of the folders of `top`, in its order: what the scan lists.
+std::vector<QByteArray> subfolderNames(const FolderListing& top);
 
 // The same for the folder at `musicFolder`, listed here; nothing if it cannot be read.
 ScanResult scanLibrary(const QByteArray& musicFolder, const std::function<void()>& afterFile,

@@ -4,11 +4,12 @@
 #include "playback/start_up_folder.h"
 
 #include "library/file_replace.h"
+#include "library/library_scan.h"
 
 namespace sorvinta {
 
 void readStartUpFolder(int folderFd, StartUpFolder* out) {
-    if (folderFd < 0 || !out->top.read(folderFd, ".")) return;
+    if (folderFd < 0 || !out->top.readHandle(folderFd)) return;
     // A run killed while it replaced the settings or the list leaves a hidden temporary file;
     // none is being written now (the program runs once), so any there is a leftover.
     const auto ours = {"muini.dat", "list.csv"};
@@ -19,6 +20,9 @@ void readStartUpFolder(int folderFd, StartUpFolder* out) {
             break;
         }
     }
+    // The scan's listings go on while "muini.dat" is read.
+    out->subfolders = std::make_unique<FolderPrefetch>(folderFd, subfolderNames(out->top),
+                                                       std::function<bool()>());
     // Present only as a file of exactly that name (letter case counts on any file system).
     out->settingsPresent = out->top.hasFile(kSettingsFileName);
     if (out->settingsPresent) out->settings = readSettingsFile(folderFd);

@@ -199,7 +199,10 @@ bool Player::scanAtStartUp(const StartUpFolder& folder) {
         return stopped.load();
     };
     ScanResult scan;
-    runServingEvents([&] { scan = scanLibrary(folderFd_, folder.top, {}, stop); });
+    runServingEvents([&] {
+        scan = folder.subfolders ? scanLibrary(folder.top, *folder.subfolders, {}, stop)
+                                 : ScanResult{};
+    });
     tracks = std::move(scan.tracks);
     lastAcceptedName = std::move(scan.lastAcceptedName);
     trackCount = tracks.count();
