@@ -645,6 +645,11 @@ TEST_F(SlowShareTest, TheScanOverTheShareFindsWhatItFindsBesideIt) {
     EXPECT_EQ(obBeside, "_1.mp2");
 }
 
+// What start-up may ask of the share before it opens the first track (the folder of
+// TheTicksKeepTheirPaceWhileTheScanRuns; the program file's own calls aside): 63 when this
+// was written.
+constexpr int kStartUpCallsToFirstOpen = 70;
+
 // At 100 ms a call the window ticks at its pace while start-up reads the folder and scans it
 // (at most one gap over 250 ms from the first tick to the first sound), and start-up lists the
 // music folder once.
@@ -695,6 +700,15 @@ TEST_F(SlowShareTest, TheTicksKeepTheirPaceWhileTheScanRuns) {
     // over, on a thread of its own from the scan's end on, lists the folder once more.)
     EXPECT_LE(count("readdir /"), 2);
     EXPECT_EQ(count("open /muini.dat"), 1);
+    // Start-up's own calls to the first open, the program file's aside (its pages are read in
+    // the background): the folder's listing, the kinds, "muini.dat", the subfolders' listings
+    // and the kernel's look-ups on the way. A call added there costs every start a round trip.
+    int startUpCalls = 0;
+    for (const auto& [what, n] : calls)
+        if (!what.endsWith(" /sorvinta")) startUpCalls += n;
+    EXPECT_LE(startUpCalls, kStartUpCallsToFirstOpen);
+    if (!qEnvironmentVariableIsEmpty("SLOW_SHARE_REPORT"))
+        std::printf("start-up: %d calls to the first open\n", startUpCalls);
     player.send(SIGTERM);
     player.finish();
 }
