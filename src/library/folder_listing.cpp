@@ -98,10 +98,12 @@ bool FolderListing::readHandle(int folderFd, const std::function<bool()>& stop) 
     clear();
     // A copy of the descriptor shares the handle's open folder (and its place in the listing,
     // which is set back to the start): no second open of the folder.
+    // A handle that cannot list (opened only as a path): the folder opened afresh.
+    const int flags = ::fcntl(folderFd, F_GETFL);
+    if (flags < 0 || (flags & O_PATH)) return read(folderFd, ".", stop);
     const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
     if (!dir) {
-        // A handle that cannot list (opened only as a path): the folder opened afresh.
         if (fd >= 0) ::close(fd);
         return read(folderFd, ".", stop);
     }

@@ -3,12 +3,15 @@
 
 #include "library/library_scan.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <vector>
 
 #include "library/folder_listing.h"
+#include "library/folder_prefetch.h"
 #include "temp_tree.h"
 
 using sorvinta::isMusicFileName;
@@ -24,10 +27,31 @@ std::vector<QByteArray> entries(const TrackTable& t) {
     return out;
 }
 
+// Start-up's way over the same folder: its listing read through the folder's open handle (the
+// handle opened as a path only, which cannot list, the folder's own way), the subfolders'
+// listings under way before the scan starts.
+ScanResult scanAsStartUpDoes(const TempTree& t, int flags) {
+    const int fd = ::open(t.root().constData(), flags | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    sorvinta::FolderListing top;
+    EXPECT_TRUE(top.readHandle(fd));
+    EXPECT_TRUE(top.readHandle(fd));  // read again from the start, wherever the handle stood
+    sorvinta::FolderPrefetch subfolders(fd, sorvinta::subfolderNames(top), {});
+    ScanResult r = scanLibrary(top, subfolders);
+    ::close(fd);
+    return r;
+}
+
+// Every case scanned both ways: by the folder's name and as start-up scans it.
 ScanResult scan(const TempTree& t, int* yields = nullptr) {
     int count = 0;
     ScanResult r = scanLibrary(t.root(), [&] { ++count; });
     if (yields) *yields = count;
+    for (const int flags : {O_RDONLY, O_PATH}) {
+        const ScanResult again = scanAsStartUpDoes(t, flags);
+        EXPECT_EQ(entries(again.tracks), entries(r.tracks)) << "open flags " << flags;
+        EXPECT_EQ(again.lastAcceptedName, r.lastAcceptedName) << "open flags " << flags;
+    }
     return r;
 }
 
