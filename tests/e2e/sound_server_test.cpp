@@ -8,7 +8,9 @@
 // that the sound is there while playing, gone after "pause", "stop" and "close", and back after
 // "play" (each within a generous bound), that the stream says what it is, that it comes back
 // after the server restarted or killed it, that modes and positions follow what is heard, that
-// the next track follows without a gap, and that a call on a "phone" stream pauses the player.
+// the next track follows without a gap, that MPRIS's Position after a Next (on a private
+// session bus) is what was heard of the new track, and that a call on a "phone" stream pauses
+// the player.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -195,6 +197,30 @@ class Recorder {
         }
         return spans;
     }
+    // Where a stretch of the sine `hz`, one of the `tones`, starts at or after `from` (seconds
+    // into the recording): the first 10 ms window in which it is the strongest of them and
+    // clearly there, taken back over the sound (1 ms windows that hold any) just before it, up to
+    // a window's length. So a tone that follows silence is found to the millisecond, one that
+    // follows another tone to the window.
+    std::optional<double> toneStart(double from, double hz,
+                                    const std::vector<double>& tones) const {
+        constexpr std::size_t kWindow = kRate / 100, kMs = kRate / 1000;
+        std::lock_guard lock(mutex_);
+        for (std::size_t w = std::size_t(std::max(0.0, from) * kRate) / kWindow;
+             (w + 1) * kWindow <= frames(); ++w) {
+            double strongest = 0, strength = 0;
+            for (double tone : tones)
+                if (const double a = amplitude(w * kWindow, kWindow, tone); a > strength)
+                    strongest = tone, strength = a;
+            if (strongest != hz || strength < 0.03) continue;
+            std::size_t start = w * kWindow;
+            const std::size_t limit = start - std::min(start, kWindow);
+            while (start >= limit + kMs && peakOf(start - kMs, kMs) > 0.001f) start -= kMs;
+            return double(start) / kRate;
+        }
+        return std::nullopt;
+    }
+
     // Seconds into the recording of the moment `t`.
     double secondsAt(Clock::time_point t) const {
         std::lock_guard lock(mutex_);
@@ -234,6 +260,24 @@ class Recorder {
             const auto start = now - std::chrono::microseconds(long(frames()) * 1000000 / kRate);
             if (!have_start_ || start < start_) start_ = start, have_start_ = true;
         }
+    }
+    // The amplitude of the sine `hz` in the left channel over `n` frames from `first`
+    // (Goertzel's filter; exact for a whole number of periods in the frames).
+    double amplitude(std::size_t first, std::size_t n, double hz) const {
+        const double coefficient = 2 * std::cos(2 * M_PI * hz / kRate);
+        double s1 = 0, s2 = 0;
+        for (std::size_t f = first; f < first + n; ++f) {
+            const double s0 = pcm_[f * 2] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / double(n);
+    }
+    float peakOf(std::size_t first, std::size_t n) const {
+        float peak = 0;
+        for (std::size_t i = first * 2; i < (first + n) * 2; ++i)
+            peak = std::max(peak, std::fabs(pcm_[i]));
+        return peak;
     }
     long frameAt(Clock::time_point t) const {
         return long(std::chrono::duration<double>(t - start_).count() * kRate);
@@ -336,6 +380,7 @@ class SoundServer : public ::testing::Test {
     }
     void TearDown() override {
         stopServer();
+        bus_.reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -353,6 +398,26 @@ class SoundServer : public ::testing::Test {
     virtual void stopServer() { server_.reset(); }
     // What the server said (where it is kept).
     virtual std::string serverLog() { return {}; }
+
+    // A private session bus (dbus-daemon) for everything started from now on, once a test: the
+    // one PipeWire's services meet on, and the player's MPRIS. False if it gave no address.
+    bool startBus() {
+        if (bus_) return true;
+        const fs::path address = dir_ / "bus-address";
+        bus_ = std::make_unique<Process>(
+            std::vector<std::string>{"sh", "-c",
+                                     "exec dbus-daemon --session --nofork --print-address=3 3>" +
+                                         shellQuoted(address.string())},
+            env_);
+        for (int i = 0; i < 200 && testkit::readBytes(address).empty(); ++i)
+            std::this_thread::sleep_for(10ms);
+        std::string bus = testkit::readBytes(address);
+        while (!bus.empty() && bus.back() == '\n') bus.pop_back();
+        if (bus.empty()) return false;
+        env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
+        shell_env_ += shellQuoted(env_.back()) + " ";
+        return true;
+    }
 
     // Whether the server answers pactl within 30 s (a loaded machine starts PipeWire's three
     // processes slowly); the time it first did in upAt_.
@@ -646,6 +711,111 @@ class SoundServer : public ::testing::Test {
         std::printf("the position within %.0f ms of what was heard\n", worst * 1000);
     }
 
+    // The real program with its MPRIS on the private bus plays long sine tones of different
+    // pitches in sequential order, and each track in turn is skipped with MPRIS's Next: 300 ms
+    // later the Position read through the bus is within 100 ms of what the monitor has heard of
+    // the new track when the player read it (from where the new track's pitch starts in the
+    // recording to the moment of the player's trace line of that read).
+    void positionAfterANextIsWhatWasHeard() {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        ASSERT_TRUE(startBus()) << "dbus-daemon gave no address";
+        const std::vector<double> tones = {400, 700, 1000, 1300};  // whole periods in 10 ms
+        const fs::path lib = dir_ / "lib";
+        fs::create_directories(lib / "a");
+        std::vector<std::string> elements;
+        for (std::size_t k = 0; k < tones.size(); ++k) {
+            const fs::path path = lib / "a" / (std::to_string(k + 1) + ".wav");
+            std::string error;
+            ASSERT_TRUE(
+                testkit::runTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                  "sine=frequency=" + std::to_string(int(tones[k])) +
+                                      ":sample_rate=44100:duration=30",
+                                  "-ac", "2", path.string()},
+                                 error))
+                << error;
+            elements.push_back("\"" + path.string() + "\"");
+        }
+        std::error_code ec;
+        fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta", ec);
+        ASSERT_FALSE(ec) << ec.message();
+        ASSERT_TRUE(testkit::writeBytes(lib / "muini.dat", "1,4\r\n"));  // sequential, first
+
+        Recorder rec(env_);
+        ASSERT_TRUE(rec.ok());
+        ASSERT_TRUE(rec.waitRecording()) << "nothing recorded from the monitor";
+        std::vector<std::string> env = env_;
+        env.push_back("SORVINTA_OUTPUT=");  // the player chooses its output by itself
+        TracedChild player({(lib / "sorvinta").string()}, env);
+        const std::string trace = "sorvinta.mci: ";
+        auto played = player.waitFor(0, trace + "play " + elements[0]);
+        ASSERT_TRUE(played) << "nothing played";
+        bool onBus = false;
+        for (int i = 0; i < 600 && !onBus; ++i) {
+            onBus = playerProperty("PlaybackStatus").find("\"Playing\"") != std::string::npos;
+            if (!onBus) std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(onBus) << "MPRIS does not say Playing";
+
+        double worst = 0;
+        for (std::size_t k = 0; k + 1 < tones.size(); ++k) {
+            SCOPED_TRACE("from track " + std::to_string(k + 1));
+            // The track is heard, then skipped.
+            const double playedAt = rec.secondsAt(player.lines()[*played].at);
+            std::optional<double> heard;
+            for (int i = 0; i < 1000 && !heard; ++i)
+                if (!(heard = rec.toneStart(playedAt, tones[k], tones)))
+                    std::this_thread::sleep_for(10ms);
+            ASSERT_TRUE(heard) << "not heard";
+            const std::size_t mark = player.lines().size();
+            const auto nextAt = Clock::now();
+            const std::string next = mpris("org.mpris.MediaPlayer2.Player.Next");
+            ASSERT_EQ(next.rfind("method return", 0), 0u) << next;
+            std::this_thread::sleep_for(300ms);
+            const std::string reply = playerProperty("Position");
+            const auto int64 = reply.find("int64 ");
+            ASSERT_NE(int64, std::string::npos) << reply;
+            const long long positionUs = std::atoll(reply.c_str() + int64 + 6);
+
+            // The player's read of that position, in its trace.
+            std::optional<TracedChild::Line> read;
+            for (std::size_t from = mark; !read;) {
+                const auto i = player.waitFor(from, trace + "status ");
+                if (!i) break;
+                const auto line = player.lines()[*i];
+                if (line.text.find(" position => ") != std::string::npos) read = line;
+                from = *i + 1;
+            }
+            ASSERT_TRUE(read) << "no position read in the trace";
+            const std::string ofNew = trace + "status " + elements[k + 1] + " position => ";
+            ASSERT_EQ(read->text.rfind(ofNew, 0), 0u) << "not of the new track: " << read->text;
+            EXPECT_EQ(std::atoll(read->text.c_str() + ofNew.size()) * 1000, positionUs);
+            played = player.waitFor(mark, trace + "play " + elements[k + 1]);
+            ASSERT_TRUE(played) << "the new track was not played";
+
+            // Where the new track starts in the recording, once it is recorded past the read.
+            const double readAt = rec.secondsAt(read->at);
+            std::optional<double> start;
+            for (int i = 0; i < 1000; ++i) {
+                start = rec.toneStart(rec.secondsAt(nextAt), tones[k + 1], tones);
+                if (start && double(rec.frames()) / kRate > readAt) break;
+                std::this_thread::sleep_for(10ms);
+            }
+            ASSERT_TRUE(start) << "the new track is not heard";
+            const double heardOfNew = std::max(0.0, readAt - *start);
+            const double position = double(positionUs) / 1e6;
+            std::printf(
+                "Next from track %zu: position %.0f ms, heard %.0f ms (from the Next: play %+.0f "
+                "ms, heard from %+.0f ms, read %+.0f ms)\n",
+                k + 1, position * 1000, heardOfNew * 1000,
+                (rec.secondsAt(player.lines()[*played].at) - rec.secondsAt(nextAt)) * 1000,
+                (*start - rec.secondsAt(nextAt)) * 1000, (readAt - rec.secondsAt(nextAt)) * 1000);
+            worst = std::max(worst, std::fabs(position - heardOfNew));
+            EXPECT_NEAR(position, heardOfNew, 0.1);
+        }
+        std::printf("the position after a Next within %.0f ms of what was heard\n", worst * 1000);
+        RecordProperty("position_after_next_error_ms", std::to_string(int(worst * 1000)));
+    }
+
     // A short track on a new stream turns "stopped" only once at most 200 ms of it is still to
     // be heard, although the server has not given an account of the stream yet when its whole
     // sound is written.
@@ -748,14 +918,28 @@ class SoundServer : public ::testing::Test {
         EXPECT_EQ(count("the sound server is back"), 1u) << text;
     }
 
-    std::string pactl(const std::string& args) {
+    // What a shell command run in the test's environment printed on standard output.
+    std::string inEnvironment(const std::string& command) {
         std::string out;
-        if (FILE* p = ::popen(("env " + shell_env_ + " pactl " + args).c_str(), "r")) {
+        if (FILE* p = ::popen(("env " + shell_env_ + " " + command).c_str(), "r")) {
             char buf[4096];
             for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
             ::pclose(p);
         }
         return out;
+    }
+    std::string pactl(const std::string& args) { return inEnvironment("pactl " + args); }
+    // A call of the player's MPRIS object on the private bus (dbus-send, which waits for the
+    // reply): what it printed, the reply or the error.
+    std::string mpris(const std::string& method, const std::string& args = "") {
+        return inEnvironment(
+            "dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.sorvinta "
+            "/org/mpris/MediaPlayer2 " +
+            method + " " + args + " 2>&1");
+    }
+    std::string playerProperty(const std::string& name) {
+        return mpris("org.freedesktop.DBus.Properties.Get",
+                     "string:org.mpris.MediaPlayer2.Player string:" + name);
     }
 
     // Starts sorvinta-mci on the server (choosing its output by itself) and sends it
@@ -788,6 +972,7 @@ class SoundServer : public ::testing::Test {
     std::vector<std::string> env_;
     std::string shell_env_;
     std::unique_ptr<Process> server_;
+    std::unique_ptr<Process> bus_;  // the private session bus, once started
     Clock::time_point upAt_;
 };
 
@@ -950,22 +1135,7 @@ TEST_F(SoundServer, TheSoundComesBackWhenTheServerRestarts) {
 class PipeWireServer : public SoundServer {
   protected:
     bool startServer() override {
-        if (!bus_) {
-            const fs::path address = dir_ / "bus-address";
-            bus_ = std::make_unique<Process>(
-                std::vector<std::string>{"sh", "-c",
-                                         "exec dbus-daemon --session --nofork --print-address=3 "
-                                         "3>" +
-                                             shellQuoted(address.string())},
-                env_);
-            for (int i = 0; i < 200 && testkit::readBytes(address).empty(); ++i)
-                std::this_thread::sleep_for(10ms);
-            std::string bus = testkit::readBytes(address);
-            while (!bus.empty() && bus.back() == '\n') bus.pop_back();
-            if (bus.empty()) return false;
-            env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
-            shell_env_ += shellQuoted(env_.back()) + " ";
-        }
+        if (!startBus()) return false;
         // The folder of the server's socket is made here: pactl, asking meanwhile whether the
         // server is up, makes it too, and pipewire-pulse gives up when it finds it made between
         // its own look and its mkdir.
@@ -1025,12 +1195,7 @@ class PipeWireServer : public SoundServer {
         wireplumber_.reset();
         pipewire_.reset();
     }
-    void TearDown() override {
-        SoundServer::TearDown();
-        bus_.reset();
-    }
-
-    std::unique_ptr<Process> bus_, pipewire_, wireplumber_, pulse_;
+    std::unique_ptr<Process> pipewire_, wireplumber_, pulse_;
 };
 
 TEST_F(PipeWireServer, TheSoundComesBackWhenTheServerRestarts) {
@@ -1043,6 +1208,14 @@ TEST_F(SoundServer, ThePositionFollowsTheSoundFromTheStart) {
 
 TEST_F(PipeWireServer, ThePositionFollowsTheSoundFromTheStart) {
     positionFollowsTheSoundFromTheStart();
+}
+
+TEST_F(SoundServer, ThePositionAfterANextIsWhatWasHeard) {
+    positionAfterANextIsWhatWasHeard();
+}
+
+TEST_F(PipeWireServer, ThePositionAfterANextIsWhatWasHeard) {
+    positionAfterANextIsWhatWasHeard();
 }
 
 TEST_F(SoundServer, AShortTrackStopsAsItsEndIsHeard) {
