@@ -365,6 +365,22 @@ class SoundServer : public ::testing::Test {
         if (ec) error = ec.message();
         return !ec;
     }
+    // Puts the program file into the music folder `lib` and a "muini.dat" that starts it in
+    // sequential order on the first of `tracks` tracks; false, with the reason, if it failed.
+    static bool putProgramIn(const fs::path& lib, int tracks, std::string& error) {
+        std::error_code ec;
+        fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta", ec);
+        if (ec) error = ec.message();
+        if (!ec && !testkit::writeBytes(lib / "muini.dat", "1," + std::to_string(tracks) + "\r\n"))
+            error = "cannot write muini.dat";
+        return error.empty();
+    }
+    // The environment of the real program on the private server, choosing its output by itself.
+    std::vector<std::string> ownOutputEnvironment() const {
+        std::vector<std::string> env = env_;
+        env.push_back("SORVINTA_OUTPUT=");
+        return env;
+    }
     void SetUp() override {
         char pattern[] = "/tmp/sorvinta-pa-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -594,17 +610,13 @@ class SoundServer : public ::testing::Test {
             lead[k] = double(first) / kRate;
             trail[k] = double(frames - end) / kRate;
         }
-        std::error_code ec;
-        fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta", ec);
-        ASSERT_FALSE(ec) << ec.message();
-        ASSERT_TRUE(testkit::writeBytes(lib / "muini.dat", "1,20\r\n"));  // sequential, first
+        std::string error;
+        ASSERT_TRUE(putProgramIn(lib, 20, error)) << error;
 
         Recorder rec(env_);
         ASSERT_TRUE(rec.ok());
         ASSERT_TRUE(rec.waitRecording()) << "nothing recorded from the monitor";
-        std::vector<std::string> env = env_;
-        env.push_back("SORVINTA_OUTPUT=");  // the player chooses its output by itself
-        TracedChild player({(lib / "sorvinta").string()}, env);
+        TracedChild player({(lib / "sorvinta").string()}, ownOutputEnvironment());
         std::vector<Clock::time_point> plays;  // each track's "play", and the first's again
         const auto firstPlay = player.waitFor(0, "sorvinta.mci: play \"");
         ASSERT_TRUE(firstPlay) << "nothing played";
@@ -735,17 +747,13 @@ class SoundServer : public ::testing::Test {
                 << error;
             elements.push_back("\"" + path.string() + "\"");
         }
-        std::error_code ec;
-        fs::copy_file(SORVINTA_PROGRAM, lib / "sorvinta", ec);
-        ASSERT_FALSE(ec) << ec.message();
-        ASSERT_TRUE(testkit::writeBytes(lib / "muini.dat", "1,4\r\n"));  // sequential, first
+        std::string error;
+        ASSERT_TRUE(putProgramIn(lib, 4, error)) << error;
 
         Recorder rec(env_);
         ASSERT_TRUE(rec.ok());
         ASSERT_TRUE(rec.waitRecording()) << "nothing recorded from the monitor";
-        std::vector<std::string> env = env_;
-        env.push_back("SORVINTA_OUTPUT=");  // the player chooses its output by itself
-        TracedChild player({(lib / "sorvinta").string()}, env);
+        TracedChild player({(lib / "sorvinta").string()}, ownOutputEnvironment());
         const std::string trace = "sorvinta.mci: ";
         auto played = player.waitFor(0, trace + "play " + elements[0]);
         ASSERT_TRUE(played) << "nothing played";
