@@ -166,9 +166,12 @@ int main(int argc, char** argv) {
                 seeds.push_back({"past-many-txxx", testkit::hostile::id3v2TxxxTag(20000) + bytes});
             for (Seed& s : hostileTagsOf("." + suffix))
                 seeds.push_back({"past-" + s.name, s.bytes});
-            if (suffix == "wma")
+            if (suffix == "wma") {
                 seeds.push_back(
                     {"past-many-descriptors", testkit::hostile::asfWithDescriptors(bytes, 4000)});
+                seeds.push_back({"past-codec-data-claim",
+                                 testkit::hostile::asfWithCodecDataClaim(bytes, 0x51f4a7c9)});
+            }
             if (kind.midi)
                 for (const testkit::HostileMidi& m : testkit::hostileMidiFiles())
                     if (m.bytes.size() <= 256 * 1024) seeds.push_back({fileName(m.name), m.bytes});

@@ -246,6 +246,32 @@ std::string asfWithDescriptors(const std::string& baseWma, std::size_t descripto
         object += value;
     }
     setLe32(object, 16, std::uint32_t(object.size()));
+    return asfWithHeaderObject(baseWma, object);
+}
+
+std::string asfWithCodecDataClaim(const std::string& baseWma, std::uint32_t claimed) {
+    static const char kStreamProperties[] =
+        "\x91\x07\xdc\xb7\xb7\xa9\xcf\x11\x8e\xe6\x00\xc0\x0c\x20\x53\x65";
+    static const char kAudioMedia[] =
+        "\x40\x9e\x69\xf8\x4d\x5b\xcf\x11\xa8\xfd\x00\x80\x5f\x5c\x44\x2b";
+    std::string object(kStreamProperties, 16);
+    object += std::string(8, '\0');  // size, set below
+    object += std::string(kAudioMedia, 16);
+    object += std::string(16, '\0');  // error correction type: none
+    object += std::string(8, '\0');   // time offset
+    le32(object, claimed);            // type-specific data: a WAVEFORMATEX
+    le32(object, 0);                  // error correction data
+    le16(object, 2);                  // stream number 2 (the tone is stream 1)
+    le32(object, 0);
+    le16(object, 0x0165);  // a format tag whose codec data is the rest of the type-specific data
+    le16(object, 16);      // bits per sample
+    object += std::string(64, '\0');  // the little of that data that is there
+    setLe32(object, 16, std::uint32_t(object.size()));
+    return asfWithHeaderObject(baseWma, object);
+}
+
+std::string asfWithHeaderObject(const std::string& baseWma, const std::string& object) {
+    if (baseWma.size() < 30) return baseWma;
     std::string file = baseWma.substr(0, 30) + object + baseWma.substr(30);
     // The header object's size and number of objects.
     const std::uint64_t headerSize = getLe(baseWma, 16, 8) + object.size();

@@ -64,6 +64,13 @@ std::string oggWithComments(const std::string& baseOgg, std::size_t comments,
 // 65535) descriptors with distinct names.
 std::string asfWithDescriptors(const std::string& baseWma, std::size_t descriptors);
 
+// An ASF (wma) file with a second audio stream whose format header claims `claimed` bytes,
+// nearly all of them codec data, of which 64 are there.
+std::string asfWithCodecDataClaim(const std::string& baseWma, std::uint32_t claimed);
+
+// `baseWma` with `object` (a whole header object, its size set) first in its header.
+std::string asfWithHeaderObject(const std::string& baseWma, const std::string& object);
+
 // ID3v2 pieces: a frame of version `major` (3 or 4; 2 for the three-letter ids of 2.2) and a
 // tag of `frames` with the header flags `flags` (0x80 unsynchronisation, 0x40 extended header:
 // its bytes are then the caller's, at the start of `frames`).

@@ -44,10 +44,21 @@ long statusKb(const char* field) {
 enum class Outcome { Fails, Plays };
 
 // What the child reports in its exit status.
-enum ChildExit { kFailedToOpen = 10, kPlayedToEnd = 11, kNoEnd = 12, kTooMuchMemory = 13 };
+enum ChildExit {
+    kFailedToOpen = 10,
+    kPlayedToEnd = 11,
+    kNoEnd = 12,
+    kTooMuchMemory = 13,
+    kTooMuchAddressSpace = 14
+};
 
 [[maybe_unused]] constexpr long kMemoryBoundKb =
     64 * 1024;  // beyond what the process held before the open
+// Beyond the address space the process had before the open: a block claimed by a header and
+// never filled costs no memory, but it is taken from the address space of the player and from
+// the system's commit (a few such files in a row, or a system that does not overcommit, and
+// every allocation fails).
+[[maybe_unused]] constexpr long kAddressBoundKb = 128 * 1024;
 constexpr int kCpuSeconds =
     5;  // each takes milliseconds; the careless decoder took 15 s to minutes
 
@@ -66,6 +77,8 @@ int openAndDecodeInChild(const fs::path& path, double max_seconds) {
 #endif
         std::ofstream("/proc/self/clear_refs") << "5";  // peak RSS = RSS now
         [[maybe_unused]] const long before = statusKb("VmRSS");
+        // A forked child's peak address space starts as its address space.
+        [[maybe_unused]] const long sizeBefore = statusKb("VmSize");
         sound::DecoderContext context;
         sound::OpenedStream opened = sound::openDecoder(path.string(), context);
         int result = kFailedToOpen;
@@ -82,6 +95,7 @@ int openAndDecodeInChild(const fs::path& path, double max_seconds) {
         }
 #ifndef SORVINTA_SANITIZED
         if (statusKb("VmHWM") - before > kMemoryBoundKb) result = kTooMuchMemory;
+        if (statusKb("VmPeak") - sizeBefore > kAddressBoundKb) result = kTooMuchAddressSpace;
 #endif
         ::_exit(result);
     }
@@ -100,6 +114,8 @@ std::string describe(int child) {
             return "did not end";
         case kTooMuchMemory:
             return "took more than 64 MB";
+        case kTooMuchAddressSpace:
+            return "took more than 128 MB of address space";
         default:
             return child < 0 ? "killed by signal " + std::to_string(-child)
                              : "exit " + std::to_string(child);
@@ -226,6 +242,9 @@ TEST_F(HostileFiles, OpenOrFailWithinBoundsAndEnd) {
          [](H& t) { return hostile::oggWithComments(t.base("ogg"), 1, 15 << 20); }, Outcome::Plays},
         {"ogg Vorbis with a comment of 17 MB", "comment17m.ogg",
          [](H& t) { return hostile::oggWithComments(t.base("ogg"), 1, 17 << 20); }, Outcome::Fails},
+        {"wma whose second stream claims 400 MB of codec data", "codec-data-claim.wma",
+         [](H& t) { return hostile::asfWithCodecDataClaim(t.base("wma"), 400u << 20); },
+         Outcome::Fails},
         {"wma with 65535 content descriptors", "descriptors.wma",
          [](H& t) { return hostile::asfWithDescriptors(t.base("wma"), 65535); }, Outcome::Plays,
          [](H& t) { return t.base("wma"); }},

@@ -11,7 +11,6 @@ extern "C" {
 }
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "sound/decoders/ffmpeg_io.h"
@@ -101,8 +100,7 @@ class FfmpegStream final : public DecoderStream {
     // On failure, what was made so far is freed by teardown() (the destructor, or the next
     // rewind).
     bool setup(std::string& error) {
-        static std::once_flag quiet;
-        std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+        boundFfmpeg();
 
         auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
         input_.restart();

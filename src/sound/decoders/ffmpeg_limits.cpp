@@ -3,10 +3,14 @@
 
 #include "sound/decoders/ffmpeg_limits.h"
 
+#include <mutex>
+
 extern "C" {
 #include <libavcodec/codec_par.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -43,6 +47,14 @@ std::string refusedAudio(const AVFrame& frame) {
 void boundDemuxer(AVFormatContext& format) {
     format.probesize = kProbeSize;
     format.format_probesize = kFormatProbeSize;
+}
+
+void boundFfmpeg() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        av_max_alloc(kMaxFfmpegBlock);
+    });
 }
 
 }  // namespace sound

@@ -10,6 +10,7 @@
 // 44100 frames of each sample, and 16 MHz costs the resampler a minute to set up) and more than
 // 8 channels.
 
+#include <cstddef>
 #include <string>
 
 struct AVCodecParameters;
@@ -34,5 +35,16 @@ std::string refusedAudio(const AVFrame& frame);
 
 // Sets the limits on probing and stream analysis of a context not yet opened.
 void boundDemuxer(AVFormatContext& format);
+
+// The largest block FFmpeg may allocate in this process (all of its libraries). A header field
+// states the size of what follows (a stream's codec data, a tag, a picture), and FFmpeg
+// allocates that much before it reads; a 1 KB file claiming 1.3 GB must fail that one read
+// instead of taking the address space. The largest blocks of real audio files are cover
+// pictures of a few MB.
+inline constexpr std::size_t kMaxFfmpegBlock = 64u << 20;
+
+// Any thread, once per process before the first open (later calls do nothing): sets FFmpeg's
+// block limit and silences its log (the plugin says why an open failed in its own words).
+void boundFfmpeg();
 
 }  // namespace sound
