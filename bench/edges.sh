@@ -52,7 +52,7 @@ for server in $SERVERS; do
     /shortest spacing between plays/ { print s, "spacing_less_length_ms", $(NF - 1) + 0 }
     /each track heard for its length within/ { print s, "heard_length_error_ms", $(NF - 1) }
     /^300 ms after play: position/ { p = $6 + 0; h = $9 + 0; print s, "sound_layer_300ms_error_ms", p - h }
-    /the position after a Next within/ { print s, "mpris_after_next_error_ms", $(NF - 4) }
+    /^Next from track [0-9]*: position/ { p = $6 + 0; h = $9 + 0; print s, "mpris_300ms_after_next_error_ms", p - h }
     /^\[       OK \]/ { print s, "tests_passed", 1 }
     /^\[  FAILED  \] .*\(/ { print s, "tests_failed", 1 }
   ' "$OUT/tests-$server.log" | tee -a "$FIGURES" >&2
