@@ -15,7 +15,9 @@
 # Usage: bench/share.sh [BUILD_DIR]     (default: build; needs src/app/sorvinta built there)
 # Environment: RUNS (default 3), LATENCIES (default "20 100 250"), SECONDS_AFTER (sound recorded
 #              after the first sound, default 25), PLAYERS (the ones to run, default "sorvinta
-#              mpv audacious cmus mpd"). Needs scripts/deps.sh --bench (fuse3, fusepy, mpv,
+#              mpv audacious cmus mpd"), TIMELINES (a folder: each run's calls and trace from exec
+#              to the first sound, PLAYER-LATENCY-RUN.txt, as bench/share_run.py writes them;
+#              the critical path of start-up). Needs scripts/deps.sh --bench (fuse3, fusepy, mpv,
 #              audacious, cmus, mpd, mpc, pulseaudio, Xvfb; script from util-linux).
 set -euo pipefail
 
@@ -190,7 +192,9 @@ for lat in $latencies; do
             sync
             echo 3 >/proc/sys/vm/drop_caches 2>/dev/null || true
             latency "$lat"
-            line=$(/usr/bin/python3 "$root/bench/share_run.py" out.monitor "$work/share.log" \
+            timeline=
+            [[ -n ${TIMELINES:-} ]] && timeline=$TIMELINES/$who-$lat-$r.txt
+            line=$(LATENCY_MS=$lat SHARE_TIMELINE=$timeline /usr/bin/python3 "$root/bench/share_run.py" out.monitor "$work/share.log" \
                 "$seconds" 10 -- bash -c "run_$who")
             echo "$lat $who $line" | tee -a "$results" >&2
         done

@@ -54,6 +54,20 @@ def end_group(player):
         time.sleep(0.02)
 
 
+def write_timeline(path, t0, first, calls, trace):
+    latency = float(os.environ.get("LATENCY_MS", "0")) / 1000
+    events = [(t, call) for t, call in calls]
+    events += [(t, "trace " + line.rstrip()) for t, line in list(trace) if t < first]
+    rounds, round_start = 0, None
+    for t, _ in sorted(calls):
+        if round_start is None or t >= round_start + latency * 0.9:
+            rounds, round_start = rounds + 1, t
+    with open(path, "w") as out:
+        for t, what in sorted(events):
+            out.write("%8.1f %s\n" % ((t - t0) * 1000, what))
+        out.write("first %.1f\nrounds %d\n" % ((first - t0) * 1000, rounds))
+
+
 def main():
     sep = sys.argv.index("--")
     monitor, share_log, seconds, track_seconds = sys.argv[1:sep]
@@ -122,17 +136,19 @@ def main():
     out = {"first_ms": "-", "calls": "-", "tick_gap_ms": "-", "change_gaps": "", "within_gaps": ""}
     if first is not None:
         out["first_ms"] = "%.0f" % ((first - t0) * 1000)
-        calls = 0
+        calls = []  # (monotonic time, "OP PATH")
         with open(share_log) as log:
             for line in log:
-                words = line.split()
+                words = line.split(None, 1)
                 try:
                     t = float(words[0])
                 except (ValueError, IndexError):
                     continue
                 if t0 <= t < first:
-                    calls += 1
-        out["calls"] = str(calls)
+                    calls.append((t, words[1].rstrip("\n") if len(words) > 1 else ""))
+        out["calls"] = str(len(calls))
+        if os.environ.get("SHARE_TIMELINE"):
+            write_timeline(os.environ["SHARE_TIMELINE"], t0, first, calls, trace)
         # Silences after the first sound, up to the end of the recording taken.
         change, within = [], []
         silent = 0.0  # seconds of silence so far: not part of any track

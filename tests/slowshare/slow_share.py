@@ -15,7 +15,7 @@
 # SIGCONT from the test resumes it. It prints "ready" once mounted and "ok" after each command
 # (before it stops). The test unmounts it (fusermount -u -z) and ends it; the end of standard
 # input also ends it. With SLOW_SHARE_LOG set, every call goes to stderr as it comes, stamped
-# with the monotonic clock (seconds): "TIME OP PATH". With SLOW_SHARE_DIRECT_IO set, the kernel
+# with the monotonic clock (seconds): "TIME OP PATH" ("TIME read PATH SIZE@OFFSET"). With SLOW_SHARE_DIRECT_IO set, the kernel
 # keeps no cache of the files' contents and reads nothing ahead: each read goes to the share as
 # the program asks it, as with a share mounted without a cache.
 
@@ -31,6 +31,7 @@ import fusepy as fuse
 
 LOG = bool(os.environ.get('SLOW_SHARE_LOG'))  # every call on stderr, for debugging
 DIRECT_IO = bool(os.environ.get('SLOW_SHARE_DIRECT_IO'))
+NO_KINDS = bool(os.environ.get('SLOW_SHARE_NO_KINDS'))
 
 
 class Gate:
@@ -52,8 +53,10 @@ class SlowShare(fuse.Operations):
     def __call__(self, op, path, *args):
         with self.mutex:
             self.calls[(op, path)] += 1
-        if LOG:
-            print('%.6f %s %s' % (time.monotonic(), op, path), file=sys.stderr, flush=True)
+            if LOG:  # one write a line: calls come from several threads at once
+                what = ' %d@%d' % args[:2] if op == 'read' else ''  # a read's size and offset
+                sys.stderr.write('%.6f %s %s%s\n' % (time.monotonic(), op, path, what))
+                sys.stderr.flush()
         self.gate.wait()
         return super().__call__(op, path, *args)
 
@@ -76,7 +79,15 @@ class SlowShare(fuse.Operations):
                                             'st_ino')}
 
     def readdir(self, path, fh):
-        return ['.', '..'] + os.listdir(self._full(path))
+        if NO_KINDS:
+            return ['.', '..'] + os.listdir(self._full(path))
+        # (name, attributes, 0): only the kind of the file is read from the attributes (a link
+        # is a link, as lstat says); 0 hands the whole listing over at once.
+        entries = [('.', None, 0), ('..', None, 0)]
+        with os.scandir(self._full(path)) as listing:
+            for e in listing:
+                entries.append((e.name, {'st_mode': e.stat(follow_symlinks=False).st_mode}, 0))
+        return entries
 
     def readlink(self, path):
         return os.readlink(self._full(path))

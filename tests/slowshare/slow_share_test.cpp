@@ -53,11 +53,16 @@ QByteArray run(const QString& program, const QStringList& args,
 // The passthrough of `source` at a mount point of its own, for as long as the object lives.
 class SlowShare {
   public:
-    // Mounts; on failure `why` says what is missing (the test is then skipped).
-    bool mount(const fs::path& source, int latencyMs, std::string& why) {
+    // Mounts; on failure `why` says what is missing (the test is then skipped). The listings
+    // give each entry's kind, or with `kinds` false names only (every entry then costs the
+    // program a look-up of its own).
+    bool mount(const fs::path& source, int latencyMs, std::string& why, bool kinds = true) {
         if (!fs::exists("/dev/fuse")) return fail("no /dev/fuse", why);
         if (QProcess::execute("/usr/bin/python3", {"-c", "import fusepy"}) != 0)
             return fail("python3-fusepy is not installed", why);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!kinds) env.insert("SLOW_SHARE_NO_KINDS", "1");
+        process_.setProcessEnvironment(env);
         process_.start("/usr/bin/python3",
                        {QStringLiteral(SLOW_SHARE_SCRIPT), QString::fromStdString(source.string()),
                         QString::fromStdString(dir_.path().string()), QString::number(latencyMs)});
@@ -594,9 +599,10 @@ TEST_F(SlowShareTest, ASequentialTrackChangeTakesTheFileOpenedAhead) {
     for (const Track& t : tracks) EXPECT_EQ(opens(calls, t.name), 1) << t.name;
 }
 
-// The scan over the share, whose listings give no entry's kind (every entry is looked up),
-// finds what it finds beside it, in the same order: links to folders and files, dangling links,
-// names that sort by number, by folded case and by bytes.
+// The scan over the share finds what it finds beside it, in the same order, whether the
+// listings give each entry's kind (only links are looked up) or give names only (every entry is
+// looked up): links to folders and files, dangling links, names that sort by number, by folded
+// case and by bytes.
 TEST_F(SlowShareTest, TheScanOverTheShareFindsWhatItFindsBesideIt) {
     const fs::path& root = source_.path();
     const struct {
@@ -622,6 +628,9 @@ TEST_F(SlowShareTest, TheScanOverTheShareFindsWhatItFindsBesideIt) {
     fs::create_directory_symlink("../a", root / "B2" / "folder.mp3");
     fs::create_symlink("nowhere", root / "dangling-folder");
     ASSERT_NO_FATAL_FAILURE(mount(0));
+    SlowShare namesOnly;
+    std::string why;
+    ASSERT_TRUE(namesOnly.mount(root, 0, why, false)) << why;
 
     const auto entries = [](const QByteArray& folder, QByteArray* lastAcceptedName) {
         const sorvinta::ScanResult r = sorvinta::scanLibrary(folder, {});
@@ -630,9 +639,11 @@ TEST_F(SlowShareTest, TheScanOverTheShareFindsWhatItFindsBesideIt) {
         *lastAcceptedName = r.lastAcceptedName;
         return out;
     };
-    QByteArray obBeside, obOver;
+    QByteArray obBeside, obOver, obNamesOnly;
     const auto beside = entries(QByteArray::fromStdString(root.string()), &obBeside);
     const auto over = entries(QByteArray::fromStdString(share_.root().string()), &obOver);
+    const auto overNamesOnly =
+        entries(QByteArray::fromStdString(namesOnly.root().string()), &obNamesOnly);
     // (The share's own names are UTF-8: the scan of other bytes has tests of its own.)
     const std::vector<QByteArray> expected = {
         "\\a\\01.mp2",         "\\a\\1.mp2",         "\\a\\_1.mp2",        "\\B2\\a.midi",
@@ -641,14 +652,21 @@ TEST_F(SlowShareTest, TheScanOverTheShareFindsWhatItFindsBesideIt) {
         "\\link-to-a\\01.mp2", "\\link-to-a\\1.mp2", "\\link-to-a\\_1.mp2"};
     EXPECT_EQ(beside, expected);
     EXPECT_EQ(over, beside);
+    EXPECT_EQ(overNamesOnly, beside);
     EXPECT_EQ(obOver, obBeside);
+    EXPECT_EQ(obNamesOnly, obBeside);
+    // The share with kinds was asked about the links only; the other about every entry.
+    const std::map<QByteArray, int> kindCalls = share_.calls(), nameCalls = namesOnly.calls();
+    EXPECT_EQ(kindCalls.count("getattr /b10/notes.txt"), 0u);
+    EXPECT_EQ(kindCalls.count("getattr /B2/linked.mp3"), 1u);
+    EXPECT_EQ(nameCalls.count("getattr /b10/notes.txt"), 1u);
     EXPECT_EQ(obBeside, "_1.mp2");
 }
 
 // What start-up may ask of the share before it opens the first track (the folder of
-// TheTicksKeepTheirPaceWhileTheScanRuns; the program file's own calls aside): 63 when this
-// was written.
-constexpr int kStartUpCallsToFirstOpen = 70;
+// TheTicksKeepTheirPaceWhileTheScanRuns; the program file's own calls aside), on a share whose
+// listings give the entries' kinds: 37 when this was written.
+constexpr int kStartUpCallsToFirstOpen = 44;
 
 // At 100 ms a call the window ticks at its pace while start-up reads the folder and scans it
 // (at most one gap over 250 ms from the first tick to the first sound), and start-up lists the
