@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -21,6 +22,32 @@ SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
     }
     return *this;
 }
+
+namespace {
+
+// What a decoder's probe reads of a file's start and end: the tags and headers before the
+// sound, the first frames, and the tags some formats keep at the end (mp3's ID3v1 and APE).
+constexpr off_t kHead = 256 * 1024;
+constexpr off_t kTail = 32 * 1024;
+
+// Tells the kernel that the file's start and end are wanted soon. It reads them into its page
+// cache at once, side by side, without waiting: on a share where every call waits, the probe's
+// reads, one after another, then find their bytes there or on the way, instead of each waiting
+// for a round trip of its own. Nothing is held by the program; on a local disk it is the read
+// the kernel would make for the first read anyway.
+void askForTheEnds(int fd, off_t size) {
+    // The kernel reads ahead at most its read-ahead window (often 128 KiB) for one call: the
+    // ranges go in pieces no larger.
+    constexpr off_t kPiece = 64 * 1024;
+    const auto ask = [&](off_t from, off_t to) {
+        for (off_t at = from; at < to; at += kPiece)
+            ::posix_fadvise(fd, at, std::min(kPiece, to - at), POSIX_FADV_WILLNEED);
+    };
+    ask(0, std::min(size, kHead));
+    if (size > kHead) ask(std::max(kHead, size - kTail), size);
+}
+
+}  // namespace
 
 SourceFile SourceFile::openRegular(const std::string& path, std::string& error) {
     // O_NONBLOCK: opening a named pipe with no writer would otherwise wait for one.
@@ -42,6 +69,7 @@ SourceFile SourceFile::openRegular(const std::string& path, std::string& error) 
     // A regular file never blocks; reads go on in blocking mode so that they are plain.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.size_ = st.st_size;
+    askForTheEnds(fd, st.st_size);
     return file;
 }
 

@@ -23,7 +23,9 @@ class SourceFile {
     SourceFile& operator=(const SourceFile&) = delete;
 
     // Opens `path` for reading without blocking on it, and keeps it only if fstat says it is a
-    // regular file that is not empty; otherwise an invalid file and the reason in `error`.
+    // regular file that is not empty; otherwise an invalid file and the reason in `error`. The
+    // kernel is asked to read the file's start and end ahead (into its own cache, without
+    // waiting), where a decoder's probe reads.
     static SourceFile openRegular(const std::string& path, std::string& error);
 
     bool valid() const { return fd_ >= 0; }

@@ -246,10 +246,11 @@ class SlowShareTest : public ::testing::Test {
         }
         ASSERT_TRUE(testkit::writeBytes(source_ / "muini.dat", settings));
     }
-    // Mounts the folder at `latencyMs` per call; skips the test where FUSE is not available.
-    void mount(int latencyMs) {
+    // Mounts the folder at `latencyMs` per call (with `kinds` false, its listings give names
+    // only); skips the test where FUSE is not available.
+    void mount(int latencyMs, bool kinds = true) {
         std::string why;
-        if (!share_.mount(source_.path(), latencyMs, why)) GTEST_SKIP() << why;
+        if (!share_.mount(source_.path(), latencyMs, why, kinds)) GTEST_SKIP() << why;
     }
     QString program() const {
         return QString::fromStdString((share_.root() / "sorvinta").string());
@@ -529,11 +530,12 @@ TEST_F(SlowShareTest, AnEndingDuringALongScanIsHonoured) {
     fs::create_directory(source_ / "b");
     for (int i = 0; i < 1500; ++i)
         ASSERT_TRUE(testkit::writeBytes(source_ / "b" / ("n" + std::to_string(i) + ".txt"), "x"));
-    ASSERT_NO_FATAL_FAILURE(mount(30));
+    // A share whose listings give names only: the scan looks up every entry.
+    ASSERT_NO_FATAL_FAILURE(mount(30, false));
     TracedProgram player(program(), {}, testkit::silentOutputEnvironment());
     player.waitMs = kWaitMs;
-    // Once it ticks, the scan is under way (1500 files at 30 ms: 45 s); from then on every
-    // call costs 100 ms.
+    // Once it ticks, the scan is under way (1500 files looked up at 30 ms: 45 s); from then on
+    // every call costs 100 ms.
     ASSERT_GE(player.waitForPrefix(0, "status "), 0) << player.all.toStdString();
     ASSERT_TRUE(share_.command("latency 100"));
     QElapsedTimer since;
