@@ -18,6 +18,7 @@
 #include "desktop/desktop_notices.h"
 #include "notices/user_notices.h"
 #include "playback/device_port.h"
+#include "playback/start_up_folder.h"
 #include "startup/command_line.h"
 #include "startup/desktop_identity.h"
 #include "startup/folder_lock.h"
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
                 sorvinta::desktopEntryName(sorvinta::musicFolderPath()), sorvinta::kIconName);
         });
     if (!sorvinta::haveGraphicalSession(argc, argv, notices)) return 1;
+    // The folder's listing and "muini.dat" are read while the window is made.
+    sorvinta::startReadingStartUpFolder(sorvinta::musicFolderFd());
 
     sorvinta::WindowPlatform platform(argc, argv);
     QApplication app(argc, argv);

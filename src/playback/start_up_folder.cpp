@@ -3,12 +3,72 @@
 
 #include "playback/start_up_folder.h"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
 #include "library/file_replace.h"
 #include "library/library_scan.h"
 
 namespace sorvinta {
 
+namespace {
+
+void readNow(int folderFd, StartUpFolder* out);
+
+// A read started ahead: filled by its thread, taken by readStartUpFolder.
+struct EarlyRead {
+    explicit EarlyRead(int fd) : folderFd(fd) {}
+    const int folderFd;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool ready = false;    // guarded by mutex
+    StartUpFolder folder;  // the thread's until `ready`
+};
+
+std::mutex earlyMutex;
+// Never destroyed: a read nobody took may still be under way at the program's end.
+std::shared_ptr<EarlyRead>& earlyRead() {
+    static auto* read = new std::shared_ptr<EarlyRead>();
+    return *read;
+}
+
+}  // namespace
+
+void startReadingStartUpFolder(int folderFd) {
+    auto read = std::make_shared<EarlyRead>(folderFd);
+    {
+        const std::lock_guard<std::mutex> lock(earlyMutex);
+        earlyRead() = read;
+    }
+    std::thread([read] {
+        StartUpFolder folder;
+        readNow(read->folderFd, &folder);
+        const std::lock_guard<std::mutex> lock(read->mutex);
+        read->folder = std::move(folder);
+        read->ready = true;
+        read->done.notify_all();
+    }).detach();
+}
+
 void readStartUpFolder(int folderFd, StartUpFolder* out) {
+    std::shared_ptr<EarlyRead> early;
+    {
+        const std::lock_guard<std::mutex> lock(earlyMutex);
+        if (earlyRead() && earlyRead()->folderFd == folderFd)
+            early = std::exchange(earlyRead(), {});
+    }
+    if (!early) return readNow(folderFd, out);
+    std::unique_lock<std::mutex> lock(early->mutex);
+    early->done.wait(lock, [&] { return early->ready; });
+    *out = std::move(early->folder);
+}
+
+namespace {
+
+void readNow(int folderFd, StartUpFolder* out) {
     if (folderFd < 0 || !out->top.readHandle(folderFd)) return;
     // A run killed while it replaced the settings or the list leaves a hidden temporary file;
     // none is being written now (the program runs once), so any there is a leftover.
@@ -27,5 +87,7 @@ void readStartUpFolder(int folderFd, StartUpFolder* out) {
     out->settingsPresent = out->top.hasFile(kSettingsFileName);
     if (out->settingsPresent) out->settings = readSettingsFile(folderFd);
 }
+
+}  // namespace
 
 }  // namespace sorvinta

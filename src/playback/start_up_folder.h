@@ -26,7 +26,15 @@ struct StartUpFolder {
     SettingsItems settings;  // read only when present
 };
 
-// Fills `out` from the folder that `folderFd` holds (which stays open).
+// Fills `out` from the folder that `folderFd` holds (which stays open). After
+// startReadingStartUpFolder(folderFd), it takes what that read (waiting for it) instead.
 void readStartUpFolder(int folderFd, StartUpFolder* out);
+
+// Starts reading the folder as readStartUpFolder does, on a thread of its own, so that on a
+// share its calls overlap what the program does before start-up (the application and the
+// window being made). Once, from the main thread, with the folder's lock held; the first
+// readStartUpFolder for that folder then takes the result. Read by nothing else, it is left
+// as it is at the program's end (the thread may still wait for the share then).
+void startReadingStartUpFolder(int folderFd);
 
 }  // namespace sorvinta

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -117,7 +118,19 @@ FixedFolder openFolderOf(const QByteArray& programFile) {
 
 const FixedFolder& fixedFolder() {
     if (!fixed) {
-        fixed = openFolderOf(programPath());
+        // The folder of a start name with a "/" is opened while that name is checked (its look-
+        // up follows a link, which costs a share a round trip of its own): the two calls then
+        // overlap. The folder opened is kept only if the name leads to this program.
+        const QByteArray named = startName.contains('/') ? absolute(startName) : QByteArray();
+        std::future<FixedFolder> early;
+        if (!named.isEmpty())
+            early = std::async(std::launch::async, [named] { return openFolderOf(named); });
+        const QByteArray program = programPath();
+        if (early.valid()) {
+            FixedFolder opened = early.get();
+            if (program == named) fixed = std::move(opened);
+        }
+        if (!fixed) fixed = openFolderOf(program);
         // A start name that leads into /proc through a link of its own counts as none too.
         if (underProc(fixed->path)) fixed = openFolderOf(ownFilePath());
     }

@@ -666,9 +666,11 @@ TEST_F(SlowShareTest, TheScanOverTheShareFindsWhatItFindsBesideIt) {
 }
 
 // What start-up may ask of the share before it opens the first track (the folder of
-// TheTicksKeepTheirPaceWhileTheScanRuns; the program file's own calls aside), on a share whose
-// listings give the entries' kinds: 37 when this was written.
-constexpr int kStartUpCallsToFirstOpen = 44;
+// TheTicksKeepTheirPaceWhileTheScanRuns, eleven folders; the program file's own calls aside),
+// on a share whose listings give the entries' kinds: 72 to 75 when this was written (four a
+// subfolder: its look-up, open, listing and close). Looking up every entry would cost 60 more,
+// listing the music folder again a few.
+constexpr int kStartUpCallsToFirstOpen = 80;
 
 // At 100 ms a call the window ticks at its pace while start-up reads the folder and scans it
 // (at most one gap over 250 ms from the first tick to the first sound), and start-up lists the
@@ -678,7 +680,9 @@ TEST_F(SlowShareTest, TheTicksKeepTheirPaceWhileTheScanRuns) {
     for (const char* name : {"t1.wav", "t2.wav", "t3.wav"})
         tracks.push_back({name, Encoding::Wav, 22050, 1, false, 3.0});
     ASSERT_NO_FATAL_FAILURE(makeFolder(tracks, fromTheStart(tracks.size())));
-    for (const char* folder : {"b", "c", "d"}) {
+    // Folders enough that the scan outlasts the making of the window (which the folder's first
+    // calls overlap): the ticks then run during start-up.
+    for (const char* folder : {"b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}) {
         fs::create_directory(source_ / folder);
         for (int i = 0; i < 6; ++i)
             ASSERT_TRUE(testkit::writeBytes(source_ / folder / ("n" + std::to_string(i) + ".txt"),
