@@ -134,7 +134,8 @@ bool PulseOutput::open(Render render) {
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
     retry_ = api->time_new(api, nullptr, &PulseOutput::onRetry, this);
     reconnect_ = api->time_new(api, nullptr, &PulseOutput::onReconnect, this);
-    bool ok = retry_ && reconnect_ && pa_threaded_mainloop_start(loop_) >= 0;
+    askAccount_ = api->time_new(api, nullptr, &PulseOutput::onAskAccount, this);
+    bool ok = retry_ && reconnect_ && askAccount_ && pa_threaded_mainloop_start(loop_) >= 0;
 
     pa_threaded_mainloop_lock(loop_);
     const bool started = ok;
@@ -254,9 +255,10 @@ void PulseOutput::close() {
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
     if (retry_) api->time_free(retry_);
     if (reconnect_) api->time_free(reconnect_);
+    if (askAccount_) api->time_free(askAccount_);
     dropConnection();
     pa_threaded_mainloop_free(loop_);
-    retry_ = reconnect_ = nullptr;
+    retry_ = reconnect_ = askAccount_ = nullptr;
     loop_ = nullptr;
     opened_ = playing_ = draining_ = closing_ = recovering_ = serverGone_ = false;
     silentPulls_ = false;
@@ -515,7 +517,31 @@ void PulseOutput::onRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void
 }
 
 void PulseOutput::onLatency(pa_stream*, void* self) {
-    static_cast<PulseOutput*>(self)->publishHeld();
+    auto* out = static_cast<PulseOutput*>(self);
+    out->publishHeld();
+    out->askAgainWhileStarting();
+}
+
+// Positions go by the last account until the next. One that says the stream has not started
+// (nothing read of it yet) is followed by libpulse's next own update only a few hundred ms later
+// at a stream's start; the server's "started" brings one sooner, but an account answered while
+// the server was still starting the stream says "not playing" and stands, with the sound heard
+// meanwhile: a position 300 ms after a play once read 0 with 240 ms heard, on a loaded machine.
+// So while the stream is to play and the last account says it does not (or there is none), the
+// server is asked again every 20 ms.
+void PulseOutput::askAgainWhileStarting() {
+    if (!stream_ || recovering_ || corked_ || !(playing_ || draining_)) return;
+    const pa_timing_info* t = pa_stream_get_timing_info(stream_);
+    if (!t || t->read_index_corrupt || !t->playing) arm(loop_, askAccount_, kStartingAccountUs);
+}
+
+void PulseOutput::onAskAccount(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+    auto* out = static_cast<PulseOutput*>(self);
+    if (!out->stream_ || out->recovering_ || out->corked_) return;
+    if (pa_stream_get_state(out->stream_) != PA_STREAM_READY) return;
+    // The answer comes to onLatency, which asks again if need be.
+    if (pa_operation* op = pa_stream_update_timing_info(out->stream_, nullptr, nullptr))
+        pa_operation_unref(op);
 }
 
 // The server asks the stream to cork (another stream has priority, as a call on a "phone"

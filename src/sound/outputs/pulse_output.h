@@ -49,6 +49,9 @@ class PulseOutput final : public AudioOutput {
     static constexpr std::size_t kBufferFrames = 44100;     // what the server holds (tlength)
     static constexpr std::size_t kRequestFrames = 11025;    // what it asks for at once (minreq)
     static constexpr unsigned long kReconnectUs = 250'000;  // between tries while it is away
+    // Between accounts asked of the server while the last one says the stream has not started
+    // playing yet (libpulse's own come 10, 20, 40 ... ms apart, at last 1.5 s apart).
+    static constexpr unsigned long kStartingAccountUs = 20'000;
     // Of the last sound written, what is kept to be played again should the server go away
     // holding it: more than it holds at most (its buffer and the sink's own latency).
     static constexpr std::size_t kKeptFrames = 4 * 44100;
@@ -78,6 +81,7 @@ class PulseOutput final : public AudioOutput {
     static void onEvent(pa_stream* s, const char* name, pa_proplist* props, void* self);
     static void onRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void* self);
     static void onReconnect(pa_mainloop_api*, pa_time_event*, const timeval*, void* self);
+    static void onAskAccount(pa_mainloop_api*, pa_time_event*, const timeval*, void* self);
     static void onDone(pa_stream* s, int success, void* self);
 
     // Locked (the mainloop lock, or the mainloop not running).
@@ -89,8 +93,9 @@ class PulseOutput final : public AudioOutput {
     void reconnectIn(unsigned long us);
     void cork(bool on, bool wait);
     bool waitReady(bool stream);
-    void publishHeld();  // what the server holds now, to the signals
-    void lost();         // mainloop thread: the connection or the stream failed
+    void publishHeld();            // what the server holds now, to the signals
+    void askAgainWhileStarting();  // mainloop thread, at each account
+    void lost();                   // mainloop thread: the connection or the stream failed
     void standInSilently();
     void recovered();  // mainloop thread: a new stream is ready
     std::size_t silentRender(float* out, std::size_t frames);  // the silent output's thread
@@ -102,6 +107,7 @@ class PulseOutput final : public AudioOutput {
     pa_stream* stream_ = nullptr;
     pa_time_event* retry_ = nullptr;
     pa_time_event* reconnect_ = nullptr;
+    pa_time_event* askAccount_ = nullptr;
     // Under the mainloop lock.
     bool opened_ = false;      // open() succeeded: a failure from now on is a loss
     bool playing_ = false;     // render() is pulled
