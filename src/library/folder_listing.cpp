@@ -63,13 +63,16 @@ std::vector<unsigned char> FolderListing::kindsOf(int fd, const QByteArray& name
     return kinds;
 }
 
-void FolderListing::sortByName(std::vector<Name>* names) const {
+bool FolderListing::before(const Name& a, const Name& b) const {
     const char32_t* keys = keys_.data();
-    std::sort(names->begin(), names->end(), [&](const Name& a, const Name& b) {
-        if (int c = compareNameKeys(keys + a.keyOffset, a.keySize, keys + b.keyOffset, b.keySize))
-            return c < 0;
-        return compareBytes(view(a), view(b)) < 0;
-    });
+    if (int c = compareNameKeys(keys + a.keyOffset, a.keySize, keys + b.keyOffset, b.keySize))
+        return c < 0;
+    return compareBytes(view(a), view(b)) < 0;
+}
+
+void FolderListing::sortByName(std::vector<Name>* names) const {
+    std::sort(names->begin(), names->end(),
+              [&](const Name& a, const Name& b) { return before(a, b); });
 }
 
 bool FolderListing::hasFile(QByteArrayView name) const {
@@ -83,6 +86,11 @@ bool FolderListing::read(const QByteArray& path, const std::function<bool()>& st
 }
 
 bool FolderListing::read(int atFd, const char* name, const std::function<bool()>& stop) {
+    return openAndRead(atFd, name, stop, {});
+}
+
+bool FolderListing::openAndRead(int atFd, const char* name, const std::function<bool()>& stop,
+                                const std::function<void(std::vector<QByteArray>)>& mayBeFolders) {
     clear();
     const int fd = ::openat(atFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -91,33 +99,37 @@ bool FolderListing::read(int atFd, const char* name, const std::function<bool()>
         ::close(fd);
         return false;
     }
-    return readOpened(dir, stop);
+    return readOpened(dir, stop, mayBeFolders);
 }
 
-bool FolderListing::readHandle(int folderFd, const std::function<bool()>& stop) {
+bool FolderListing::readHandle(int folderFd, const std::function<bool()>& stop,
+                               const std::function<void(std::vector<QByteArray>)>& mayBeFolders) {
     clear();
     // A copy of the descriptor shares the handle's open folder (and its place in the listing,
     // which is set back to the start): no second open of the folder.
     // A handle that cannot list (opened only as a path): the folder opened afresh.
     const int flags = ::fcntl(folderFd, F_GETFL);
-    if (flags < 0 || (flags & O_PATH)) return read(folderFd, ".", stop);
+    if (flags < 0 || (flags & O_PATH)) return openAndRead(folderFd, ".", stop, mayBeFolders);
     const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
     if (!dir) {
         if (fd >= 0) ::close(fd);
-        return read(folderFd, ".", stop);
+        return openAndRead(folderFd, ".", stop, mayBeFolders);
     }
     ::rewinddir(dir);
-    return readOpened(dir, stop);
+    return readOpened(dir, stop, mayBeFolders);
 }
 
-bool FolderListing::readOpened(DIR* dir, const std::function<bool()>& stop) {
+bool FolderListing::readOpened(DIR* dir, const std::function<bool()>& stop,
+                               const std::function<void(std::vector<QByteArray>)>& mayBeFolders) {
     const int fd = ::dirfd(dir);
     bool ok = true;
     // Entries whose kind the listing does not give (links, and every entry where the file
     // system does not say): their names, NUL-terminated, one after another.
     QByteArray unknown;
     std::vector<qsizetype> unknownAt;
+    std::vector<Name> links;  // DT_LNK entries, for `mayBeFolders`
+    bool kindless = false;    // an entry of unknown kind (DT_UNKNOWN) came
     for (;;) {
         if (stop && stop()) {
             ok = false;
@@ -138,7 +150,20 @@ bool FolderListing::readOpened(DIR* dir, const std::function<bool()>& stop) {
         } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             unknownAt.push_back(unknown.size());
             unknown.append(name, qsizetype(std::strlen(name) + 1));
+            if (e->d_type == DT_UNKNOWN) kindless = true;
+            if (mayBeFolders && e->d_type == DT_LNK) addName(name, &links);
         }
+    }
+    if (ok && mayBeFolders && !kindless) {
+        sortByName(&folders_);
+        sortByName(&links);
+        std::vector<Name> merged(folders_.size() + links.size());
+        std::merge(folders_.begin(), folders_.end(), links.begin(), links.end(), merged.begin(),
+                   [&](const Name& a, const Name& b) { return before(a, b); });
+        std::vector<QByteArray> names;
+        names.reserve(merged.size());
+        for (const Name& n : merged) names.push_back(view(n).toByteArray());
+        mayBeFolders(std::move(names));
     }
     if (ok && !unknownAt.empty()) {
         const std::vector<unsigned char> kinds = kindsOf(fd, unknown, unknownAt, stop);

@@ -31,8 +31,13 @@ class FolderListing {
     bool read(int atFd, const char* name, const std::function<bool()>& stop = {});
     // The same for the folder open as `folderFd` itself, read through that descriptor (its
     // place in the listing is shared: nobody else may read the folder's entries through it
-    // meanwhile). `folderFd` stays open.
-    bool readHandle(int folderFd, const std::function<bool()>& stop = {});
+    // meanwhile). `folderFd` stays open. Where the listing gave the kind of every entry but the
+    // links, `mayBeFolders` (when given) is called once the entries are read and before the
+    // links are looked up, on the calling thread, with the names that may be folders in order
+    // of name: the folders and the links (a link to anything but a folder is no folder to
+    // list). Then the folders can be listed while the links are looked up.
+    bool readHandle(int folderFd, const std::function<bool()>& stop = {},
+                    const std::function<void(std::vector<QByteArray>)>& mayBeFolders = {});
 
     // True if the listing holds a file of exactly this name (a regular file or a link to one).
     bool hasFile(QByteArrayView name) const;
@@ -57,7 +62,11 @@ class FolderListing {
 
     void clear();
     // Reads the folder open as `dir` to its end and closes it.
-    bool readOpened(DIR* dir, const std::function<bool()>& stop);
+    bool readOpened(DIR* dir, const std::function<bool()>& stop,
+                    const std::function<void(std::vector<QByteArray>)>& mayBeFolders = {});
+    bool openAndRead(int atFd, const char* name, const std::function<bool()>& stop,
+                     const std::function<void(std::vector<QByteArray>)>& mayBeFolders);
+    bool before(const Name& a, const Name& b) const;
     // The kinds (DT_DIR, DT_REG or DT_UNKNOWN) of the entries named at `at` in `names`, looked
     // up relative to `fd`; empty if `stop` said so on the way.
     static std::vector<unsigned char> kindsOf(int fd, const QByteArray& names,

@@ -41,6 +41,9 @@ class FolderPrefetch {
     // of the call before back, so that listing is valid only until the next call.
     const FolderListing* take(size_t i);
 
+    // The names it lists, as given.
+    const std::vector<QByteArray>& names() const { return names_; }
+
     // From now on `stop` too ends every listing under way and those to come: a prefetch started
     // before its consumer had a stop of its own (start-up lists the subfolders while it reads the
     // settings). `*stop` must stay valid until finish() has returned. Consumer thread.

@@ -84,10 +84,11 @@ ScanResult scanLibrary(int folderFd, const FolderListing& top,
     return scanListings(names, listings, afterFile, stop);
 }
 
-ScanResult scanLibrary(const FolderListing& top, FolderPrefetch& subfolders,
-                       const std::function<void()>& afterFile, const std::function<bool()>& stop) {
+ScanResult scanLibrary(const FolderListing& /*top: the prefetch holds its names*/,
+                       FolderPrefetch& subfolders, const std::function<void()>& afterFile,
+                       const std::function<bool()>& stop) {
     subfolders.alsoStopWhen(&stop);
-    ScanResult result = scanListings(subfolderNames(top), subfolders, afterFile, stop);
+    ScanResult result = scanListings(subfolders.names(), subfolders, afterFile, stop);
     subfolders.finish();  // before `stop` goes: the listing threads ask it
     return result;
 }

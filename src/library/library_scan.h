@@ -37,9 +37,12 @@ ScanResult scanLibrary(int folderFd, const FolderListing& top,
                        const std::function<void()>& afterFile = {},
                        const std::function<bool()>& stop = {});
 
-// The same with the subfolders' listings already under way: `subfolders` was made over
-// subfolderNames(top), in order, relative to the folder's handle. The scan asks `stop` of it
-// too and finishes it (its threads joined) before it returns.
+// The same with the subfolders' listings already under way: `subfolders` was made, relative to
+// the folder's handle, over subfolderNames(top) or over the names that may be folders that
+// top's readHandle gave (its folders and links, in order: a link that is no folder does not
+// list, and is passed over as a folder that cannot be read). The scan goes over the names the
+// prefetch was given, asks `stop` of it too and finishes it (its threads joined) before it
+// returns.
 ScanResult scanLibrary(const FolderListing& top, FolderPrefetch& subfolders,
                        const std::function<void()>& afterFile = {},
                        const std::function<bool()>& stop = {});

@@ -69,7 +69,16 @@ void readStartUpFolder(int folderFd, StartUpFolder* out) {
 namespace {
 
 void readNow(int folderFd, StartUpFolder* out) {
-    if (folderFd < 0 || !out->top.readHandle(folderFd)) return;
+    // The subfolders are listed for the scan from the moment their names are known: on a share
+    // where the folder's links cost a look-up each, the listings do not wait for those.
+    const auto listAhead = [&](std::vector<QByteArray> names) {
+        out->subfolders =
+            std::make_unique<FolderPrefetch>(folderFd, std::move(names), std::function<bool()>());
+    };
+    if (folderFd < 0 || !out->top.readHandle(folderFd, {}, listAhead)) {
+        out->subfolders.reset();
+        return;
+    }
     // A run killed while it replaced the settings or the list leaves a hidden temporary file;
     // none is being written now (the program runs once), so any there is a leftover.
     const auto ours = {"muini.dat", "list.csv"};
@@ -80,9 +89,11 @@ void readNow(int folderFd, StartUpFolder* out) {
             break;
         }
     }
-    // The scan's listings go on while "muini.dat" is read.
-    out->subfolders = std::make_unique<FolderPrefetch>(folderFd, subfolderNames(out->top),
-                                                       std::function<bool()>());
+    // The scan's listings go on while "muini.dat" is read (started here where the listing did
+    // not give every entry's kind).
+    if (!out->subfolders)
+        out->subfolders = std::make_unique<FolderPrefetch>(folderFd, subfolderNames(out->top),
+                                                           std::function<bool()>());
     // Present only as a file of exactly that name (letter case counts on any file system).
     out->settingsPresent = out->top.hasFile(kSettingsFileName);
     if (out->settingsPresent) out->settings = readSettingsFile(folderFd);

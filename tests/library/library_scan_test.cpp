@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "library/folder_listing.h"
@@ -29,15 +31,29 @@ std::vector<QByteArray> entries(const TrackTable& t) {
 
 // Start-up's way over the same folder: its listing read through the folder's open handle (the
 // handle opened as a path only, which cannot list, the folder's own way), the subfolders'
-// listings under way before the scan starts.
-ScanResult scanAsStartUpDoes(const TempTree& t, int flags) {
+// listings under way before the scan starts: started over top's folders once they are known, or
+// over the names that may be folders (folders and links) before the links are looked up.
+ScanResult scanAsStartUpDoes(const TempTree& t, int flags, bool beforeTheLinks) {
     const int fd = ::open(t.root().constData(), flags | O_DIRECTORY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
     sorvinta::FolderListing top;
     EXPECT_TRUE(top.readHandle(fd));
-    EXPECT_TRUE(top.readHandle(fd));  // read again from the start, wherever the handle stood
-    sorvinta::FolderPrefetch subfolders(fd, sorvinta::subfolderNames(top), {});
-    ScanResult r = scanLibrary(top, subfolders);
+    std::unique_ptr<sorvinta::FolderPrefetch> subfolders;
+    std::function<void(std::vector<QByteArray>)> listAhead;
+    if (beforeTheLinks)
+        listAhead = [&](std::vector<QByteArray> names) {
+            subfolders = std::make_unique<sorvinta::FolderPrefetch>(fd, std::move(names),
+                                                                    std::function<bool()>());
+        };
+    // Read again from the start, wherever the handle stood.
+    EXPECT_TRUE(top.readHandle(fd, {}, listAhead));
+    if (beforeTheLinks) {
+        EXPECT_NE(subfolders, nullptr) << "a local disk gives every entry's kind";
+    }
+    if (!subfolders)
+        subfolders = std::make_unique<sorvinta::FolderPrefetch>(fd, sorvinta::subfolderNames(top),
+                                                                std::function<bool()>());
+    ScanResult r = scanLibrary(top, *subfolders);
     ::close(fd);
     return r;
 }
@@ -47,11 +63,14 @@ ScanResult scan(const TempTree& t, int* yields = nullptr) {
     int count = 0;
     ScanResult r = scanLibrary(t.root(), [&] { ++count; });
     if (yields) *yields = count;
-    for (const int flags : {O_RDONLY, O_PATH}) {
-        const ScanResult again = scanAsStartUpDoes(t, flags);
-        EXPECT_EQ(entries(again.tracks), entries(r.tracks)) << "open flags " << flags;
-        EXPECT_EQ(again.lastAcceptedName, r.lastAcceptedName) << "open flags " << flags;
-    }
+    for (const int flags : {O_RDONLY, O_PATH})
+        for (const bool beforeTheLinks : {false, true}) {
+            const ScanResult again = scanAsStartUpDoes(t, flags, beforeTheLinks);
+            EXPECT_EQ(entries(again.tracks), entries(r.tracks))
+                << "open flags " << flags << ", listed before the links " << beforeTheLinks;
+            EXPECT_EQ(again.lastAcceptedName, r.lastAcceptedName)
+                << "open flags " << flags << ", listed before the links " << beforeTheLinks;
+        }
     return r;
 }
 
