@@ -8,7 +8,11 @@
 namespace sorvinta {
 
 FolderPrefetch::FolderPrefetch(int atFd, std::vector<QByteArray> names, std::function<bool()> stop)
-    : atFd_(atFd), names_(std::move(names)), stop_(std::move(stop)), slots_(kWidth) {
+    : atFd_(atFd),
+      names_(std::move(names)),
+      stop_(std::move(stop)),
+      slots_(kWidth),
+      passedOver_(names_.size(), false) {
     const size_t threads = std::min(names_.size(), size_t(kWidth));
     for (size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { listAhead(); });
 }
@@ -19,6 +23,11 @@ FolderPrefetch::~FolderPrefetch() {
 
 void FolderPrefetch::alsoStopWhen(const std::function<bool()>* stop) {
     alsoStop_ = stop;
+}
+
+void FolderPrefetch::passOver(size_t i) {
+    std::lock_guard lock(mutex_);
+    if (i < passedOver_.size()) passedOver_[i] = true;
 }
 
 void FolderPrefetch::finish() {
@@ -45,6 +54,12 @@ void FolderPrefetch::listAhead() {
         if (cancelled_ || next_ >= names_.size()) return;
         const size_t i = next_++;
         Slot& slot = slots_[i % kWidth];
+        if (passedOver_[i]) {
+            slot.ok = false;
+            slot.ready = true;
+            changed_.notify_all();
+            continue;
+        }
         lock.unlock();
         // The slot is this thread's alone until it is marked ready.
         slot.ok = !stop() && slot.listing.read(atFd_, names_[i].constData(), stop);

@@ -44,6 +44,10 @@ class FolderPrefetch {
     // The names it lists, as given.
     const std::vector<QByteArray>& names() const { return names_; }
 
+    // names[i] turned out to be no folder (a link to a file): it is not listed if its listing
+    // has not started yet, and take(i) gives null. Any thread.
+    void passOver(size_t i);
+
     // From now on `stop` too ends every listing under way and those to come: a prefetch started
     // before its consumer had a stop of its own (start-up lists the subfolders while it reads the
     // settings). `*stop` must stay valid until finish() has returned. Consumer thread.
@@ -70,6 +74,7 @@ class FolderPrefetch {
     std::vector<Slot> slots_;             // names_[i] goes into slots_[i % kWidth]
     size_t next_ = 0;                     // the next name a listing thread takes
     size_t released_ = 0;                 // the slots of every name before this one are free
+    std::vector<bool> passedOver_;        // by name: no folder, not to be listed
     std::atomic<bool> cancelled_{false};  // set under the lock, read without it too
     std::vector<std::thread> threads_;
 };

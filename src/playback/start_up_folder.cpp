@@ -4,6 +4,7 @@
 #include "playback/start_up_folder.h"
 
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -68,10 +69,28 @@ void readStartUpFolder(int folderFd, StartUpFolder* out) {
 
 namespace {
 
+// The names `prefetch` lists (top's folders and links, in order) that top's folders are not.
+void passOverNonFolders(const FolderListing& top, FolderPrefetch* prefetch) {
+    const std::vector<QByteArray>& names = prefetch->names();
+    qsizetype f = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (f < top.folderCount() && top.folder(f) == names[i])
+            ++f;
+        else
+            prefetch->passOver(i);
+    }
+}
+
 void readNow(int folderFd, StartUpFolder* out) {
     // The subfolders are listed for the scan from the moment their names are known: on a share
     // where the folder's links cost a look-up each, the listings do not wait for those.
+    // "muini.dat", when listed as a file of its own, is read from then on too, its look-up asked
+    // before the subfolders' (a share may answer the look-ups in one folder one at a time).
+    std::future<SettingsItems> settingsAhead;
     const auto listAhead = [&](std::vector<QByteArray> names) {
+        if (out->top.hasFile(kSettingsFileName))
+            settingsAhead =
+                std::async(std::launch::async, [folderFd] { return readSettingsFile(folderFd); });
         out->subfolders =
             std::make_unique<FolderPrefetch>(folderFd, std::move(names), std::function<bool()>());
     };
@@ -89,6 +108,8 @@ void readNow(int folderFd, StartUpFolder* out) {
             break;
         }
     }
+    // The links now looked up: those that are no folders are not listed.
+    if (out->subfolders) passOverNonFolders(out->top, out->subfolders.get());
     // The scan's listings go on while "muini.dat" is read (started here where the listing did
     // not give every entry's kind).
     if (!out->subfolders)
@@ -96,7 +117,10 @@ void readNow(int folderFd, StartUpFolder* out) {
                                                            std::function<bool()>());
     // Present only as a file of exactly that name (letter case counts on any file system).
     out->settingsPresent = out->top.hasFile(kSettingsFileName);
-    if (out->settingsPresent) out->settings = readSettingsFile(folderFd);
+    if (settingsAhead.valid())
+        out->settings = settingsAhead.get();
+    else if (out->settingsPresent)
+        out->settings = readSettingsFile(folderFd);
 }
 
 }  // namespace

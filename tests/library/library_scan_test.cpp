@@ -49,6 +49,14 @@ ScanResult scanAsStartUpDoes(const TempTree& t, int flags, bool beforeTheLinks) 
     EXPECT_TRUE(top.readHandle(fd, {}, listAhead));
     if (beforeTheLinks) {
         EXPECT_NE(subfolders, nullptr) << "a local disk gives every entry's kind";
+        // The links found to be no folders are passed over, as start-up does once it knows.
+        qsizetype f = 0;
+        for (size_t i = 0; subfolders && i < subfolders->names().size(); ++i) {
+            if (f < top.folderCount() && top.folder(f) == subfolders->names()[i])
+                ++f;
+            else
+                subfolders->passOver(i);
+        }
     }
     if (!subfolders)
         subfolders = std::make_unique<sorvinta::FolderPrefetch>(fd, sorvinta::subfolderNames(top),
