@@ -6,7 +6,10 @@
 
   share_run.py MONITOR SHARE_LOG SECONDS TRACK_SECONDS -- COMMAND [ARGS...]
 
-Starts `parec -d MONITOR --latency-msec=20` (float32, 44100 Hz, stereo), notes the monotonic
+Starts `parec -d MONITOR --latency-msec=20` (float32, 44100 Hz, stereo), waits until the monitor
+delivers (a null sink that nobody asked for a short latency has rendered up to its 2 s block
+ahead of the clock, and renders nothing more, nor gives its monitor anything, until the clock
+has caught up: a player started meanwhile would be heard only from then), notes the monotonic
 time, starts COMMAND in a process group of its own (its stderr is read: Sorvinta's command trace)
 and records SECONDS after the first sound; then the whole group is ended (TERM, then KILL after
 5 s), so no player of this run still sounds in the next. Prints one line of "key=value" words:
@@ -77,7 +80,6 @@ def main():
     rec = subprocess.Popen(["parec", "-d", monitor, "--format=float32le", "--rate=44100",
                             "--channels=2", "--latency-msec=20", "--raw"],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    time.sleep(0.5)  # the recording is running
     windows = []  # (frame of the window's start, loud?)
     pcm = array.array("f")  # all of the recording, interleaved
     origin = [None]  # monotonic time of frame 0
@@ -105,6 +107,11 @@ def main():
             frames[0] += n
 
     threading.Thread(target=record, daemon=True).start()
+    # The player starts once the monitor delivers: the sink renders as the clock goes (at the
+    # recording's latency) and frame 0's time is known from then on.
+    deadline = time.monotonic() + 10
+    while origin[0] is None and time.monotonic() < deadline:
+        time.sleep(0.01)
     trace = []  # (monotonic time, line)
     t0 = time.monotonic()
     player = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
