@@ -10,7 +10,7 @@
 # retries one).
 #
 #   scripts/flake-hunt.sh [--tsan-rounds N] [--program-rounds N] [--cores LIST] [--busy N]
-#                         [--jobs N] [--filter PATTERN] [--no-build]
+#                         [--jobs N] [--filter PATTERN] [--program-side-by-side] [--no-build]
 #
 # --tsan-rounds (default 200): rounds of the tests of sound_tests and sound_midi_tests (one
 # --gtest_repeat run each, so a failing round does not stop the others). --program-rounds
@@ -19,8 +19,10 @@
 # (taskset); groups parted by "/" (0,1/2,3) run the TSan tests in as many shards side by side,
 # one on each group, and the program's tests on all of them. --busy (default 2): busy loops on
 # each group. --jobs (default 4): the build's parallelism. --filter: a GoogleTest filter for the
-# TSan rounds (default: every test). Either count may be 0. The logs stay in
-# build-tsan/flake-hunt/ and build/flake-hunt/.
+# TSan rounds (default: every test). --program-side-by-side: the program's rounds run one on each
+# group at once instead of one after another on all of them (a round of the 14 tests takes about
+# 8 minutes; each test makes its own folders, display, bus and servers, so two rounds never
+# meet). Either count may be 0. The logs stay in build-tsan/flake-hunt/ and build/flake-hunt/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +33,7 @@ busy=2
 jobs=4
 filter='*'
 build=1
+side_by_side=0
 while (($#)); do
   case "$1" in
     --tsan-rounds) tsan_rounds="$2"; shift 2 ;;
@@ -40,7 +43,8 @@ while (($#)); do
     --jobs) jobs="$2"; shift 2 ;;
     --filter) filter="$2"; shift 2 ;;
     --no-build) build=0; shift ;;
-    -h | --help) sed -n '5,23p' "$0"; exit 0 ;;
+    --program-side-by-side) side_by_side=1; shift ;;
+    -h | --help) sed -n '5,25p' "$0"; exit 0 ;;
     *) echo "flake-hunt: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -138,9 +142,27 @@ if ((program_rounds > 0)); then
   rm -rf "$log_dir" && mkdir -p "$log_dir"
   echo "== ${count} tests of the real program: ${program_rounds} rounds on cores ${cores}, at ${SECONDS} s"
   start_busy
+  run_round() {  # round cores
+    (cd build && taskset -c "$2" ctest -L '^program$' -j1 --output-on-failure \
+      >"$OLDPWD/$log_dir/round-$1.log" 2>&1) || true
+  }
+  groups=(${cores//\// })
+  if ((side_by_side)); then
+    # Round r on group (r-1) mod groups; each group runs its rounds one after another.
+    group_pids=()
+    for g in "${!groups[@]}"; do
+      (for ((round = g + 1; round <= program_rounds; round += ${#groups[@]})); do
+        run_round "$round" "${groups[$g]}"
+      done) &
+      group_pids+=("$!")
+    done
+    for pid in "${group_pids[@]}"; do wait "$pid" || true; done
+  else
+    for ((round = 1; round <= program_rounds; ++round)); do
+      run_round "$round" "${cores//\//,}"
+    done
+  fi
   for ((round = 1; round <= program_rounds; ++round)); do
-    (cd build && taskset -c "${cores//\//,}" ctest -L '^program$' -j1 --output-on-failure \
-      >"$OLDPWD/$log_dir/round-$round.log" 2>&1) || true
     while read -r test; do note_failure "$test"; done < <(
       sed -En 's/^[[:space:]]*[0-9]+ - ([^ ]+) \(.*/\1/p' "$log_dir/round-$round.log")
     echo "   round ${round}: $(grep -E 'tests passed' "$log_dir/round-$round.log" || echo 'no summary')"
