@@ -81,12 +81,14 @@ class SlowShare(fuse.Operations):
     def readdir(self, path, fh):
         if NO_KINDS:
             return ['.', '..'] + os.listdir(self._full(path))
-        # (name, attributes, 0): only the kind of the file is read from the attributes (a link
-        # is a link, as lstat says); 0 hands the whole listing over at once.
+        # (name, attributes, 0): only the kind of the file and its inode number are read from
+        # the attributes (a link is a link, as lstat says; an entry of inode 0 would be hidden);
+        # 0 hands the whole listing over at once.
         entries = [('.', None, 0), ('..', None, 0)]
         with os.scandir(self._full(path)) as listing:
             for e in listing:
-                entries.append((e.name, {'st_mode': e.stat(follow_symlinks=False).st_mode}, 0))
+                st = e.stat(follow_symlinks=False)
+                entries.append((e.name, {'st_mode': st.st_mode, 'st_ino': st.st_ino}, 0))
         return entries
 
     def readlink(self, path):
@@ -175,8 +177,11 @@ def main():
             time.sleep(0.01)
         commands(gate, share)
     threading.Thread(target=announce, daemon=True).start()
+    # use_ino: files keep their own inode numbers, as on NFS and SMB. Without it, libfuse numbers
+    # a file anew each time the kernel forgets it (under memory pressure, or drop_caches), and a
+    # file that did not change reads as another one.
     fuse.FUSE(share, mountpoint, foreground=True, nothreads=False, default_permissions=True,
-              direct_io=DIRECT_IO)
+              use_ino=True, direct_io=DIRECT_IO)
 
 
 if __name__ == '__main__':

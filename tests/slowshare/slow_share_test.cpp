@@ -357,7 +357,7 @@ TEST_F(SlowShareTest, ABrokenFileIsTriedOnceAndPassedOver) {
     // Lap one: 1, 2 (fails), 3; lap two: 1, then 3 without trying 2.
     trace.pumpUntil([&] { return trace.count("Open " + element("t3.wav")) >= 2; });
     ASSERT_EQ(trace.count("Open " + element("t3.wav")), 2) << player.all.toStdString();
-    EXPECT_EQ(trace.count("Open " + element("t2.mp3")), 1);
+    EXPECT_EQ(trace.count("Open " + element("t2.mp3")), 1) << player.all.toStdString();
     // The failure was seen by a tick's query, after "Open" had succeeded.
     const qsizetype open = trace.find("Open " + element("t2.mp3"));
     ASSERT_GE(open, 0);
