@@ -84,8 +84,7 @@ ScanResult scanLibrary(int folderFd, const FolderListing& top,
     return scanListings(names, listings, afterFile, stop);
 }
 
-ScanResult scanLibrary(const FolderListing& /*top: the prefetch holds its names*/,
-                       FolderPrefetch& subfolders, const std::function<void()>& afterFile,
+ScanResult scanLibrary(FolderPrefetch& subfolders, const std::function<void()>& afterFile,
                        const std::function<bool()>& stop) {
     subfolders.alsoStopWhen(&stop);
     ScanResult result = scanListings(subfolders.names(), subfolders, afterFile, stop);

@@ -43,8 +43,7 @@ ScanResult scanLibrary(int folderFd, const FolderListing& top,
 // list, and is passed over as a folder that cannot be read). The scan goes over the names the
 // prefetch was given, asks `stop` of it too and finishes it (its threads joined) before it
 // returns.
-ScanResult scanLibrary(const FolderListing& top, FolderPrefetch& subfolders,
-                       const std::function<void()>& afterFile = {},
+ScanResult scanLibrary(FolderPrefetch& subfolders, const std::function<void()>& afterFile = {},
                        const std::function<bool()>& stop = {});
 
 // The bare names of the folders of `top`, in its order: what the scan lists.

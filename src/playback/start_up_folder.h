@@ -19,7 +19,7 @@ namespace sorvinta {
 
 struct StartUpFolder {
     FolderListing top;  // the folder's listing; empty if it could not be read
-    // The listings of top's folders, under way for the scan (scanLibrary(top, *subfolders, ...));
+    // The listings of top's folders, under way for the scan (scanLibrary(*subfolders, ...));
     // null if the folder could not be read. The folder's handle stays open while it lives.
     std::unique_ptr<FolderPrefetch> subfolders;
     bool settingsPresent = false;

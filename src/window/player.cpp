@@ -200,8 +200,7 @@ bool Player::scanAtStartUp(const StartUpFolder& folder) {
     };
     ScanResult scan;
     runServingEvents([&] {
-        scan = folder.subfolders ? scanLibrary(folder.top, *folder.subfolders, {}, stop)
-                                 : ScanResult{};
+        scan = folder.subfolders ? scanLibrary(*folder.subfolders, {}, stop) : ScanResult{};
     });
     tracks = std::move(scan.tracks);
     lastAcceptedName = std::move(scan.lastAcceptedName);

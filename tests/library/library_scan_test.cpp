@@ -61,7 +61,7 @@ ScanResult scanAsStartUpDoes(const TempTree& t, int flags, bool beforeTheLinks) 
     if (!subfolders)
         subfolders = std::make_unique<sorvinta::FolderPrefetch>(fd, sorvinta::subfolderNames(top),
                                                                 std::function<bool()>());
-    ScanResult r = scanLibrary(top, *subfolders);
+    ScanResult r = scanLibrary(*subfolders);
     ::close(fd);
     return r;
 }
